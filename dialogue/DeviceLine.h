@@ -1,0 +1,28 @@
+#pragma once
+// What the device procedures need from their host: one request/answer
+// exchange, the status log, the progress display and the line speed. The main
+// window implements it with its controls; a headless flasher can implement it
+// over the serial component alone.
+
+#include <cstdint>
+#include <string>
+
+class TDeviceLine {
+public:
+    virtual ~TDeviceLine() = default;
+
+    // One exchange: the command text ("j", "H05", "N" + 32 hex digits, ...)
+    // goes to the device; the answer text comes back, "??" when none came.
+    virtual std::string Exchange(const std::string &command) = 0;
+
+    // Status log; lines are Windows-1251 bytes.
+    virtual void ClearLog() = 0;
+    virtual void AppendLog(const std::string &line) = 0;
+
+    // Banner progress: back to grey at 0%, then one strip per step.
+    virtual void ProgressClear() = 0;
+    virtual void ProgressStep() = 0;
+
+    // Switches the open line to one of the component's speeds (bit/s).
+    virtual void SetLineSpeed(std::uint32_t bitsPerSecond) = 0;
+};

@@ -1,0 +1,24 @@
+#include "protocol/CommandLine.h"
+
+#include "protocol/HexFifo.h"
+
+namespace {
+constexpr std::size_t AddressLength = 4;
+constexpr std::size_t CommandPos = 4;
+constexpr std::size_t DataPos = 5;
+constexpr std::size_t MaxDataChars = 255;
+} // namespace
+
+TCommandLine ParseCommandLine(std::string_view line)
+{
+    TCommandLine parsed;
+    parsed.Address = HexToWord(line.substr(0, AddressLength));
+    if (line.size() > CommandPos)
+        parsed.Command = static_cast<std::uint8_t>(line[CommandPos]);
+    if (line.size() > DataPos) {
+        const std::string_view data = line.substr(DataPos, MaxDataChars);
+        for (std::size_t k = 0; k + 1 < data.size(); k += 2)
+            parsed.Data += static_cast<char>(HexToByte(data.substr(k, 2)));
+    }
+    return parsed;
+}

@@ -1,0 +1,87 @@
+#pragma once
+// The terminal window: owns the serial component, sends command lines as
+// packets, feeds received chunks to the packet receiver, and notifies the
+// main window of answers with a posted event.
+
+#include "serial/Ucomm.h"
+
+#include <QDialog>
+#include <QEvent>
+#include <QFile>
+
+#include <cstdint>
+#include <string>
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+class QFrame;
+class TFormDUMP;
+
+// The answer notification (the Windows WM_USER message): posted, not sent.
+inline const QEvent::Type WM_USER_ANSWER = static_cast<QEvent::Type>(QEvent::User);
+
+class TFormIO : public QDialog {
+    Q_OBJECT
+public:
+    explicit TFormIO(QWidget *parent = nullptr);
+    ~TFormIO() override;
+
+    TnrComm *Comm = nullptr;   // the program's one serial component
+    TFormDUMP *DumpWindow = nullptr;  // shown by DUMP; set at start-up
+
+    void SetHandleReDirect(QObject *receiver);
+
+    void bbSendClick();
+    void ComRecived(const std::uint8_t *Buffer, std::uint32_t Recived);
+    void e_Receive_HEXChange();
+    void bbOpenSwapFileClick();
+    void bbCFGClick();
+    void bbDumpClick();
+
+    // Controls, named as in the form; object names match.
+    QFrame *PanelFace = nullptr;
+    QLabel *Image1 = nullptr;
+    QLabel *Image2 = nullptr;
+    QLineEdit *e_Send = nullptr;
+    QLineEdit *e_Receive = nullptr;
+    QLineEdit *e_Receive_HEX = nullptr;
+    QPushButton *bbSend = nullptr;
+    QPushButton *bbCFG = nullptr;
+    QPushButton *bbDump = nullptr;
+    QPushButton *bbOpenSwapFile = nullptr;
+    QCheckBox *cbUseCommutator = nullptr;
+    QRadioButton *rb_Dump_Packet = nullptr;
+    QRadioButton *rb_Dump_Easy = nullptr;
+    QLabel *l1 = nullptr;
+    QLabel *lTotalRecived = nullptr;
+    QLabel *l2 = nullptr;
+    QLabel *lTotalSended = nullptr;
+    QLabel *Label1 = nullptr;
+    QLabel *lStatus = nullptr;
+    QLabel *lrepeat = nullptr;
+    QLineEdit *etest = nullptr;
+    QLineEdit *eReciveDatstr = nullptr;
+    QLineEdit *eReciveASCII = nullptr;
+    QLineEdit *E_Dump16 = nullptr;
+
+    // Where the capture file goes: SWAPRX.TXT in the user's home directory.
+    static QString SwapFilePath();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;  // FormClose
+
+private:
+    void FormCreate();
+    void FormClose();
+
+    QObject *FHandleReDirect = nullptr;
+    QFile FSwapFile;
+    bool FSwapFileOpen = false;
+    std::string FDumpLine;
+    std::int32_t FDumpCount = 0;
+};
+
+extern TFormIO *FormIO;

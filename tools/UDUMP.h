@@ -1,0 +1,79 @@
+#pragma once
+// The buffer dump window: 16 rows of 16 bytes of the first 16 KiB of a byte
+// buffer, with paging and saving a range to a file.
+
+#include <QDialog>
+
+#include <cstdint>
+
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QRadioButton;
+class QFrame;
+class QMenu;
+class QAction;
+
+class TFormDUMP : public QDialog {
+    Q_OBJECT
+public:
+    explicit TFormDUMP(QWidget *parent = nullptr);
+
+    const std::uint8_t *DumpBuffer = nullptr;  // read at indexes 0x0000..0x3FFF
+    QWidget *PlaceBeside = nullptr;            // the main window; set at start-up
+
+    void eBaseAddressDblClick();
+    void rbds_16Click(int tag);
+    void bbDecBaseAddressClick();
+    void bbIncBaseAddressClick();
+    void pCalcClick();
+    void bbWriteToFileClick();
+
+    std::uint16_t BaseAddress() const { return FBaseAddress; }
+    std::uint16_t PageStep() const { return FPageStep; }
+    std::uint16_t StartAddr() const { return FStartAddr; }
+    std::uint16_t EndAddr() const { return FEndAddr; }
+    std::uint16_t ByteCount() const { return FByteCount; }
+
+    QLabel *Label1 = nullptr;
+    QLabel *Label2 = nullptr;
+    QLabel *Label3 = nullptr;
+    QLabel *Label4 = nullptr;
+    QFrame *Panel1 = nullptr;
+    QFrame *Panel2 = nullptr;
+    QFrame *Panel3 = nullptr;
+    QFrame *Panel6 = nullptr;
+    QPlainTextEdit *mAddress = nullptr;
+    QPlainTextEdit *mDumpHEX = nullptr;
+    QPlainTextEdit *mDumpASCII = nullptr;
+    QLineEdit *eBaseAddress = nullptr;
+    QPushButton *bbDecBaseAddress = nullptr;
+    QPushButton *bbIncBaseAddress = nullptr;
+    QRadioButton *rbds_16 = nullptr;
+    QRadioButton *rbds_256 = nullptr;
+    QRadioButton *rbds_512 = nullptr;
+    QRadioButton *rbds_1024 = nullptr;
+    QPushButton *bbWriteToFile = nullptr;
+    QLineEdit *e_sAddr = nullptr;
+    QLineEdit *e_eAddr = nullptr;
+    QLineEdit *e_MaxBytes = nullptr;
+    QMenu *pmCalc = nullptr;
+    QAction *pCalc = nullptr;
+
+protected:
+    void showEvent(QShowEvent *event) override;   // FormShow
+    void keyPressEvent(QKeyEvent *event) override;  // FormKeyDown
+
+private:
+    void FormCreate();
+    void FormShow();
+
+    std::uint16_t FBaseAddress = 0;
+    std::uint16_t FPageStep = 16;
+    std::uint16_t FStartAddr = 0;
+    std::uint16_t FEndAddr = 0;
+    std::uint16_t FByteCount = 0;
+};
+
+extern TFormDUMP *FormDUMP;

@@ -30,3 +30,6 @@ korvana_build() {
     fi
     cmake --build "$dir" --parallel "$(nproc)"
 }
+
+# The sanitizer and fuzz builds use clang and its runtimes.
+KORVANA_CHECK_PACKAGES=(clang libclang-rt-dev)

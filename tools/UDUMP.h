@@ -6,21 +6,25 @@
 
 #include <cstdint>
 
+class QAction;
+class QButtonGroup;
+class QFileDialog;
+class QFrame;
 class QLabel;
 class QLineEdit;
+class QMenu;
 class QPlainTextEdit;
 class QPushButton;
 class QRadioButton;
-class QFrame;
-class QMenu;
-class QAction;
 
 class TFormDUMP : public QDialog {
     Q_OBJECT
 public:
     explicit TFormDUMP(QWidget *parent = nullptr);
 
-    const std::uint8_t *DumpBuffer = nullptr;  // read at indexes 0x0000..0x3FFF
+    // Read at indexes 0x0000..0x3FFF. While it is null the window shows
+    // only the addresses and cannot save.
+    const std::uint8_t *DumpBuffer = nullptr;
     QWidget *PlaceBeside = nullptr;            // the main window; set at start-up
 
     void eBaseAddressDblClick();
@@ -36,6 +40,7 @@ public:
     std::uint16_t EndAddr() const { return FEndAddr; }
     std::uint16_t ByteCount() const { return FByteCount; }
 
+    // Controls, named as in the form; object names match.
     QLabel *Label1 = nullptr;
     QLabel *Label2 = nullptr;
     QLabel *Label3 = nullptr;
@@ -60,14 +65,23 @@ public:
     QLineEdit *e_MaxBytes = nullptr;
     QMenu *pmCalc = nullptr;
     QAction *pCalc = nullptr;
+    // Non-native, so that it can be driven without a desktop; run with exec().
+    QFileDialog *SaveDialog = nullptr;
 
 protected:
     void showEvent(QShowEvent *event) override;   // FormShow
-    void keyPressEvent(QKeyEvent *event) override;  // FormKeyDown
+    // Sees the keys of every control of this window before the control does
+    // (FormKeyDown), and the double click on eBaseAddress.
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void CreateControls();
     void FormCreate();
     void FormShow();
+    void FormKeyDown(int key);
+    bool SaveRange(const QString &fileName);
+
+    QButtonGroup *FPageStepGroup = nullptr;  // ids are the tags 0..3
 
     std::uint16_t FBaseAddress = 0;
     std::uint16_t FPageStep = 16;

@@ -1,0 +1,9 @@
+#pragma once
+// The built-in colour banner with the product's name.
+
+#include <QImage>
+
+inline constexpr QSize kBannerSize{400, 150};
+
+// "KORVANA!" over a device taking in a stream of packets, sky to teal.
+QImage DrawColourBanner();

@@ -1,0 +1,100 @@
+#include "app/artwork/generator/MedianCut.h"
+
+#include <algorithm>
+#include <array>
+#include <vector>
+
+namespace {
+
+using Pixel = std::array<int, 3>;
+
+struct Box {
+    std::size_t begin;
+    std::size_t end;  // one past the last pixel
+
+    std::size_t Size() const { return end - begin; }
+};
+
+// The channel with the widest spread inside the box, and that spread.
+std::pair<std::size_t, int> WidestChannel(const std::vector<Pixel> &pixels, const Box &box)
+{
+    std::size_t best = 0;
+    int bestRange = -1;
+    for (std::size_t channel = 0; channel < 3; ++channel) {
+        const auto [low, high] = std::minmax_element(
+            pixels.begin() + static_cast<std::ptrdiff_t>(box.begin),
+            pixels.begin() + static_cast<std::ptrdiff_t>(box.end),
+            [channel](const Pixel &a, const Pixel &b) { return a[channel] < b[channel]; });
+        const int range = (*high)[channel] - (*low)[channel];
+        if (range > bestRange) {
+            bestRange = range;
+            best = channel;
+        }
+    }
+    return {best, bestRange};
+}
+
+QRgb Average(const std::vector<Pixel> &pixels, const Box &box)
+{
+    std::array<long long, 3> sum{};
+    for (std::size_t i = box.begin; i < box.end; ++i)
+        for (std::size_t channel = 0; channel < 3; ++channel)
+            sum[channel] += pixels[i][channel];
+    const auto count = static_cast<long long>(box.Size());
+    auto mean = [&](std::size_t channel) { return static_cast<int>((sum[channel] + count / 2) / count); };
+    return qRgb(mean(0), mean(1), mean(2));
+}
+
+}  // namespace
+
+QList<QRgb> MedianCutPalette(const QImage &picture, int colourCount)
+{
+    const QImage rgb = picture.convertToFormat(QImage::Format_RGB32);
+    std::vector<Pixel> pixels;
+    pixels.reserve(static_cast<std::size_t>(rgb.width()) * static_cast<std::size_t>(rgb.height()));
+    for (int y = 0; y < rgb.height(); ++y)
+        for (int x = 0; x < rgb.width(); ++x) {
+            const QRgb px = rgb.pixel(x, y);
+            pixels.push_back({qRed(px), qGreen(px), qBlue(px)});
+        }
+    if (pixels.empty() || colourCount <= 0)
+        return {};
+
+    std::vector<Box> boxes{{0, pixels.size()}};
+    while (boxes.size() < static_cast<std::size_t>(colourCount)) {
+        // Split the box whose colours spread widest, weighted by its pixel
+        // count so large areas get their share of the palette.
+        std::size_t chosen = boxes.size();
+        double chosenScore = 0.0;
+        std::size_t chosenChannel = 0;
+        for (std::size_t i = 0; i < boxes.size(); ++i) {
+            if (boxes[i].Size() < 2)
+                continue;
+            const auto [channel, range] = WidestChannel(pixels, boxes[i]);
+            const double score = static_cast<double>(range) * static_cast<double>(boxes[i].Size());
+            if (range > 0 && score > chosenScore) {
+                chosen = i;
+                chosenScore = score;
+                chosenChannel = channel;
+            }
+        }
+        if (chosen == boxes.size())
+            break;  // every box holds a single colour: the palette is exact
+        const Box box = boxes[chosen];
+        const auto first = pixels.begin() + static_cast<std::ptrdiff_t>(box.begin);
+        const auto last = pixels.begin() + static_cast<std::ptrdiff_t>(box.end);
+        const auto middle = first + static_cast<std::ptrdiff_t>(box.Size() / 2);
+        std::nth_element(first, middle, last, [chosenChannel](const Pixel &a, const Pixel &b) {
+            return a[chosenChannel] < b[chosenChannel];
+        });
+        const std::size_t split = box.begin + box.Size() / 2;
+        boxes[chosen] = {box.begin, split};
+        boxes.push_back({split, box.end});
+    }
+
+    QList<QRgb> palette;
+    palette.reserve(static_cast<qsizetype>(boxes.size()));
+    for (const Box &box : boxes)
+        palette.push_back(Average(pixels, box));
+    return palette;
+}

@@ -1,0 +1,138 @@
+#include "dialogue/FirmwareUpdate.h"
+
+#include "dialogue/DeviceInfo.h"
+#include "dialogue/DialogueTexts.h"
+#include "protocol/HexFifo.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace {
+
+constexpr std::size_t BlockSize = 16;
+constexpr std::uint32_t BlocksPerRandomRequest = 65;
+constexpr std::uint32_t BlocksPerProgressStep = 76;
+constexpr std::size_t RandomCharCount = 16;
+constexpr std::uint8_t WorkBufferFill = 0xFF;
+constexpr std::uint32_t TransferSpeed = 57600;
+constexpr std::uint32_t IdleSpeed = 9600;
+
+// Thrown only by AbortProcess and caught only by the outermost handler.
+struct TUpdateAbort {
+    TUpdateRequest Request;
+};
+
+[[noreturn]] void AbortProcess(TDeviceLine &line, std::string_view message, TUpdateRequest request)
+{
+    line.AppendLog(std::string(message));
+    throw TUpdateAbort{request};
+}
+
+// Only the exact answer "0" confirms a request.
+void RequireConfirmed(TDeviceLine &line, const std::string &command, std::string_view errorLine,
+                      TUpdateRequest request)
+{
+    if (line.Exchange(command) != "0")
+        AbortProcess(line, errorLine, request);
+}
+
+// "N" and the block's 16 bytes as 32 upper-case hex digits, first byte first.
+std::string BlockCommand(std::span<const std::uint8_t> bytes, std::size_t blockIndex)
+{
+    std::string command = "N";
+    command.reserve(1 + 2 * BlockSize);
+    const std::size_t first = blockIndex * BlockSize;
+    for (std::size_t i = first; i < first + BlockSize; ++i)
+        command += ByteToHex(i < bytes.size() ? bytes[i] : WorkBufferFill);
+    return command;
+}
+
+// "L" and 16 random characters as they are, not as hex. A character of code 0
+// ends a command line, so the line is cut there, as the window's edit would.
+std::string RandomCommand(TRandomSource &random)
+{
+    std::string command = "L";
+    for (std::size_t i = 0; i < RandomCharCount; ++i)
+        command += static_cast<char>(random.NextCharCode());
+    return command.substr(0, command.find('\0'));
+}
+
+std::string ParametersCommand(const std::array<std::uint8_t, 4> &params)
+{
+    std::string command = "I";
+    for (const std::uint8_t b : params)
+        command += ByteToHex(b);
+    return command;
+}
+
+void RunSequence(TDeviceLine &line, std::span<const std::uint8_t> bytes,
+                 const std::array<std::uint8_t, 4> &params, TRandomSource &random,
+                 std::uint32_t &blocksSent)
+{
+    line.ProgressClear();
+    line.ClearLog();
+    line.AppendLog(std::string(DialogueText::Start));
+
+    RequireConfirmed(line, "j", DialogueText::Error001, TUpdateRequest::rqOpen);
+    RequireConfirmed(line, ParametersCommand(params), DialogueText::Error002, TUpdateRequest::rqParameters);
+    line.Exchange("H05"); // announces the speed change; the answer is not examined
+    line.SetLineSpeed(TransferSpeed);
+
+    GetInfoDevice(line);
+    line.AppendLog(std::string(DialogueText::Updating));
+
+    const std::size_t blockCount = (bytes.size() + BlockSize - 1) / BlockSize;
+    std::uint32_t sinceRandom = 0;
+    std::uint32_t sinceProgress = 0;
+    for (std::size_t block = 0; block < blockCount; ++block) {
+        ++blocksSent;
+        RequireConfirmed(line, BlockCommand(bytes, block), DialogueText::Error003, TUpdateRequest::rqBlock);
+        if (++sinceRandom == BlocksPerRandomRequest) {
+            sinceRandom = 0;
+            line.Exchange(RandomCommand(random));
+        }
+        if (++sinceProgress == BlocksPerProgressStep) {
+            sinceProgress = 0;
+            // The step shows before "k" is confirmed.
+            line.ProgressStep();
+            RequireConfirmed(line, "k", DialogueText::Error009, TUpdateRequest::rqCheckpoint);
+        }
+    }
+
+    RequireConfirmed(line, "m", DialogueText::Error004, TUpdateRequest::rqClose);
+    line.Exchange("H05");
+    line.SetLineSpeed(IdleSpeed);
+    line.AppendLog(std::string(DialogueText::UpdateDone));
+}
+
+} // namespace
+
+TUpdateOutcome RunFirmwareUpdate(TDeviceLine &line, std::span<const std::uint8_t> bytesToSend,
+                                 const std::array<std::uint8_t, 4> &params, TRandomSource &random)
+{
+    TUpdateOutcome outcome;
+    try {
+        RunSequence(line, bytesToSend, params, random, outcome.BlocksSent);
+        outcome.Result = TUpdateResult::urCompleted;
+    } catch (const TUpdateAbort &abort) {
+        outcome.Result = TUpdateResult::urAborted;
+        outcome.FailedRequest = abort.Request;
+    } catch (...) {
+        // Anything else ends the run as well, silently: no error line.
+        outcome.Result = TUpdateResult::urFailed;
+    }
+    return outcome;
+}
+
+TUpdateOutcome RunFirmwareUpdate(TDeviceLine &line, std::span<const std::uint8_t> bytesToSend,
+                                 const std::array<std::uint8_t, 4> &params)
+{
+    try {
+        TClockSeededRandom random;
+        return RunFirmwareUpdate(line, bytesToSend, params, random);
+    } catch (...) {
+        return {};
+    }
+}

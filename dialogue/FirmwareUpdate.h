@@ -1,0 +1,49 @@
+#pragma once
+// The firmware update sequence: opens the update ("j", "I"), lists the device
+// identity at 57600 bit/s, sends the image in 16-byte "N" blocks with an "L"
+// after every 65th and a progress step and "k" after every 76th, closes with
+// "m" and returns the line to 9600 bit/s.
+
+#include "dialogue/DeviceLine.h"
+#include "dialogue/RandomSource.h"
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+// The work buffer's bytes the window sends: 0x1E000, that is 7680 blocks.
+inline constexpr std::size_t FirmwareBytesToSend = 0x1E000;
+
+enum class TUpdateResult {
+    urCompleted, // "Обновление завершено." logged, line back at 9600 bit/s
+    urAborted,   // a request that must succeed got another answer than "0"
+    urFailed,    // something else threw inside the run; no error line
+};
+
+// The request that ended an aborted run, with its error line number.
+enum class TUpdateRequest {
+    rqNone,
+    rqOpen,       // "j"  -> #001
+    rqParameters, // "I"  -> #002
+    rqBlock,      // "N"  -> #003
+    rqCheckpoint, // "k"  -> #009
+    rqClose,      // "m"  -> #004
+};
+
+struct TUpdateOutcome {
+    TUpdateResult Result = TUpdateResult::urFailed;
+    TUpdateRequest FailedRequest = TUpdateRequest::rqNone;
+    std::uint32_t BlocksSent = 0; // "N" requests that went out, the failing one included
+};
+
+// The sequence between the window's flag changes. bytesToSend are sent in
+// order, 16 per block; a last partial block is filled up with 0xFF, the fill
+// of the window's work buffer. params are the package's four parameter bytes.
+// Nothing escapes: every exception inside ends the run and shows in the outcome.
+TUpdateOutcome RunFirmwareUpdate(TDeviceLine &line, std::span<const std::uint8_t> bytesToSend,
+                                 const std::array<std::uint8_t, 4> &params, TRandomSource &random);
+
+// The same with a clock-seeded source for the "L" data.
+TUpdateOutcome RunFirmwareUpdate(TDeviceLine &line, std::span<const std::uint8_t> bytesToSend,
+                                 const std::array<std::uint8_t, 4> &params);

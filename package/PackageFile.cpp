@@ -1,0 +1,82 @@
+#include "package/PackageFile.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <exception>
+#include <fstream>
+#include <random>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// Seeded from the clock at every load; the counter keeps two loads within
+// one clock tick apart.
+void FillWithRandomBytes(TPackageBuffer &buffer)
+{
+    static std::atomic<std::uint32_t> loadCounter{0};
+    const auto ticks = static_cast<std::uint64_t>(
+        std::chrono::high_resolution_clock::now().time_since_epoch().count());
+    std::seed_seq seed{static_cast<std::uint32_t>(ticks), static_cast<std::uint32_t>(ticks >> 32),
+                       loadCounter.fetch_add(1)};
+    std::mt19937 generator(seed);
+    std::uniform_int_distribution<int> byteValue(0, 254);
+    for (auto &byte : buffer)
+        byte = static_cast<std::uint8_t>(byteValue(generator));
+}
+
+// Reads what the file gives over the start of the buffer. Only regular files
+// are read: O_NONBLOCK keeps a FIFO or device from blocking the open.
+void ReadFileOverBuffer(TPackageBuffer &buffer, const std::string &fileName)
+{
+    const int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0)
+        return;
+    struct stat info{};
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
+        std::size_t filled = 0;
+        while (filled < buffer.size()) {
+            const ssize_t got = ::read(fd, buffer.data() + filled, buffer.size() - filled);
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got <= 0)
+                break;
+            filled += static_cast<std::size_t>(got);
+        }
+    }
+    ::close(fd);
+}
+
+}  // namespace
+
+bool LoadFileToBuffer(TPackageBuffer &buffer, TPackageSums &sums, const std::string &fileName)
+{
+    try {
+        std::fill(sums.begin(), sums.begin() + PackageSumFirstParam, 0);
+        FillWithRandomBytes(buffer);
+        ReadFileOverBuffer(buffer, fileName);
+        return true;
+    } catch (const std::exception &) {
+        return false;
+    }
+}
+
+bool SaveBufferRange(const TPackageBuffer &buffer, const std::string &fileName,
+                     std::int32_t offset, std::int32_t count)
+{
+    std::ofstream out(fileName, std::ios::binary | std::ios::trunc);
+    if (!out)
+        return false;
+    const std::int64_t size = static_cast<std::int64_t>(buffer.size());
+    const std::int64_t first = std::clamp<std::int64_t>(offset, 0, size);
+    const std::int64_t last =
+        std::clamp<std::int64_t>(static_cast<std::int64_t>(offset) + std::max(count, 0), 0, size);
+    const std::int64_t inside = std::max<std::int64_t>(last - first, 0);
+    out.write(reinterpret_cast<const char *>(buffer.data() + first), inside);
+    out.close();
+    return !out.fail() && inside == count;
+}

@@ -1,0 +1,165 @@
+#include "package/tool/KvnCommands.h"
+
+#include "package/Package.h"
+#include "package/tool/ToolFiles.h"
+#include "protocol/Cp1251.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <iostream>
+#include <memory>
+#include <random>
+#include <stdexcept>
+#include <system_error>
+
+namespace {
+
+int Fail(const std::string &message)
+{
+    std::cerr << "kvn: " << message << '\n';
+    return KvnExitError;
+}
+
+std::string HexByte(std::uint8_t byte)
+{
+    char text[3];
+    std::snprintf(text, sizeof text, "%02X", byte);
+    return text;
+}
+
+std::string ParamsText(const TPackageSums &sums, const char *separator)
+{
+    std::string text;
+    for (const std::uint8_t byte : ParameterBytes(sums)) {
+        if (!text.empty())
+            text += separator;
+        text += HexByte(byte);
+    }
+    return text;
+}
+
+std::string BannerText(const std::string &banner)
+{
+    std::string text = std::to_string(banner.size()) + " bytes, ";
+    const auto bmp = ReadBmpInfo(banner);
+    if (!bmp)
+        return text + "not a BMP";
+    return text + std::to_string(bmp->Width) + " x " + std::to_string(bmp->Height) + ", "
+           + std::to_string(bmp->BitsPerPixel) + " bits per pixel";
+}
+
+// The package buffer is 256 KB: kept off the stack.
+std::unique_ptr<TLoadedPackage> Load(const std::string &packageFile, std::string &error)
+{
+    auto package = std::make_unique<TLoadedPackage>();
+    error = LoadPackage(packageFile, *package);
+    return package;
+}
+
+}  // namespace
+
+int RunInfo(const std::string &packageFile)
+{
+    std::string error;
+    const auto package = Load(packageFile, error);
+    if (!error.empty())
+        return Fail(error);
+
+    std::cout << "file: " << packageFile << '\n'
+              << "size: " << package->FileSize << " bytes";
+    if (package->FileSize < PackageMinimumSize)
+        std::cout << " (a package has at least " << PackageMinimumSize << ")";
+    std::cout << '\n';
+    if (!package->Valid) {
+        std::cout << "trailer: does not match\n";
+        return KvnExitInvalid;
+    }
+    std::cout << "trailer: valid\n"
+              << "params: " << ParamsText(package->Sums, " ") << '\n';
+    const std::string notes = ExtractNotes(package->Buffer);
+    std::cout << "notes: " << notes.size() << " bytes\n";
+    for (const std::string &line : SplitNoteLines(notes))
+        std::cout << "  " << Cp1251ToUtf8(line) << '\n';
+    std::cout << "banner: " << BannerText(ExtractBanner(package->Buffer)) << '\n';
+    return KvnExitValid;
+}
+
+int RunExtract(const std::string &packageFile, const std::string &directory)
+{
+    std::string error;
+    const auto package = Load(packageFile, error);
+    if (!error.empty())
+        return Fail(error);
+    if (!package->Valid) {
+        std::cerr << "kvn: '" << packageFile << "': trailer does not match, nothing extracted\n";
+        return KvnExitInvalid;
+    }
+
+    std::error_code status;
+    std::filesystem::create_directories(directory, status);
+    if (status || !std::filesystem::is_directory(directory))
+        return Fail("cannot create directory '" + directory + "'"
+                    + (status ? ": " + status.message() : std::string()));
+    const std::filesystem::path dir(directory);
+
+    const std::string imageFile = (dir / "image.bin").string();
+    if (!SaveBufferRange(package->Buffer, imageFile, static_cast<std::int32_t>(PackageImageOffset),
+                         static_cast<std::int32_t>(PackageImageSentSize)))
+        return Fail("cannot write '" + imageFile + "'");
+    if (!WriteFileBytes((dir / "params.txt").string(), ParamsText(package->Sums, "") + "\n", error)
+        || !WriteFileBytes((dir / "notes.txt").string(), Cp1251ToUtf8(ExtractNotes(package->Buffer)),
+                           error)
+        || !WriteFileBytes((dir / "banner.bmp").string(), ExtractBanner(package->Buffer), error))
+        return Fail(error);
+    return KvnExitValid;
+}
+
+int RunPack(const PackOptions &options)
+{
+    PackageContents contents;
+    std::string bytes;
+    std::string error;
+
+    if (!ReadFileBytes(options.ImageFile, PackageImageRegionSize, bytes, error))
+        return Fail("firmware image: " + error);
+    contents.Image.assign(bytes.begin(), bytes.end());
+
+    // A Windows-1251 byte takes at most three bytes of UTF-8.
+    if (!ReadFileBytes(options.NotesFile, 3 * PackageNotesMaxLength, bytes, error))
+        return Fail("release notes: " + error);
+    const auto notes = Utf8ToCp1251Strict(bytes);
+    if (!notes)
+        return Fail("release notes: '" + options.NotesFile
+                    + "' is not UTF-8 text that Windows-1251 can hold");
+    contents.Notes = *notes;
+
+    if (!ReadFileBytes(options.BannerFile, PackageBannerMaxLength, bytes, error))
+        return Fail("banner picture: " + error);
+    if (!ReadBmpInfo(bytes))
+        std::cerr << "kvn: warning: banner '" << options.BannerFile << "' is not a BMP picture\n";
+    contents.Banner = bytes;
+
+    if (!options.KeyFile.empty()) {
+        if (!ReadFileBytes(options.KeyFile, PackageKeySize, bytes, error))
+            return Fail("key: " + error);
+        if (bytes.size() != PackageKeySize)
+            return Fail("key: '" + options.KeyFile + "' has " + std::to_string(bytes.size())
+                        + " bytes; a key has exactly " + std::to_string(PackageKeySize));
+        std::copy(bytes.begin(), bytes.end(), contents.Key.begin());
+    } else {
+        contents.Key = MakeKey(options.Seed ? *options.Seed : std::random_device{}());
+    }
+    contents.Params = options.Params;
+
+    std::vector<std::uint8_t> package;
+    try {
+        package = BuildPackage(contents);
+    } catch (const std::invalid_argument &refused) {
+        return Fail(refused.what());
+    }
+    const std::string_view packageBytes(reinterpret_cast<const char *>(package.data()), package.size());
+    if (!WriteFileBytes(options.OutputFile, packageBytes, error))
+        return Fail(error);
+    std::cout << "wrote " << options.OutputFile << " (" << package.size() << " bytes)\n";
+    return KvnExitValid;
+}

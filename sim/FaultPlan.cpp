@@ -1,0 +1,95 @@
+#include "sim/FaultPlan.h"
+
+#include <charconv>
+#include <utility>
+
+namespace {
+
+constexpr int MaxDelayMs = 3'600'000;
+
+std::optional<int> ParsePositive(std::string_view text, int maximum)
+{
+    int value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size() || value < 1 || value > maximum)
+        return std::nullopt;
+    return value;
+}
+
+// A single non-zero command character, as it goes on the wire.
+std::optional<std::uint8_t> ParseCommand(std::string_view text)
+{
+    if (text.size() != 1 || text[0] == '\0')
+        return std::nullopt;
+    return static_cast<std::uint8_t>(text[0]);
+}
+
+} // namespace
+
+FaultPlan::FaultPlan(FaultSettings settings) : m_settings(std::move(settings)) {}
+
+bool FaultPlan::Hits(const CountedFault &fault, std::uint8_t command, int ordinal, int total)
+{
+    if (fault.Command == 0)
+        return fault.Ordinal == total;
+    return fault.Command == command && fault.Ordinal == ordinal;
+}
+
+FaultDecision FaultPlan::OnRequest(std::uint8_t command)
+{
+    const int ordinal = ++m_perCommand[command];
+    ++m_total;
+
+    FaultDecision decision;
+    decision.Hangup = m_settings.Hangup && Hits(*m_settings.Hangup, command, ordinal, m_total);
+    decision.Silent = m_settings.SilentAll || m_settings.Silent.count(command) != 0;
+    for (const CountedFault &fault : m_settings.Wrong)
+        decision.Wrong = decision.Wrong || Hits(fault, command, ordinal, m_total);
+    for (const LateFault &fault : m_settings.Late)
+        if (Hits(fault.Request, command, ordinal, m_total))
+            decision.DelayMs = fault.DelayMs;
+    return decision;
+}
+
+std::optional<CountedFault> ParseCountedFault(std::string_view text, bool allowAll)
+{
+    const auto colon = text.find(':');
+    if (colon == std::string_view::npos) {
+        if (!allowAll)
+            return std::nullopt;
+        const auto ordinal = ParsePositive(text, 1'000'000'000);
+        if (!ordinal)
+            return std::nullopt;
+        return CountedFault{0, *ordinal};
+    }
+    const auto command = ParseCommand(text.substr(0, colon));
+    const auto ordinal = ParsePositive(text.substr(colon + 1), 1'000'000'000);
+    if (!command || !ordinal)
+        return std::nullopt;
+    return CountedFault{*command, *ordinal};
+}
+
+std::optional<LateFault> ParseLateFault(std::string_view text)
+{
+    const auto last = text.rfind(':');
+    if (last == std::string_view::npos)
+        return std::nullopt;
+    const auto request = ParseCountedFault(text.substr(0, last), false);
+    const auto delay = ParsePositive(text.substr(last + 1), MaxDelayMs);
+    if (!request || !delay)
+        return std::nullopt;
+    return LateFault{*request, *delay};
+}
+
+bool ParseSilentSet(std::string_view text, FaultSettings &settings)
+{
+    if (text.empty())
+        return false;
+    if (text == "all") {
+        settings.SilentAll = true;
+        return true;
+    }
+    for (char c : text)
+        settings.Silent.insert(static_cast<std::uint8_t>(c));
+    return true;
+}

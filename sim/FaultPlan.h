@@ -1,0 +1,59 @@
+#pragma once
+// Faults the simulated device can be told to show, and the per-request decision
+// which of them hit the request at hand.
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <set>
+#include <string_view>
+#include <vector>
+
+// The k-th request (1-based) of one command letter, or of all requests when
+// Command is 0.
+struct CountedFault {
+    std::uint8_t Command = 0;
+    int Ordinal = 0;
+};
+
+struct LateFault {
+    CountedFault Request;
+    int DelayMs = 0;
+};
+
+struct FaultSettings {
+    std::vector<CountedFault> Wrong;   // answered "1"
+    std::set<std::uint8_t> Silent;     // never answered
+    bool SilentAll = false;
+    std::vector<LateFault> Late;       // answered after a delay
+    std::optional<CountedFault> Hangup;  // the line goes down at this request
+};
+
+struct FaultDecision {
+    bool Hangup = false;  // drop the line instead of answering
+    bool Silent = false;
+    bool Wrong = false;
+    int DelayMs = 0;
+};
+
+class FaultPlan {
+public:
+    explicit FaultPlan(FaultSettings settings);
+
+    // Counts the request and says how it is to be treated.
+    FaultDecision OnRequest(std::uint8_t command);
+
+private:
+    static bool Hits(const CountedFault &fault, std::uint8_t command, int ordinal, int total);
+
+    FaultSettings m_settings;
+    std::map<std::uint8_t, int> m_perCommand;
+    int m_total = 0;
+};
+
+// "N:200" -> the 200th "N". With allowAll, a bare count ("5000") counts every request.
+std::optional<CountedFault> ParseCountedFault(std::string_view text, bool allowAll);
+// "N:10:3000" -> the 10th "N", 3000 ms late.
+std::optional<LateFault> ParseLateFault(std::string_view text);
+// "HLG" -> {'H','L','G'}; "all" sets SilentAll.
+bool ParseSilentSet(std::string_view text, FaultSettings &settings);

@@ -1,0 +1,40 @@
+#pragma once
+// What the device has received so far, for the report.
+
+#include "sim/DeviceRequest.h"
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+struct RequestRecord {
+    std::vector<std::string> Commands;    // RequestName of every request, in order
+    std::vector<std::uint32_t> Speeds;    // line speed when each request was complete
+    std::vector<std::string> Parameters;  // data of every "I", in order
+    std::string Image;                    // data of every "N", in order
+    std::map<std::string, int> Counts;    // per command letter
+    bool BlocksInOrder = true;
+    int BadChecksums = 0;
+    std::uint64_t BytesReceived = 0;
+    std::uint64_t AnswerWrites = 0;       // write() calls that carried answer bytes
+};
+
+// Keeps the record. A block counts as in order when it holds 16 bytes and the
+// block before it was acknowledged with "0" before it arrived; a tool that
+// moves on past a refused, lost or late block shows up as out of order.
+class RequestRecorder {
+public:
+    void OnBytesReceived(std::size_t count) { m_record.BytesReceived += count; }
+    void OnBadChecksum() { ++m_record.BadChecksums; }
+    void OnAnswerWrite() { ++m_record.AnswerWrites; }
+    void OnRequest(const DeviceRequest &request, std::uint32_t lineSpeed);
+    // The "0" for the latest block has gone to the line.
+    void OnBlockAcknowledged() { m_blockPending = false; }
+
+    const RequestRecord &Record() const { return m_record; }
+
+private:
+    RequestRecord m_record;
+    bool m_blockPending = false;
+};

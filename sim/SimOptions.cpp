@@ -1,0 +1,268 @@
+#include "sim/SimOptions.h"
+
+#include "protocol/Cp1251.h"
+#include "protocol/HexFifo.h"
+
+#include <charconv>
+#include <getopt.h>
+#include <string_view>
+
+namespace {
+
+enum OptionId : int {
+    OptDevice = 1000,
+    OptLink,
+    OptReport,
+    OptFrom,
+    OptKey,
+    OptName,
+    OptManufacturer,
+    OptDate,
+    OptBatch,
+    OptSerial,
+    OptWrong,
+    OptSilent,
+    OptNoise,
+    OptBadChecksum,
+    OptSplit,
+    OptLate,
+    OptPaced,
+    OptHangupAfter,
+    OptSeed,
+    OptHelp,
+};
+
+const option LongOptions[] = {
+    {"device", required_argument, nullptr, OptDevice},
+    {"link", required_argument, nullptr, OptLink},
+    {"report", required_argument, nullptr, OptReport},
+    {"from", required_argument, nullptr, OptFrom},
+    {"key", required_argument, nullptr, OptKey},
+    {"name", required_argument, nullptr, OptName},
+    {"manufacturer", required_argument, nullptr, OptManufacturer},
+    {"date", required_argument, nullptr, OptDate},
+    {"batch", required_argument, nullptr, OptBatch},
+    {"serial", required_argument, nullptr, OptSerial},
+    {"wrong", required_argument, nullptr, OptWrong},
+    {"silent", required_argument, nullptr, OptSilent},
+    {"noise", required_argument, nullptr, OptNoise},
+    {"bad-checksum", no_argument, nullptr, OptBadChecksum},
+    {"split", no_argument, nullptr, OptSplit},
+    {"late", required_argument, nullptr, OptLate},
+    {"paced", no_argument, nullptr, OptPaced},
+    {"hangup-after", required_argument, nullptr, OptHangupAfter},
+    {"seed", required_argument, nullptr, OptSeed},
+    {"help", no_argument, nullptr, OptHelp},
+    {nullptr, 0, nullptr, 0},
+};
+
+bool IsUpperHex(std::string_view text)
+{
+    for (char c : text)
+        if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F')))
+            return false;
+    return true;
+}
+
+// Four upper-case hex digits, neither byte 0x00 (it would read as a frame start).
+std::optional<std::uint16_t> ParseAddress(std::string_view text)
+{
+    if (text.size() != 4 || !IsUpperHex(text))
+        return std::nullopt;
+    const std::uint16_t address = HexToWord(text);
+    if ((address & 0xFF00) == 0 || (address & 0x00FF) == 0)
+        return std::nullopt;
+    return address;
+}
+
+std::optional<TIdentityKey> ParseKey(std::string_view text)
+{
+    if (text.size() != IdentityKeyLength * 2 || !IsUpperHex(text))
+        return std::nullopt;
+    TIdentityKey key{};
+    for (std::size_t i = 0; i < IdentityKeyLength; ++i)
+        key[i] = HexToByte(text.substr(i * 2, 2));
+    return key;
+}
+
+template <typename Number>
+std::optional<Number> ParseNumber(std::string_view text, Number minimum, Number maximum)
+{
+    Number value{};
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size() || value < minimum || value > maximum)
+        return std::nullopt;
+    return value;
+}
+
+// Identity items are typed in UTF-8 and kept in Windows-1251, at most 16 bytes.
+std::optional<std::string> ParseItem(std::string_view utf8)
+{
+    auto item = Utf8ToCp1251Strict(utf8);
+    if (!item || item->size() > IdentityItemMaxLength)
+        return std::nullopt;
+    return item;
+}
+
+} // namespace
+
+SimOptionsResult ParseSimOptions(int argc, char **argv)
+{
+    SimOptionsResult result;
+    SimOptions options;
+    auto fail = [&](const std::string &message) {
+        result.Error = message;
+        return result;
+    };
+
+    optind = 0;  // glibc: start afresh, so the parser can run more than once
+    opterr = 0;
+    for (;;) {
+        const int id = getopt_long(argc, argv, "", LongOptions, nullptr);
+        if (id == -1)
+            break;
+        const std::string_view value = optarg ? optarg : "";
+        const std::string shown = "'" + std::string(value) + "'";
+        switch (id) {
+        case OptDevice: options.DevicePath = value; break;
+        case OptLink: options.LinkPath = value; break;
+        case OptReport: options.ReportPath = value; break;
+        case OptFrom: {
+            const auto address = ParseAddress(value);
+            if (!address)
+                return fail("--from needs four upper-case hex digits without a 00 byte, got " + shown);
+            options.AnswerAddress = *address;
+            break;
+        }
+        case OptKey: {
+            const auto key = ParseKey(value);
+            if (!key)
+                return fail("--key needs 32 upper-case hex digits, got " + shown);
+            options.Identity.Key = *key;
+            break;
+        }
+        case OptName:
+        case OptManufacturer:
+        case OptDate:
+        case OptBatch:
+        case OptSerial: {
+            auto item = ParseItem(value);
+            if (!item)
+                return fail("identity items are at most 16 Windows-1251 characters, got " + shown);
+            std::string *target[] = {&options.Identity.Name, &options.Identity.Manufacturer,
+                                     &options.Identity.Date, &options.Identity.Batch,
+                                     &options.Identity.SerialNumber};
+            *target[id - OptName] = std::move(*item);
+            break;
+        }
+        case OptWrong: {
+            const auto fault = ParseCountedFault(value, false);
+            if (!fault)
+                return fail("--wrong needs COMMAND:K, got " + shown);
+            options.Faults.Wrong.push_back(*fault);
+            break;
+        }
+        case OptSilent:
+            if (!ParseSilentSet(value, options.Faults))
+                return fail("--silent needs command letters or 'all'");
+            break;
+        case OptNoise: {
+            const auto count = ParseNumber<int>(value, 0, 4096);
+            if (!count)
+                return fail("--noise needs a count from 0 to 4096, got " + shown);
+            options.NoiseBytes = *count;
+            break;
+        }
+        case OptBadChecksum: options.BadChecksum = true; break;
+        case OptSplit: options.Split = true; break;
+        case OptLate: {
+            const auto fault = ParseLateFault(value);
+            if (!fault)
+                return fail("--late needs COMMAND:K:MS, got " + shown);
+            options.Faults.Late.push_back(*fault);
+            break;
+        }
+        case OptPaced: options.Paced = true; break;
+        case OptHangupAfter: {
+            const auto fault = ParseCountedFault(value, true);
+            if (!fault)
+                return fail("--hangup-after needs COMMAND:K or K, got " + shown);
+            options.Faults.Hangup = *fault;
+            break;
+        }
+        case OptSeed: {
+            const auto seed = ParseNumber<std::uint32_t>(value, 0, UINT32_MAX);
+            if (!seed)
+                return fail("--seed needs a number, got " + shown);
+            options.Seed = *seed;
+            break;
+        }
+        case OptHelp:
+            result.Help = true;
+            return result;
+        default:
+            return fail(std::string("unknown or incomplete option ") + (optind > 0 && optind <= argc ? argv[optind - 1] : ""));
+        }
+    }
+    if (optind < argc)
+        return fail(std::string("unexpected argument ") + argv[optind]);
+    result.Options = std::move(options);
+    return result;
+}
+
+std::string SimHelpText()
+{
+    return R"(Usage: korvana-sim [OPTION]...
+The simulated update device on a serial line.
+
+It creates a pseudo-terminal pair, sets it raw at 9600 8N1 and prints the
+slave's path as the first line on stdout; the tool opens that path as its
+port. Every request is answered from address 0901, whatever address it was
+sent to: "0" to j, I, N, k, m, L, H and anything unknown; the 16 key bytes
+to G07; the identity items XOR the key to G01..G05 (an item shorter than 16
+bytes is followed by one data byte 0x00 that ends the answer text); "0" to
+G06. A request with a wrong checksum is counted and not answered.
+
+After each report it writes, a line "report PATH" follows on stdout.
+SIGUSR1 writes the report and carries on; SIGTERM, SIGINT and SIGHUP write
+it and exit 0.
+
+Line:
+  --device PATH        use this serial device instead of a pseudo-terminal
+  --link PATH          also make a symlink PATH to the slave (replaced if it
+                       exists, removed on exit)
+  --report FILE        where the JSON report goes (replaced atomically)
+
+Device:
+  --from HHHH          answer from this address (hex, e.g. 9049: then the
+                       tool takes no packet for an answer)
+  --key HEX32          the 16 key bytes as 32 upper-case hex digits
+  --name TEXT          G01, default "Корвана-М2"
+  --manufacturer TEXT  G02, default "НПП Сигнал"
+  --date TEXT          G03, default "20.12.2026"
+  --batch TEXT         G04, default "П-0042"
+  --serial TEXT        G05, default "000123456"
+                       (items in UTF-8, at most 16 Windows-1251 characters)
+
+Faults (any may be combined; K counts requests of that command from 1):
+  --wrong C:K          answer "1" to the K-th request C (e.g. N:200);
+                       repeatable
+  --silent LETTERS     never answer these commands (e.g. HLG); "all" for
+                       every command
+  --from HHHH          see above
+  --noise N            N random non-zero bytes before every answer
+  --bad-checksum       every answer with a wrong checksum
+  --split              write answers one byte per write()
+  --late C:K:MS        answer the K-th request C after MS ms, reading and
+                       answering on meanwhile; repeatable
+  --paced              each byte, received or sent, takes 10 bit times at
+                       the speed the port is set to at that moment
+  --hangup-after C:K   at the K-th request C (or, as plain K, at the K-th
+                       request of any kind) drop the line without
+                       answering it: close the pty, write the report with
+                       reason "hangup" and exit 0
+  --seed N             seed of the noise bytes
+
+  --help               this text
+)";
+}

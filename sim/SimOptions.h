@@ -1,0 +1,33 @@
+#pragma once
+// Command-line options of korvana-sim.
+
+#include "sim/DeviceIdentity.h"
+#include "sim/FaultPlan.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+struct SimOptions {
+    std::string DevicePath;  // empty: create a pseudo-terminal pair
+    std::string LinkPath;
+    std::string ReportPath;
+    std::uint16_t AnswerAddress = 0x0901;
+    DeviceIdentity Identity = DeviceIdentity::Defaults();
+    FaultSettings Faults;
+    int NoiseBytes = 0;
+    bool BadChecksum = false;
+    bool Split = false;
+    bool Paced = false;
+    std::optional<std::uint32_t> Seed;
+};
+
+struct SimOptionsResult {
+    std::optional<SimOptions> Options;  // nothing on an error or after --help
+    bool Help = false;
+    std::string Error;
+};
+
+SimOptionsResult ParseSimOptions(int argc, char **argv);
+
+std::string SimHelpText();

@@ -1,0 +1,116 @@
+#include "sim/SimPort.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace {
+
+std::string SystemError(const std::string &what)
+{
+    return what + ": " + std::strerror(errno);
+}
+
+// Raw 8N1 at 9600 bit/s, receiver on, modem lines ignored.
+bool SetRaw9600(int fd)
+{
+    termios settings{};
+    if (tcgetattr(fd, &settings) != 0)
+        return false;
+    cfmakeraw(&settings);
+    settings.c_cflag |= CLOCAL | CREAD;
+    settings.c_cflag &= ~static_cast<tcflag_t>(CSTOPB | PARENB | CRTSCTS);
+    settings.c_cc[VMIN] = 1;
+    settings.c_cc[VTIME] = 0;
+    cfsetispeed(&settings, B9600);
+    cfsetospeed(&settings, B9600);
+    return tcsetattr(fd, TCSANOW, &settings) == 0;
+}
+
+} // namespace
+
+std::unique_ptr<SimPort> SimPort::OpenPseudoTerminal(std::string &error)
+{
+    std::unique_ptr<SimPort> port(new SimPort);
+    port->m_lineFd = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (port->m_lineFd < 0) {
+        error = SystemError("posix_openpt");
+        return nullptr;
+    }
+    char name[PATH_MAX] = {};
+    if (grantpt(port->m_lineFd) != 0 || unlockpt(port->m_lineFd) != 0
+        || ptsname_r(port->m_lineFd, name, sizeof name) != 0) {
+        error = SystemError("pty setup");
+        return nullptr;
+    }
+    port->m_path = name;
+    port->m_ownSlaveFd = open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (port->m_ownSlaveFd < 0) {
+        error = SystemError("open " + port->m_path);
+        return nullptr;
+    }
+    if (!SetRaw9600(port->m_ownSlaveFd)) {
+        error = SystemError("raw mode on " + port->m_path);
+        return nullptr;
+    }
+    return port;
+}
+
+std::unique_ptr<SimPort> SimPort::OpenDevice(const std::string &path, std::string &error)
+{
+    std::unique_ptr<SimPort> port(new SimPort);
+    port->m_path = path;
+    port->m_lineFd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (port->m_lineFd < 0) {
+        error = SystemError("open " + path);
+        return nullptr;
+    }
+    if (!SetRaw9600(port->m_lineFd)) {
+        error = SystemError("raw mode on " + path);
+        return nullptr;
+    }
+    return port;
+}
+
+SimPort::~SimPort()
+{
+    Close();
+}
+
+bool SimPort::CreateLink(const std::string &linkPath, std::string &error)
+{
+    // Build the new link beside the old one and rename it over, so the name
+    // never points nowhere.
+    const std::string temporary = linkPath + ".new";
+    unlink(temporary.c_str());
+    if (symlink(m_path.c_str(), temporary.c_str()) != 0 || rename(temporary.c_str(), linkPath.c_str()) != 0) {
+        error = SystemError("link " + linkPath);
+        unlink(temporary.c_str());
+        return false;
+    }
+    m_linkPath = linkPath;
+    return true;
+}
+
+void SimPort::Close()
+{
+    if (m_lineFd >= 0)
+        close(m_lineFd);
+    if (m_ownSlaveFd >= 0)
+        close(m_ownSlaveFd);
+    m_lineFd = -1;
+    m_ownSlaveFd = -1;
+    if (!m_linkPath.empty()) {
+        // Only our own link: a newer simulator may have taken the name over.
+        char target[PATH_MAX] = {};
+        const ssize_t n = readlink(m_linkPath.c_str(), target, sizeof target - 1);
+        if (n >= 0 && m_path == std::string(target, static_cast<std::size_t>(n)))
+            unlink(m_linkPath.c_str());
+        m_linkPath.clear();
+    }
+}

@@ -1,0 +1,89 @@
+#pragma once
+// Runs korvana-sim as a child process for end-to-end tests.
+//
+//   SimulatorProcess sim;
+//   ASSERT_TRUE(sim.start({"--wrong", "N:200"})) << sim.errorText();
+//   ... open sim.slavePath() as the serial port, run the tool ...
+//   const auto report = sim.stop();
+//   ASSERT_TRUE(report);
+//   EXPECT_EQ(report->count("N"), 200);
+//
+// Unless the arguments name --report, the report goes to a private temporary
+// directory that lives as long as this object.
+
+#include <QByteArray>
+#include <QJsonObject>
+#include <QList>
+#include <QMap>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <optional>
+
+// The simulator's JSON report, read back.
+struct SimReport {
+    QString reason;           // "running" (on request), "terminated", "hangup", "line-lost"
+    QStringList commands;     // "j", "I0A0B0C0D", "H05", "G07", "N", "L...", "k", "m", in order
+    QList<qint64> speeds;     // line speed at each command
+    QStringList iParams;      // hex data of every "I"
+    QByteArray image;         // data of all "N" blocks, in order (raw bytes)
+    int blocks = 0;
+    bool blocksInOrder = true;  // each block 16 bytes and sent only after the previous "0"
+    QMap<QString, int> counts;  // per command letter
+    int badChecksums = 0;
+    qint64 bytesReceived = 0;
+    qint64 answerWrites = 0;    // write() calls that carried answer bytes
+    QJsonObject json;           // everything, as read
+
+    int count(const QString &command) const { return counts.value(command, 0); }
+
+    static std::optional<SimReport> fromJson(const QByteArray &text);
+};
+
+class SimulatorProcess {
+public:
+    SimulatorProcess();
+    ~SimulatorProcess();  // kills a simulator that still runs
+    SimulatorProcess(const SimulatorProcess &) = delete;
+    SimulatorProcess &operator=(const SimulatorProcess &) = delete;
+
+    // The korvana-sim this build made.
+    static QString executablePath();
+
+    // Starts the simulator and waits for its first line, the slave's path.
+    bool start(const QStringList &arguments = {}, int timeoutMs = 10000);
+
+    QString slavePath() const { return m_slavePath; }
+    QString reportPath() const { return m_reportPath; }
+    qint64 processId() const { return m_process.processId(); }
+    bool isRunning() const { return m_process.state() != QProcess::NotRunning; }
+
+    // SIGUSR1, then waits until the simulator says the report is written.
+    std::optional<SimReport> requestReport(int timeoutMs = 5000);
+    // SIGTERM, waits for the exit, reads the final report (just reads it when
+    // the simulator has already exited).
+    std::optional<SimReport> stop(int timeoutMs = 5000);
+    // Waits for an exit the simulator chose itself (--hangup-after).
+    bool waitForExit(int timeoutMs = 5000);
+    // The report file as it is now.
+    std::optional<SimReport> readReport() const;
+    // SIGKILL: no report.
+    void kill();
+
+    int exitCode() const { return m_process.exitCode(); }
+    // What went wrong, with whatever the simulator wrote to stderr.
+    QString errorText();
+
+private:
+    bool waitForLine(QByteArray &line, int timeoutMs);
+    bool sendSignal(int signal);
+
+    QProcess m_process;
+    QTemporaryDir m_directory;
+    QString m_slavePath;
+    QString m_reportPath;
+    QString m_error;
+    QByteArray m_stderr;
+};

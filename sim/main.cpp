@@ -1,0 +1,48 @@
+// korvana-sim: the simulated update device, peer of the end-to-end tests and
+// the demo device.
+
+#include "sim/SimOptions.h"
+#include "sim/SimPort.h"
+#include "sim/SimulatorLoop.h"
+
+#include <cstdio>
+
+int main(int argc, char **argv)
+{
+    SimOptionsResult parsed = ParseSimOptions(argc, argv);
+    if (parsed.Help) {
+        std::fputs(SimHelpText().c_str(), stdout);
+        return 0;
+    }
+    if (!parsed.Options) {
+        std::fprintf(stderr, "korvana-sim: %s\nTry 'korvana-sim --help'.\n", parsed.Error.c_str());
+        return 2;
+    }
+    SimOptions &options = *parsed.Options;
+
+    // Before anything else, so a signal sent right after the path line is
+    // already queued for the signalfd and never takes its default action.
+    if (!SimulatorLoop::BlockControlSignals()) {
+        std::perror("korvana-sim: sigprocmask");
+        return 1;
+    }
+
+    std::string error;
+    std::unique_ptr<SimPort> port = options.DevicePath.empty()
+        ? SimPort::OpenPseudoTerminal(error)
+        : SimPort::OpenDevice(options.DevicePath, error);
+    if (!port) {
+        std::fprintf(stderr, "korvana-sim: %s\n", error.c_str());
+        return 1;
+    }
+    if (!options.LinkPath.empty() && !port->CreateLink(options.LinkPath, error)) {
+        std::fprintf(stderr, "korvana-sim: %s\n", error.c_str());
+        return 1;
+    }
+
+    std::printf("%s\n", port->Path().c_str());
+    std::fflush(stdout);
+
+    SimulatorLoop loop(std::move(options), std::move(port));
+    return loop.Run();
+}

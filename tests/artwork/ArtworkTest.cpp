@@ -1,0 +1,95 @@
+#include "app/artwork/Artwork.h"
+#include "app/artwork/Luminance.h"
+
+#include <QFile>
+#include <QImage>
+#include <QtEndian>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Picture {
+    const char *path;
+    int width;
+    int height;
+};
+
+class ArtworkTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { InitArtwork(); }
+};
+
+TEST_F(ArtworkTest, EveryPictureLoadsWithItsSize)
+{
+    const Picture pictures[] = {
+        {kBackground, 632, 446}, {kFile1, 100, 44},       {kFile2, 100, 44},
+        {kStart1, 138, 40},      {kStart2, 138, 40},      {kExit1, 113, 45},
+        {kExit2, 113, 45},       {kInfo1, 44, 58},        {kInfo2, 44, 58},
+        {kInfo3, 44, 58},        {kBannerColor, 400, 150}, {kBannerBW, 400, 150},
+        {kGirlColor, 69, 171},   {kGirlBW, 69, 171},      {kIcon, 32, 32},
+        {kSendIcon, 30, 30},     {kReceiveIcon, 30, 30},  {kSampleBanner, 400, 150},
+    };
+    for (const Picture &picture : pictures) {
+        SCOPED_TRACE(picture.path);
+        const QImage image(QString::fromLatin1(picture.path));
+        ASSERT_FALSE(image.isNull());
+        EXPECT_EQ(image.width(), picture.width);
+        EXPECT_EQ(image.height(), picture.height);
+    }
+}
+
+TEST_F(ArtworkTest, SkinPicturesAreOpaqueAndTheIconsAreNot)
+{
+    for (const char *path : {kBackground, kFile1, kStart2, kInfo3, kBannerColor, kGirlColor})
+        EXPECT_FALSE(QImage(QString::fromLatin1(path)).hasAlphaChannel()) << path;
+    // Round icons need transparent corners.
+    EXPECT_EQ(qAlpha(QImage(QString::fromLatin1(kSendIcon)).pixel(0, 0)), 0);
+}
+
+// The progress display swaps grey columns for colour ones, so each grey twin
+// must be its colour picture's luminance, pixel for pixel.
+TEST_F(ArtworkTest, GreyTwinsAreTheLuminanceOfTheirColourPictures)
+{
+    const std::pair<const char *, const char *> twins[] = {{kBannerColor, kBannerBW}, {kGirlColor, kGirlBW}};
+    for (const auto &[colourPath, greyPath] : twins) {
+        SCOPED_TRACE(greyPath);
+        const QImage colour(QString::fromLatin1(colourPath));
+        const QImage grey(QString::fromLatin1(greyPath));
+        ASSERT_EQ(colour.size(), grey.size());
+        bool colourfulSomewhere = false;
+        for (int y = 0; y < grey.height(); y += 7) {
+            for (int x = 0; x < grey.width(); x += 5) {
+                const QRgb g = grey.pixel(x, y);
+                const QRgb c = colour.pixel(x, y);
+                ASSERT_EQ(qRed(g), qGreen(g)) << x << "," << y;
+                ASSERT_EQ(qGreen(g), qBlue(g)) << x << "," << y;
+                ASSERT_EQ(qRed(g), Luminance(c)) << x << "," << y;
+                colourfulSomewhere |= qRed(c) != qBlue(c);
+            }
+        }
+        EXPECT_TRUE(colourfulSomewhere);
+    }
+}
+
+TEST_F(ArtworkTest, SampleBannerIsAnIndexedBmpThatFitsAPackage)
+{
+    QFile file(QString::fromLatin1(kSampleBanner));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    ASSERT_GE(bytes.size(), 54);
+    EXPECT_LE(bytes.size(), 65532);
+    EXPECT_TRUE(bytes.startsWith("BM"));
+    // The file header's size field and the bit depth of the info header.
+    EXPECT_EQ(qFromLittleEndian<quint32>(bytes.constData() + 2), static_cast<quint32>(bytes.size()));
+    EXPECT_EQ(qFromLittleEndian<quint16>(bytes.constData() + 28), 8u);
+
+    const QImage picture = QImage::fromData(bytes, "BMP");
+    ASSERT_FALSE(picture.isNull());
+    EXPECT_EQ(picture.size(), QSize(400, 150));
+    // It must not be mistaken for the built-in banner.
+    const QImage builtIn(QString::fromLatin1(kBannerColor));
+    EXPECT_NE(picture.convertToFormat(QImage::Format_RGB888), builtIn.convertToFormat(QImage::Format_RGB888));
+}
+
+}  // namespace

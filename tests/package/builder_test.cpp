@@ -1,0 +1,116 @@
+#include "PackageTestSupport.h"
+
+namespace {
+
+TEST(Builder, RoundTripThroughAFile)
+{
+    PackageContents contents = SampleContents();
+    contents.Leading = {1, 2, 3};
+    contents.Aux = {9, 8, 7};
+    const auto package = BuildPackage(contents);
+    ASSERT_EQ(package.size(), PackageMinimumSize);
+    // Stored scrambled: the notes text is not readable in the file.
+    EXPECT_FALSE(std::equal(contents.Notes.begin(), contents.Notes.end(),
+                            package.begin() + PackageNotesTextOffset));
+
+    ScratchDir dir;
+    WriteFile(dir.File("p.kvn"), package);
+    LoadedBuffer loaded;
+    ASSERT_TRUE(loaded.LoadAndVerify(dir.File("p.kvn")));
+    DecodeBuffer(*loaded.Buffer, loaded.Sums);
+    const TPackageBuffer &buffer = *loaded.Buffer;
+
+    EXPECT_EQ(ParameterBytes(loaded.Sums), contents.Params);
+    EXPECT_EQ(ExtractNotes(buffer), contents.Notes);
+    EXPECT_EQ(ExtractBanner(buffer), contents.Banner);
+    const auto image = ImageToSend(buffer);
+    EXPECT_TRUE(std::equal(contents.Image.begin(), contents.Image.end(), image.begin()));
+    // The rest of the image region is padding.
+    EXPECT_EQ(buffer[PackageImageOffset + contents.Image.size()], PackageImageFill);
+    EXPECT_EQ(buffer[PackageImageOffset + PackageImageRegionSize - 1], PackageImageFill);
+    EXPECT_TRUE(std::equal(contents.Key.begin(), contents.Key.end(),
+                           buffer.begin() + PackageKeyOffset));
+    EXPECT_EQ(buffer[0], 1);
+    EXPECT_EQ(buffer[2], 3);
+    EXPECT_EQ(buffer[PackageAuxOffset + 2], 7);
+}
+
+TEST(Builder, RegionsFilledToTheirLimitsStillRoundTrip)
+{
+    PackageContents contents;
+    contents.Image.assign(PackageImageRegionSize, 0x11);
+    contents.Notes.assign(PackageNotesMaxLength, 'n');
+    contents.Banner.assign(PackageBannerMaxLength, 'b');
+    contents.Leading.assign(PackageLeadingSize, 0x22);
+    contents.Aux.assign(PackageAuxSize, 0x33);
+    auto package = BuildPackage(contents);
+    auto buffer = std::make_unique<TPackageBuffer>();
+    std::copy(package.begin(), package.end(), buffer->begin());
+    TPackageSums sums{};
+    CalcCheckSummInBuffer(*buffer, sums, PackageChecksumCount);
+    ASSERT_TRUE(VerifyCheckSum(*buffer, sums));
+    DecodeBuffer(*buffer, sums);
+    EXPECT_EQ(ExtractNotes(*buffer), contents.Notes);
+    EXPECT_EQ(ExtractBanner(*buffer), contents.Banner);
+    EXPECT_EQ((*buffer)[PackageImageOffset + PackageImageRegionSize - 1], 0x11);
+}
+
+TEST(Builder, RefusesPartsThatDoNotFitTheirRegions)
+{
+    struct Oversize {
+        const char *Part;
+        void (*Grow)(PackageContents &);
+    };
+    const Oversize cases[] = {
+        {"firmware image", [](PackageContents &c) { c.Image.assign(PackageImageRegionSize + 1, 0); }},
+        {"release notes", [](PackageContents &c) { c.Notes.assign(PackageNotesMaxLength + 1, 'x'); }},
+        {"banner picture", [](PackageContents &c) { c.Banner.assign(PackageBannerMaxLength + 1, 'x'); }},
+        {"leading block", [](PackageContents &c) { c.Leading.assign(PackageLeadingSize + 1, 0); }},
+        {"auxiliary block", [](PackageContents &c) { c.Aux.assign(PackageAuxSize + 1, 0); }},
+    };
+    for (const Oversize &c : cases) {
+        PackageContents contents = SampleContents();
+        c.Grow(contents);
+        try {
+            BuildPackage(contents);
+            ADD_FAILURE() << c.Part << " accepted";
+        } catch (const std::invalid_argument &refused) {
+            EXPECT_NE(std::string(refused.what()).find(c.Part), std::string::npos) << refused.what();
+        }
+    }
+}
+
+TEST(Builder, MakeKeyIsDeterministicPerSeed)
+{
+    EXPECT_EQ(MakeKey(5), MakeKey(5));
+    EXPECT_NE(MakeKey(5), MakeKey(6));
+    const TPackageKey key = MakeKey(5);
+    EXPECT_GT(std::count(key.begin(), key.end(), key[0]), 0);
+    EXPECT_LT(std::count(key.begin(), key.end(), key[0]), 200);  // not a constant key
+}
+
+// A tampered package, re-sealed, verifies and shows what was put in: here a
+// negative notes length, which the extraction takes as empty notes.
+TEST(Builder, WriteTrailerResealsATamperedPackage)
+{
+    auto package = BuildPackage(SampleContents());
+    ScrambleRegions(package);
+    for (std::size_t i = 0; i < 4; ++i)
+        package[PackageNotesOffset + i] = 0xFF;  // L1 = -1
+    ScrambleRegions(package);
+    WriteTrailer(package);
+
+    auto buffer = std::make_unique<TPackageBuffer>();
+    std::copy(package.begin(), package.end(), buffer->begin());
+    TPackageSums sums{};
+    CalcCheckSummInBuffer(*buffer, sums, PackageChecksumCount);
+    ASSERT_TRUE(VerifyCheckSum(*buffer, sums));
+    DecodeBuffer(*buffer, sums);
+    EXPECT_EQ(ReadInt32LE(*buffer, PackageNotesOffset), -1);
+    EXPECT_EQ(ExtractNotes(*buffer), "");
+
+    std::vector<std::uint8_t> tooShort(PackageMinimumSize - 1, 0);
+    EXPECT_THROW(WriteTrailer(tooShort), std::invalid_argument);
+}
+
+}  // namespace

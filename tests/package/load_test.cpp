@@ -1,0 +1,135 @@
+#include "PackageTestSupport.h"
+
+#include <algorithm>
+#include <sys/stat.h>
+
+namespace {
+
+TEST(Load, ReadsTheFileAndZeroesSumsButKeepsParams)
+{
+    ScratchDir dir;
+    auto bytes = ZeroPackage();
+    bytes[3] = 0x77;
+    WriteFile(dir.File("p.kvn"), bytes);
+    LoadedBuffer loaded;
+    loaded.Sums.fill(99);
+    ASSERT_TRUE(LoadFileToBuffer(*loaded.Buffer, loaded.Sums, dir.File("p.kvn")));
+    for (std::size_t k = 0; k < PackageSumFirstParam; ++k)
+        EXPECT_EQ(loaded.Sums[k], 0) << k;
+    for (std::size_t k = PackageSumFirstParam; k < PackageSumCount; ++k)
+        EXPECT_EQ(loaded.Sums[k], 99) << k;
+    EXPECT_TRUE(std::equal(bytes.begin(), bytes.end(), loaded.Buffer->begin()));
+}
+
+struct UnreadableCase {
+    const char *Name;
+    std::vector<std::uint8_t> Bytes;  // empty with Write false: nothing at the path
+    bool Write;
+    bool Directory;
+};
+
+// None of these is a fault of the load: it returns true and the trailer fails.
+TEST(Load, MissingShortDirectoryAndFifoLoadButDoNotVerify)
+{
+    const auto valid = ZeroPackage();
+    const std::vector<UnreadableCase> cases{
+        {"missing", {}, false, false},
+        {"one byte", {0x00}, true, false},
+        {"trailer only", std::vector<std::uint8_t>(PackageTrailerSize, 0), true, false},
+        {"no trailer", std::vector<std::uint8_t>(valid.begin(), valid.begin() + PackageTrailerOffset),
+         true, false},
+        {"empty", {}, true, false},
+        {"directory", {}, false, true},
+    };
+    for (const auto &c : cases) {
+        ScratchDir dir;
+        const std::string path = dir.File("p.kvn");
+        if (c.Write)
+            WriteFile(path, c.Bytes);
+        if (c.Directory)
+            std::filesystem::create_directory(path);
+        LoadedBuffer loaded;
+        EXPECT_FALSE(loaded.LoadAndVerify(path)) << c.Name;
+    }
+    // A FIFO with no writer must neither block the load nor be read.
+    ScratchDir dir;
+    ASSERT_EQ(::mkfifo(dir.File("fifo").c_str(), 0600), 0);
+    LoadedBuffer loaded;
+    EXPECT_FALSE(loaded.LoadAndVerify(dir.File("fifo")));
+}
+
+TEST(Load, LongFileIsReadOnlyUpToTheBufferSize)
+{
+    ScratchDir dir;
+    std::vector<std::uint8_t> bytes(PackageBufferSize + 5000, 0);
+    std::fill(bytes.begin() + PackageBufferSize, bytes.end(), 0xEE);
+    bytes[PackageBufferSize - 1] = 0x42;
+    WriteFile(dir.File("p.kvn"), bytes);
+    LoadedBuffer loaded;
+    EXPECT_TRUE(loaded.LoadAndVerify(dir.File("p.kvn")));
+    EXPECT_EQ((*loaded.Buffer)[PackageBufferSize - 1], 0x42);
+}
+
+TEST(Load, PrefillNeverHas255AndChangesEveryLoad)
+{
+    ScratchDir dir;
+    const std::string missing = dir.File("none.kvn");
+    LoadedBuffer first;
+    LoadedBuffer second;
+    ASSERT_TRUE(LoadFileToBuffer(*first.Buffer, first.Sums, missing));
+    ASSERT_TRUE(LoadFileToBuffer(*second.Buffer, second.Sums, missing));
+    EXPECT_EQ(std::count(first.Buffer->begin(), first.Buffer->end(), 255), 0);
+    EXPECT_EQ(std::count(second.Buffer->begin(), second.Buffer->end(), 255), 0);
+    EXPECT_NE(*first.Buffer, *second.Buffer);
+    // Every value 0..254 appears in 256,001 draws.
+    std::array<bool, 256> seen{};
+    for (const std::uint8_t byte : *first.Buffer)
+        seen[byte] = true;
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), true), 255);
+
+    // A short file keeps the random fill after its bytes.
+    WriteFile(dir.File("short.kvn"), std::vector<std::uint8_t>(10, 0xFF));
+    ASSERT_TRUE(LoadFileToBuffer(*first.Buffer, first.Sums, dir.File("short.kvn")));
+    EXPECT_EQ(std::count(first.Buffer->begin(), first.Buffer->begin() + 10, 255), 10);
+    EXPECT_EQ(std::count(first.Buffer->begin() + 10, first.Buffer->end(), 255), 0);
+}
+
+TEST(SaveBufferRange, WritesTheRangeAndClampsOutsideIt)
+{
+    ScratchDir dir;
+    auto buffer = std::make_unique<TPackageBuffer>();
+    for (std::size_t i = 0; i < buffer->size(); ++i)
+        (*buffer)[i] = static_cast<std::uint8_t>(i * 13);
+    auto slice = [&buffer](std::size_t first, std::size_t count) {
+        return std::string(reinterpret_cast<const char *>(buffer->data() + first), count);
+    };
+    struct Case {
+        std::int32_t Offset;
+        std::int32_t Count;
+        bool Result;
+        std::size_t First;
+        std::size_t Written;
+    };
+    const std::int32_t size = static_cast<std::int32_t>(PackageBufferSize);
+    const Case cases[] = {
+        {0x8104, 100, true, 0x8104, 100},
+        {0, 0, true, 0, 0},
+        {size - 4, 4, true, PackageBufferSize - 4, 4},
+        {size - 4, 10, false, PackageBufferSize - 4, 4},
+        {-3, 5, false, 0, 2},
+        {100, -5, false, 0, 0},
+        {size, 1, false, 0, 0},
+        {2147483647, 2147483647, false, 0, 0},
+    };
+    for (const Case &c : cases) {
+        const std::string path = dir.File("range.bin");
+        WriteFile(path, std::string(7, 'x'));  // an existing file is truncated
+        EXPECT_EQ(SaveBufferRange(*buffer, path, c.Offset, c.Count), c.Result)
+            << c.Offset << "+" << c.Count;
+        EXPECT_EQ(ReadFile(path), slice(c.First, c.Written)) << c.Offset << "+" << c.Count;
+    }
+    EXPECT_FALSE(SaveBufferRange(*buffer, dir.File("no/such/dir/file"), 0, 4));
+    EXPECT_FALSE(SaveBufferRange(*buffer, dir.Path().string(), 0, 4));
+}
+
+}  // namespace

@@ -1,0 +1,39 @@
+#include "AnswerDecoding.h"
+
+AnswerAssembler::AnswerAssembler() : m_packet(std::make_unique<TLPacket>())
+{
+    ResetPacketRecord(*m_packet);
+}
+
+std::optional<DecodedAnswer> AnswerAssembler::Push(const std::string &bytes)
+{
+    for (char c : bytes)
+        FifoPush(m_packet->Fifo, static_cast<std::uint8_t>(c));
+    while (FifoHasData(m_packet->Fifo)) {
+        const std::int32_t goodBefore = m_packet->GoodAnswerCount + m_packet->GoodOtherCount;
+        AssemblePacket(*m_packet);
+        if (!m_packet->PacketReady)
+            continue;
+        m_packet->PacketReady = false;
+        DecodedAnswer answer;
+        answer.Address = static_cast<std::uint16_t>((m_packet->Bytes[2] << 8) | m_packet->Bytes[3]);
+        answer.Command = m_packet->Bytes[4];
+        answer.IsAnswer = m_packet->IsAnswer;
+        answer.ChecksumOk = m_packet->GoodAnswerCount + m_packet->GoodOtherCount != goodBefore;
+        answer.Text = AnswerTextOf(m_packet->CharText);
+        return answer;
+    }
+    return std::nullopt;
+}
+
+std::optional<DecodedAnswer> DecodeAnswer(const std::string &wire)
+{
+    AnswerAssembler assembler;
+    return assembler.Push(wire);
+}
+
+std::string AnswerTextOf(const std::string &charText)
+{
+    const std::string held = charText.substr(0, charText.find('\0'));
+    return held.size() < 6 ? std::string() : held.substr(5, 16);
+}

@@ -1,0 +1,36 @@
+#pragma once
+// Reads answers back the way the tool does: through the protocol's receiver,
+// then characters 6..21 of the character rendering, cut at its first 0x00.
+
+#include "protocol/LPACKET.h"
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+struct DecodedAnswer {
+    std::uint16_t Address = 0;
+    std::uint8_t Command = 0;     // as decoded (bit 7 cleared)
+    bool IsAnswer = false;
+    bool ChecksumOk = false;
+    std::string Text;  // the answer text
+};
+
+// Holds a receiver record and assembles pushed bytes into answers.
+class AnswerAssembler {
+public:
+    AnswerAssembler();
+    // Pushes bytes and returns the first packet they complete, if any; bytes
+    // behind it stay queued for the next call.
+    std::optional<DecodedAnswer> Push(const std::string &bytes);
+
+private:
+    std::unique_ptr<TLPacket> m_packet;
+};
+
+// Decodes one complete answer (frame-start byte included).
+std::optional<DecodedAnswer> DecodeAnswer(const std::string &wire);
+
+// The answer text rule on its own.
+std::string AnswerTextOf(const std::string &charText);

@@ -1,0 +1,79 @@
+#include "SimLineClient.h"
+
+#include "protocol/CommandLine.h"
+
+#include <cerrno>
+#include <chrono>
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
+namespace {
+
+int RemainingMs(std::chrono::steady_clock::time_point deadline)
+{
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    return left.count() < 0 ? 0 : static_cast<int>(left.count());
+}
+
+} // namespace
+
+SimLineClient::SimLineClient(const std::string &path) : m_request(std::make_unique<TLPacket>())
+{
+    ResetPacketRecord(*m_request);
+    m_fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+}
+
+SimLineClient::~SimLineClient()
+{
+    if (m_fd >= 0)
+        close(m_fd);
+}
+
+std::string SimLineClient::Send(const std::string &commandLine, bool commutatorPrefix)
+{
+    const TCommandLine parsed = ParseCommandLine(commandLine);
+    BuildPacket(*m_request, parsed.Address, parsed.Command, parsed.Data);
+    const std::string prefix = commutatorPrefix ? std::string("\0\xFF\xFF\0", 4) : std::string(1, '\0');
+    const std::string bytes = prefix + GetWireText(*m_request);
+    return WriteRaw(bytes) ? bytes : std::string();
+}
+
+bool SimLineClient::WriteRaw(const std::string &bytes)
+{
+    return write(m_fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+}
+
+std::optional<DecodedAnswer> SimLineClient::ReadAnswer(int timeoutMs)
+{
+    if (auto queued = m_assembler.Push({}))
+        return queued;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        pollfd fd{m_fd, POLLIN, 0};
+        if (poll(&fd, 1, RemainingMs(deadline)) <= 0 || (fd.revents & POLLIN) == 0)
+            return std::nullopt;
+        char chunk[256];
+        const ssize_t n = read(m_fd, chunk, sizeof chunk);
+        if (n <= 0)
+            return std::nullopt;
+        if (auto answer = m_assembler.Push(std::string(chunk, static_cast<std::size_t>(n))))
+            return answer;
+    }
+}
+
+bool SimLineClient::WaitForHangup(int timeoutMs)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        pollfd fd{m_fd, POLLIN, 0};
+        if (poll(&fd, 1, RemainingMs(deadline)) <= 0)
+            return false;
+        if (fd.revents & (POLLHUP | POLLERR))
+            return true;
+        char chunk[256];
+        const ssize_t n = read(m_fd, chunk, sizeof chunk);
+        if (n == 0 || (n < 0 && errno == EIO))
+            return true;
+    }
+}

@@ -1,0 +1,35 @@
+#pragma once
+// The tool's end of the line in tests: opens the simulator's slave, writes
+// requests as the terminal does and reads answers back through the receiver.
+
+#include "AnswerDecoding.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+
+class SimLineClient {
+public:
+    explicit SimLineClient(const std::string &path);
+    ~SimLineClient();
+    SimLineClient(const SimLineClient &) = delete;
+    SimLineClient &operator=(const SimLineClient &) = delete;
+
+    bool IsOpen() const { return m_fd >= 0; }
+    int Fd() const { return m_fd; }
+
+    // A command line such as "9049H05", behind the 0x00 prefix (or 00 FF FF 00
+    // with `commutatorPrefix`). Returns the bytes written.
+    std::string Send(const std::string &commandLine, bool commutatorPrefix = false);
+    bool WriteRaw(const std::string &bytes);
+
+    // The next complete packet, waiting at most `timeoutMs` for it.
+    std::optional<DecodedAnswer> ReadAnswer(int timeoutMs = 5000);
+    // Waits until the line reports a hang-up; false when none comes in time.
+    bool WaitForHangup(int timeoutMs = 5000);
+
+private:
+    int m_fd = -1;
+    std::unique_ptr<TLPacket> m_request;
+    AnswerAssembler m_assembler;
+};

@@ -1,0 +1,73 @@
+#include "sim/FaultPlan.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+// Decisions for a request sequence, one letter per request.
+std::vector<FaultDecision> Decide(FaultPlan plan, const std::string &requests)
+{
+    std::vector<FaultDecision> decisions;
+    for (char c : requests)
+        decisions.push_back(plan.OnRequest(static_cast<std::uint8_t>(c)));
+    return decisions;
+}
+
+TEST(FaultPlan, CountsEachCommandOnItsOwn)
+{
+    FaultSettings settings;
+    settings.Wrong = {*ParseCountedFault("N:2", false), *ParseCountedFault("k:1", false)};
+    settings.Late = {*ParseLateFault("N:3:3000")};
+    const auto d = Decide(FaultPlan(settings), "jNLNkN");
+    EXPECT_FALSE(d[1].Wrong);                   // 1st N
+    EXPECT_TRUE(d[3].Wrong);                    // 2nd N
+    EXPECT_TRUE(d[4].Wrong);                    // 1st k
+    EXPECT_EQ(d[5].DelayMs, 3000);              // 3rd N
+    EXPECT_EQ(d[3].DelayMs + d[1].DelayMs, 0);
+    EXPECT_FALSE(d[0].Wrong || d[2].Wrong || d[5].Wrong);
+}
+
+TEST(FaultPlan, HangupCountsAllRequestsOrOneCommand)
+{
+    FaultSettings all;
+    all.Hangup = ParseCountedFault("3", true);
+    const auto a = Decide(FaultPlan(all), "jNNN");
+    EXPECT_FALSE(a[1].Hangup);
+    EXPECT_TRUE(a[2].Hangup);
+
+    FaultSettings blocks;
+    blocks.Hangup = ParseCountedFault("N:3", true);
+    const auto b = Decide(FaultPlan(blocks), "jNNLN");
+    EXPECT_FALSE(b[2].Hangup);
+    EXPECT_TRUE(b[4].Hangup);
+}
+
+TEST(FaultPlan, SilentLettersOrAll)
+{
+    FaultSettings letters;
+    ASSERT_TRUE(ParseSilentSet("HL", letters));
+    const auto d = Decide(FaultPlan(letters), "HjL");
+    EXPECT_TRUE(d[0].Silent);
+    EXPECT_FALSE(d[1].Silent);
+    EXPECT_TRUE(d[2].Silent);
+
+    FaultSettings all;
+    ASSERT_TRUE(ParseSilentSet("all", all));
+    EXPECT_TRUE(Decide(FaultPlan(all), "j")[0].Silent);
+}
+
+TEST(FaultPlan, MalformedTextsAreRefused)
+{
+    for (const char *text : {"", "N", "N:", "N:0", "N:-1", "NN:2", ":2", "N:2x", "N:99999999999"})
+        EXPECT_FALSE(ParseCountedFault(text, false)) << text;
+    EXPECT_FALSE(ParseCountedFault("0", true));
+    for (const char *text : {"N:10", "N:10:", "N:10:0", "N:x:10", "N:1:99999999"})
+        EXPECT_FALSE(ParseLateFault(text)) << text;
+    FaultSettings settings;
+    EXPECT_FALSE(ParseSilentSet("", settings));
+}
+
+} // namespace

@@ -1,0 +1,378 @@
+// The buffer dump window: the view, paging, the save range and saving.
+
+#include "tools/UDUMP.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+namespace {
+
+QStringList Lines(const QPlainTextEdit *memo)
+{
+    return memo->toPlainText().split(QLatin1Char('\n'));
+}
+
+QString Hex4(int value)
+{
+    return QString::asprintf("%04X", value);
+}
+
+// Answers the window's modal dialogs as they appear: the save dialog with
+// SaveAs (cancelled when empty), a message box by noting its text and closing it.
+class DialogDriver : public QObject {
+public:
+    DialogDriver() { qApp->installEventFilter(this); }
+    ~DialogDriver() override { qApp->removeEventFilter(this); }
+
+    QString SaveAs;
+    QStringList Messages;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::Show)
+            return false;
+        if (auto *dialog = qobject_cast<QFileDialog *>(watched)) {
+            const QString path = SaveAs;
+            QMetaObject::invokeMethod(
+                dialog,
+                [dialog, path] {
+                    auto *asDialog = static_cast<QDialog *>(dialog);  // QFileDialog::accept is protected
+                    if (path.isEmpty()) {
+                        asDialog->reject();
+                        return;
+                    }
+                    // The dialog leaves a focused name field as it is.
+                    if (QWidget *focused = dialog->focusWidget())
+                        focused->clearFocus();
+                    // Typed relative to the nearest folder that exists, as an operator
+                    // would; the dialog cannot open a folder that is not there.
+                    QDir folder = QFileInfo(path).dir();
+                    while (!folder.exists() && folder.cdUp()) {
+                    }
+                    dialog->setDirectory(folder);
+                    dialog->selectFile(folder.relativeFilePath(path));
+                    asDialog->accept();
+                },
+                Qt::QueuedConnection);
+        } else if (auto *box = qobject_cast<QMessageBox *>(watched)) {
+            Messages << box->text();
+            QMetaObject::invokeMethod(box, [box] { box->accept(); }, Qt::QueuedConnection);
+        }
+        return false;
+    }
+};
+
+class DumpWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        // Exactly the 16 KiB the window may read, so a stray index shows under a sanitizer.
+        for (std::size_t i = 0; i < Buffer.size(); ++i)
+            Buffer[i] = static_cast<std::uint8_t>(i ^ (i >> 8));
+        Window.DumpBuffer = Buffer.data();
+        Window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&Window));
+    }
+
+    void ShowBase(const QString &text)
+    {
+        Window.eBaseAddress->setText(text);
+        Window.eBaseAddressDblClick();
+    }
+
+    QString HexRow(int start) const
+    {
+        QString row;
+        for (int i = start; i < start + 16; ++i)
+            row += QString::asprintf("%02X ", Buffer[static_cast<std::size_t>(i)]);
+        return row;
+    }
+
+    std::vector<std::uint8_t> Buffer = std::vector<std::uint8_t>(0x4000);
+    TFormDUMP Window;
+};
+
+TEST_F(DumpWindowTest, ControlsCarryTheirFormNames)
+{
+    for (const char *name :
+         {"Label1", "Label2", "Label3", "Label4", "Panel1", "Panel2", "Panel3", "Panel6", "mAddress", "mDumpHEX",
+          "mDumpASCII", "eBaseAddress", "bbDecBaseAddress", "bbIncBaseAddress", "rbds_16", "rbds_256", "rbds_512",
+          "rbds_1024", "bbWriteToFile", "e_sAddr", "e_eAddr", "e_MaxBytes", "pmCalc", "SaveDialog"})
+        EXPECT_NE(Window.findChild<QWidget *>(QString::fromLatin1(name)), nullptr) << name;
+    EXPECT_EQ(Window.windowTitle(), QStringLiteral("   BUFFER :"));
+    EXPECT_EQ(Window.size(), QSize(604, 334));
+    EXPECT_EQ(Window.pCalc->text(), QStringLiteral("Вычислить"));
+    EXPECT_TRUE(Window.pmCalc->actions().contains(Window.pCalc));
+    EXPECT_EQ(TFormDUMP().eBaseAddress->text(), QStringLiteral("AADD"));
+}
+
+TEST_F(DumpWindowTest, TypedBaseIsRoundedToARowAndCapped)
+{
+    struct Case {
+        const char *typed;
+        const char *shownAs;  // upper-cased while typing
+        int base;
+    };
+    const Case cases[] = {
+        {"1234", "1234", 0x1230}, {"FFFF", "FFFF", 0x3F00}, {"3f0a", "3F0A", 0x3F00},
+        {"0000", "0000", 0x0000}, {"12", "12", 0x1200},     {"", "", 0x0000},
+        {"G1", "G1", 0x0100},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.typed);
+        Window.eBaseAddress->clear();
+        QTest::keyClicks(Window.eBaseAddress, QString::fromLatin1(c.typed));
+        EXPECT_EQ(Window.eBaseAddress->text(), QString::fromLatin1(c.shownAs));
+        QTest::mouseDClick(Window.eBaseAddress, Qt::LeftButton);
+
+        EXPECT_EQ(Window.BaseAddress(), c.base);
+        EXPECT_EQ(Window.eBaseAddress->text(), Hex4(c.base));
+        const QStringList addresses = Lines(Window.mAddress);
+        const QStringList hexRows = Lines(Window.mDumpHEX);
+        const QStringList charRows = Lines(Window.mDumpASCII);
+        ASSERT_EQ(addresses.size(), 16);
+        ASSERT_EQ(hexRows.size(), 16);
+        ASSERT_EQ(charRows.size(), 16);
+        for (int row = 0; row < 16; ++row) {
+            EXPECT_EQ(addresses[row], Hex4(c.base + 16 * row));
+            EXPECT_EQ(hexRows[row], HexRow(c.base + 16 * row));
+            EXPECT_EQ(charRows[row].size(), 16);
+        }
+    }
+}
+
+TEST_F(DumpWindowTest, PagingStaysInsideTheFirst16KiB)
+{
+    enum class Action { BackButton, ForwardButton, PageUp, PageDown, Home };
+    struct Case {
+        int tag;
+        int start;
+        Action action;
+        int expected;
+    };
+    const Case cases[] = {
+        {3, 0x0300, Action::BackButton, 0x0300},    // below one step: stays
+        {3, 0x0400, Action::BackButton, 0x0000},
+        {0, 0x3F00, Action::ForwardButton, 0x3F00},  // last page: stays
+        {2, 0x3E00, Action::ForwardButton, 0x3F00},  // past the end: last page
+        {1, 0x1000, Action::PageUp, 0x0F00},
+        {0, 0x0100, Action::PageDown, 0x0110},       // once, though the edit passes the key on
+        {0, 0x3EF0, Action::PageDown, 0x3F00},
+        {3, 0x2000, Action::Home, 0x0000},
+    };
+    QRadioButton *steps[] = {Window.rbds_16, Window.rbds_256, Window.rbds_512, Window.rbds_1024};
+    const int stepSizes[] = {16, 256, 512, 1024};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << "step " << stepSizes[c.tag] << " base " << Hex4(c.start).toStdString());
+        QTest::mouseClick(steps[c.tag], Qt::LeftButton);
+        ASSERT_EQ(Window.PageStep(), stepSizes[c.tag]);
+        ShowBase(Hex4(c.start));
+        Window.e_sAddr->setFocus();
+        Window.e_sAddr->end(false);
+        switch (c.action) {
+        case Action::BackButton: QTest::mouseClick(Window.bbDecBaseAddress, Qt::LeftButton); break;
+        case Action::ForwardButton: QTest::mouseClick(Window.bbIncBaseAddress, Qt::LeftButton); break;
+        case Action::PageUp: QTest::keyClick(Window.e_sAddr, Qt::Key_PageUp); break;
+        case Action::PageDown: QTest::keyClick(Window.e_sAddr, Qt::Key_PageDown); break;
+        case Action::Home:
+            QTest::keyClick(Window.e_sAddr, Qt::Key_Home);
+            EXPECT_EQ(Window.e_sAddr->cursorPosition(), 0) << "the edit gets the key too";
+            break;
+        }
+        EXPECT_EQ(Window.BaseAddress(), c.expected);
+        EXPECT_EQ(Window.eBaseAddress->text(), Hex4(c.expected));
+        EXPECT_EQ(Lines(Window.mAddress).constFirst(), Hex4(c.expected));
+    }
+}
+
+TEST_F(DumpWindowTest, UnknownStepTagKeepsTheStep)
+{
+    Window.rbds_16Click(2);
+    Window.rbds_16Click(7);
+    Window.rbds_16Click(-1);
+    EXPECT_EQ(Window.PageStep(), 512);
+}
+
+TEST_F(DumpWindowTest, CharacterColumnShowsPrintableAndCyrillicBytes)
+{
+    struct Case {
+        std::uint8_t byte;
+        const char *shown;  // UTF-8
+    };
+    const Case cases[] = {
+        {0x40, "."}, {0x41, "A"}, {0xC0, "А"}, {0xFF, "я"}, {0x7A, "z"}, {0x7B, "."}, {0x20, " "}, {0x3F, "?"},
+        {0x1F, "."}, {0x00, "."}, {0xA8, "."}, {0xBF, "."}, {0x30, "0"}, {0xD0, "Р"}, {0x7F, "."}, {0x5A, "Z"},
+    };
+    for (std::size_t i = 0; i < std::size(cases); ++i)
+        Buffer[0x0100 + i] = cases[i].byte;
+    ShowBase(QStringLiteral("0100"));
+    const QString row = Lines(Window.mDumpASCII).constFirst();
+    ASSERT_EQ(row.size(), 16);
+    for (std::size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_EQ(row.mid(static_cast<qsizetype>(i), 1), QString::fromUtf8(cases[i].shown))
+            << "byte " << int(cases[i].byte);
+    EXPECT_EQ(Lines(Window.mDumpHEX).constFirst(),
+              QStringLiteral("40 41 C0 FF 7A 7B 20 3F 1F 00 A8 BF 30 D0 7F 5A "));
+}
+
+TEST_F(DumpWindowTest, SaveRangeIsClampedToTheBuffer)
+{
+    struct Case {
+        const char *start;
+        const char *end;
+        int startAddr;
+        int byteCount;
+    };
+    const Case cases[] = {
+        {"0000", "2000", 0x0000, 8192},  {"3000", "5000", 0x3000, 4096}, {"5000", "6000", 0x0000, 16384},
+        {"2000", "1000", 0x1000, 0},     {"0000", "1", 0x0000, 4096},    {"0000", "3fff", 0x0000, 0x3000},
+        {"1000", "10000", 0x1000, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.start << "-" << c.end);
+        Window.e_sAddr->setText(QString::fromLatin1(c.start));
+        Window.e_eAddr->setText(QString::fromLatin1(c.end));
+        Window.pCalc->trigger();
+        EXPECT_EQ(Window.StartAddr(), c.startAddr);
+        EXPECT_EQ(Window.ByteCount(), c.byteCount);
+        EXPECT_EQ(Window.e_MaxBytes->text(), QString::number(c.byteCount));
+        EXPECT_EQ(Window.e_sAddr->text(), QString::fromLatin1(c.start)) << "range edits keep what was typed";
+    }
+}
+
+TEST_F(DumpWindowTest, SavingWritesExactlyTheRange)
+{
+    struct Case {
+        const char *start;
+        const char *end;
+        int first;
+        int count;
+    };
+    const Case cases[] = {{"0010", "0030", 0x10, 0x20}, {"5000", "6000", 0, 0x4000}, {"2000", "1000", 0, 0}};
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    DialogDriver driver;
+    int index = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.start << "-" << c.end);
+        driver.SaveAs = dir.filePath(QStringLiteral("dump%1.bin").arg(index++));
+        {
+            // A file already there is replaced, not appended to.
+            QFile old(driver.SaveAs);
+            ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+            old.write(QByteArray(0x5000, 'x'));
+        }
+        Window.e_sAddr->setText(QString::fromLatin1(c.start));
+        Window.e_eAddr->setText(QString::fromLatin1(c.end));
+        QTest::mouseClick(Window.bbWriteToFile, Qt::LeftButton);
+
+        QFile saved(driver.SaveAs);
+        ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+        const QByteArray expected(reinterpret_cast<const char *>(Buffer.data()) + c.first, c.count);
+        EXPECT_EQ(saved.readAll(), expected);
+        EXPECT_TRUE(Window.bbWriteToFile->isEnabled());
+    }
+    EXPECT_TRUE(driver.Messages.isEmpty());
+}
+
+TEST_F(DumpWindowTest, EmptyRangeStillCreatesAFile)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    DialogDriver driver;
+    driver.SaveAs = dir.filePath(QStringLiteral("empty.bin"));
+    Window.e_sAddr->setText(QStringLiteral("2000"));
+    Window.e_eAddr->setText(QStringLiteral("1000"));
+    Window.bbWriteToFileClick();
+    ASSERT_TRUE(QFile::exists(driver.SaveAs));
+    EXPECT_EQ(QFile(driver.SaveAs).size(), 0);
+}
+
+TEST_F(DumpWindowTest, CancelledSaveWritesNothing)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    DialogDriver driver;  // no file name: the dialog is cancelled
+    Window.bbWriteToFileClick();
+    EXPECT_TRUE(QDir(dir.path()).isEmpty());
+    EXPECT_TRUE(Window.bbWriteToFile->isEnabled());
+    EXPECT_TRUE(driver.Messages.isEmpty());
+}
+
+TEST_F(DumpWindowTest, UncreatableFileIsReportedAndSavingStaysOffUntilShownAgain)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    DialogDriver driver;
+    driver.SaveAs = dir.filePath(QStringLiteral("missing/dump.bin"));
+    Window.bbWriteToFileClick();
+
+    ASSERT_EQ(driver.Messages.size(), 1);
+    EXPECT_EQ(driver.Messages.constFirst(), QStringLiteral("Cannot create file ") + driver.SaveAs);
+    EXPECT_FALSE(QFile::exists(driver.SaveAs));
+    EXPECT_FALSE(Window.bbWriteToFile->isEnabled());
+
+    Window.hide();
+    Window.show();
+    EXPECT_TRUE(Window.bbWriteToFile->isEnabled());
+}
+
+TEST_F(DumpWindowTest, FailedWriteIsReported)
+{
+    if (!QFile::exists(QStringLiteral("/dev/full")))
+        GTEST_SKIP() << "no /dev/full";
+    DialogDriver driver;
+    driver.SaveAs = QStringLiteral("/dev/full");
+    Window.bbWriteToFileClick();
+    EXPECT_EQ(driver.Messages, QStringList{QStringLiteral("Stream write error")});
+    EXPECT_FALSE(Window.bbWriteToFile->isEnabled());
+}
+
+TEST_F(DumpWindowTest, ShowingKeepsTheLastBaseAndPlacesTheWindowBesideTheMain)
+{
+    ShowBase(QStringLiteral("1230"));
+    Window.hide();
+    Window.eBaseAddress->setText(QStringLiteral("FFFF"));  // typed, never applied
+
+    QWidget mainWindow;
+    mainWindow.setGeometry(120, 90, 640, 480);
+    mainWindow.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&mainWindow));
+    Window.PlaceBeside = &mainWindow;
+    Window.show();
+
+    EXPECT_EQ(Window.eBaseAddress->text(), QStringLiteral("1230"));
+    EXPECT_EQ(Lines(Window.mAddress).constFirst(), QStringLiteral("1230"));
+    EXPECT_EQ(Window.frameGeometry().topLeft(), mainWindow.frameGeometry().topLeft() + QPoint(50, 50));
+}
+
+TEST(DumpWindowWithoutBuffer, ShowsAddressesOnlyAndCannotSave)
+{
+    TFormDUMP window;
+    DialogDriver driver;
+    window.show();
+    EXPECT_EQ(Lines(window.mAddress).size(), 16);
+    EXPECT_EQ(Lines(window.mDumpHEX), QStringList(16, QString()));
+    EXPECT_FALSE(window.bbWriteToFile->isEnabled());
+    window.bbWriteToFileClick();
+    EXPECT_FALSE(window.SaveDialog->isVisible());
+    EXPECT_TRUE(driver.Messages.isEmpty());
+}
+
+} // namespace

@@ -8,6 +8,7 @@
 #include <QDialog>
 #include <QEvent>
 #include <QFile>
+#include <QPointer>
 
 #include <cstdint>
 #include <string>
@@ -18,6 +19,7 @@ class QLineEdit;
 class QPushButton;
 class QRadioButton;
 class QFrame;
+class QButtonGroup;
 class TFormDUMP;
 
 // The answer notification (the Windows WM_USER message): posted, not sent.
@@ -69,15 +71,25 @@ public:
 
     // Where the capture file goes: SWAPRX.TXT in the user's home directory.
     static QString SwapFilePath();
+    // The capture file is open and receiving lines.
+    bool SwapFileOpen() const { return FSwapFileOpen; }
+
+    // Every way the dialog closes (close button, Escape, accept/reject) ends
+    // the capture.
+    void done(int result) override;
 
 protected:
     void closeEvent(QCloseEvent *event) override;  // FormClose
 
 private:
+    void CreateControls();
     void FormCreate();
     void FormClose();
+    void WriteSwapFile(const std::string &line);
 
-    QObject *FHandleReDirect = nullptr;
+    QButtonGroup *FDumpModeGroup = nullptr;
+    // Tracks its object, so a receiver that goes away gets no notification.
+    QPointer<QObject> FHandleReDirect;
     QFile FSwapFile;
     bool FSwapFileOpen = false;
     std::string FDumpLine;

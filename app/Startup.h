@@ -1,0 +1,9 @@
+#pragma once
+// Program start-up: the application title, the four windows in their order,
+// the message loop until the main window closes.
+
+// Creates the windows of the program; only the main window is shown.
+void CreateProgramWindows();
+
+// The whole program; returns the exit status of the message loop.
+int RunKorvana(int argc, char **argv);

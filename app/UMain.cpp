@@ -1,0 +1,794 @@
+#include "app/UMain.h"
+
+#include "app/PictureImage.h"
+#include "serial/SerialPort.h"
+#include "app/SkinPictures.h"
+#include "app/StatusLog.h"
+#include "dialogue/DeviceInfo.h"
+#include "dialogue/FirmwareUpdate.h"
+#include "package/Package.h"
+#include "protocol/Cp1251.h"
+#include "protocol/LPACKET.h"
+#include "serial/UIO.h"
+#include "serial/Ucomm.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileDialog>
+#include <QFontMetrics>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPainter>
+#include <QPixmap>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QSignalBlocker>
+#include <QTimer>
+
+#include <algorithm>
+
+TFormMain *FormMain = nullptr;
+
+namespace {
+
+const QColor Silver(192, 192, 192);
+const QColor Navy(0, 0, 128);
+
+// The visible part of the window; the rest of the designed area is the
+// service area, clipped away.
+constexpr QSize ClientSize(632, 446);
+constexpr QPoint ScreenPosition(30, 166);
+
+constexpr int BannerWidth = 400;
+constexpr int BannerHeight = 150;
+constexpr int ProgressSteps = 100;
+constexpr int ProgressStripWidth = BannerWidth / ProgressSteps;
+
+constexpr QRect PercentPlace(504, 176, 22, 16);
+
+constexpr int ButtonTimerMs = 300;
+constexpr int AnswerTimeoutMs = 2500;
+
+// Index 6 of the speed box ("9600") and 0 of the port box ("COM1").
+constexpr int DefaultBaudIndex = cbr9600;
+constexpr int DefaultPortIndex = cpCOM1;
+
+// Windows-1251 bytes of the log texts.
+constexpr const char *LogOk = "OK.";
+constexpr const char *LogBadFile =
+    "\xCD\xE5\xEA\xEE\xF0\xF0\xE5\xEA\xF2\xED\xFB\xE9 \xF4\xE0\xE9\xEB !"; // "Некорректный файл !"
+constexpr const char *LogHello = "> Hello, User ;)";
+
+QFont SansSerif(int pixels, bool bold = false)
+{
+    QFont font;
+    font.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("DejaVu Sans"),
+                      QStringLiteral("sans-serif")});
+    font.setStyleHint(QFont::SansSerif);
+    font.setPixelSize(pixels);
+    font.setBold(bold);
+    return font;
+}
+
+// The designed sizes were measured in a font that may be missing here: a
+// caption that does not fit gets a smaller size of the same face.
+void FitFontToWidth(QLabel *label)
+{
+    QFont font = label->font();
+    while (font.pixelSize() > 8 &&
+           QFontMetrics(font).horizontalAdvance(label->text()) > label->width())
+        font.setPixelSize(font.pixelSize() - 1);
+    label->setFont(font);
+}
+
+template <class Widget>
+Widget *Place(Widget *widget, const char *name, int left, int top, int width, int height)
+{
+    widget->setObjectName(QString::fromLatin1(name));
+    widget->setGeometry(left, top, width, height);
+    return widget;
+}
+
+TPictureImage *Picture(QWidget *parent, const char *name, int left, int top, int width, int height,
+                       const QImage &picture, bool visible)
+{
+    auto *image = Place(new TPictureImage(parent), name, left, top, width, height);
+    if (!picture.isNull())
+        image->setPixmap(QPixmap::fromImage(picture));
+    image->setVisible(visible);
+    return image;
+}
+
+QLabel *StillPicture(QWidget *parent, const char *name, int left, int top, int width, int height,
+                     const QImage &picture)
+{
+    auto *image = Place(new QLabel(parent), name, left, top, width, height);
+    image->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    if (!picture.isNull())
+        image->setPixmap(QPixmap::fromImage(picture));
+    return image;
+}
+
+QImage Skin(const char *name, int width, int height, const QColor &fallback)
+{
+    return SkinPicture(QStringLiteral(":/skin/") + QString::fromLatin1(name) + QStringLiteral(".png"),
+                       QSize(width, height), fallback);
+}
+
+// An edit holds text only up to its first NUL. Its characters stand for the
+// 8-bit bytes one to one, so the bytes come back intact with toLatin1.
+QString EditBytes(const std::string &bytes)
+{
+    const auto end = std::min(bytes.find('\0'), bytes.size());
+    return QString::fromLatin1(bytes.data(), static_cast<qsizetype>(end));
+}
+
+std::string BytesOfEdit(const QString &text)
+{
+    return text.toLatin1().toStdString();
+}
+
+std::string LocalPath(const QString &fileName)
+{
+    return QFile::encodeName(fileName).toStdString();
+}
+
+} // namespace
+
+TFormMain::TFormMain(QWidget *parent) : QWidget(parent, Qt::Window)
+{
+    InitSkinPictures();
+    setObjectName(QStringLiteral("FormMain"));
+    setWindowTitle(QStringLiteral("  KORVANA!"));
+    // Fixed single border: system menu and minimise, no maximise.
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                   Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+    setFont(SansSerif(11));
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, Silver);
+    setPalette(palette);
+    setAutoFillBackground(true);
+    move(ScreenPosition);
+
+    CreateControls();
+    CreateComponents();
+    SetTabOrder();
+    FormCreate();
+    ConnectHandlers();
+}
+
+TFormMain::~TFormMain()
+{
+    if (FormMain == this)
+        FormMain = nullptr;
+}
+
+void TFormMain::CreateControls()
+{
+    // Visible part. Creation order is stacking order: later images lie on top.
+    imgBackground = Picture(this, "imgBackground", 0, 0, 632, 446,
+                            Skin("background", 632, 446, Silver), true);
+
+    FBannerColor = Skin("banner_color", BannerWidth, BannerHeight, QColor(40, 110, 200));
+    FBannerBW = Skin("banner_bw", BannerWidth, BannerHeight, QColor(128, 128, 128));
+    imgBanner = StillPicture(this, "imgBanner", 28, 28, BannerWidth, BannerHeight, QImage());
+
+    // Each button: pressed _2 at the bottom, highlighted _1, hover zone _3 on top.
+    imgBut_File_2 = Picture(this, "imgBut_File_2", 523, 23, 100, 44, Skin("file_2", 100, 44, Navy), false);
+    imgBut_File_1 = Picture(this, "imgBut_File_1", 523, 23, 100, 44, Skin("file_1", 100, 44, Qt::blue), false);
+    imgBut_File_3 = Picture(this, "imgBut_File_3", 527, 23, 95, 44, QImage(), true);
+    imgBut_Start_2 = Picture(this, "imgBut_Start_2", 486, 74, 138, 40, Skin("start_2", 138, 40, Navy), false);
+    imgBut_Start_1 = Picture(this, "imgBut_Start_1", 486, 74, 138, 40, Skin("start_1", 138, 40, Qt::blue), false);
+    imgBut_Start_3 = Picture(this, "imgBut_Start_3", 486, 74, 139, 45, QImage(), true);
+    imgBut_Exit_2 = Picture(this, "imgBut_Exit_2", 511, 123, 113, 45, Skin("exit_2", 113, 45, Navy), false);
+    imgBut_Exit_1 = Picture(this, "imgBut_Exit_1", 511, 123, 113, 45, Skin("exit_1", 113, 45, Qt::blue), false);
+    imgBut_Exit_3 = Picture(this, "imgBut_Exit_3", 511, 123, 113, 37, QImage(), true);
+    imgBut_Info_2 = Picture(this, "imgBut_Info_2", 574, 347, 44, 58, Skin("info_2", 44, 58, Navy), false);
+    imgBut_Info_1 = Picture(this, "imgBut_Info_1", 574, 347, 44, 58, Skin("info_1", 44, 58, Qt::blue), true);
+    imgBut_Info_3 = Picture(this, "imgBut_Info_3", 574, 347, 44, 58, Skin("info_3", 44, 58, Qt::gray), true);
+
+    Label1 = Place(new QLabel(QStringLiteral("Ver. 1.08"), this), "Label1", 572, 420, 43, 13);
+    FitFontToWidth(Label1);
+    imgGirlColor = StillPicture(this, "imgGirlColor", 561, 171, 69, 171,
+                                Skin("girl_color", 69, 171, QColor(200, 120, 120)));
+    imgGirlColor->setToolTip(QStringLiteral("Select COM-x (mouse-right)"));
+
+    labProgressPercent = Place(new QLabel(QStringLiteral("0%"), this), "labProgressPercent",
+                               PercentPlace.x(), PercentPlace.y(), PercentPlace.width(), PercentPlace.height());
+    labProgressPercent->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    labProgressPercent->setFont(SansSerif(13, true));
+    QPalette percentPalette = labProgressPercent->palette();
+    percentPalette.setColor(QPalette::WindowText, Navy);
+    labProgressPercent->setPalette(percentPalette);
+
+    memoNewInfo = Place(CreateStatusLog(this), "memoNewInfo", 28, 216, 517, 200);
+    StatusLogAppend(memoNewInfo, LogHello);
+
+    // Service area: outside the visible part, working storage of the procedures.
+    imgBannerBW = StillPicture(this, "imgBannerBW", 636, 4, BannerWidth, BannerHeight, FBannerBW);
+    imgGirlBW = StillPicture(this, "imgGirlBW", 644, 0, 69, 171, Skin("girl_bw", 69, 171, Qt::gray));
+
+    Memo1 = Place(new QPlainTextEdit(this), "Memo1", 716, 56, 125, 133);
+    Memo1->setPlainText(QStringLiteral("File : 523/23\nStart : 486/74\nExit : 511/123\n\nGirl : 561/171\n"));
+
+    eReciveDatstr = Place(new QLineEdit(QStringLiteral("eReciveDatstr"), this), "eReciveDatstr", 668, 216, 169, 21);
+    eReciveASCII = Place(new QLineEdit(QStringLiteral("eReciveASCII"), this), "eReciveASCII", 668, 236, 169, 21);
+    bbStop = Place(new QPushButton(QStringLiteral("bbStop"), this), "bbStop", 764, 256, 75, 25);
+    bbCallFormIO = Place(new QPushButton(QStringLiteral("bbCallFormIO"), this), "bbCallFormIO", 764, 280, 75, 25);
+
+    pRS232Config = Place(new QFrame(this), "pRS232Config", 1, 500, 632, 446);
+    pRS232Config->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    pRS232Config->setAutoFillBackground(true);
+    imgBackInfo = StillPicture(pRS232Config, "imgBackInfo", 1, 1, 630, 444, QImage());
+
+    cbIdDevice_Tavrin = Place(new QComboBox(this), "cbIdDevice_Tavrin", 724, 196, 113, 21);
+    cbIdDevice_Tavrin->setEditable(true);
+    cbIdDevice_Tavrin->setInsertPolicy(QComboBox::NoInsert);
+    cbIdDevice_Tavrin->setEditText(QStringLiteral("9049"));
+
+    lBaud = Place(new QLabel(QStringLiteral("lPort"), this), "lBaud", 716, 264, 21, 13);
+    lPort = Place(new QLabel(QStringLiteral("lPort"), this), "lPort", 716, 280, 21, 13);
+
+    // Same order as BaudRateTable: a list index is a TBaudRate ordinal.
+    cbSelectBaud = Place(new QComboBox(this), "cbSelectBaud", 728, 304, 113, 21);
+    cbSelectBaud->setEditable(true);
+    cbSelectBaud->setInsertPolicy(QComboBox::NoInsert);  // typed text never becomes an item
+    for (const auto speed : BaudRateTable)
+        cbSelectBaud->addItem(QString::number(speed));
+    cbSelectBaud->setEditText(QStringLiteral("cbSelectBaud"));
+    cbSelectBaud->setToolTip(QStringLiteral("Скорость обмена по COM порту"));
+    cbSelectBaud->setFont(SansSerif(11, true));
+
+    eFileName_News = Place(new QLineEdit(QStringLiteral("eFileName_News"), this), "eFileName_News", 720, 324, 121, 21);
+    e_Answer = Place(new QLineEdit(this), "e_Answer", 720, 348, 121, 21);
+
+    cbSelectPort = Place(new QComboBox(this), "cbSelectPort", 692, 372, 148, 21);
+    cbSelectPort->addItems({QStringLiteral("COM1"), QStringLiteral("COM2"), QStringLiteral("COM3"),
+                            QStringLiteral("COM4")});
+    cbSelectPort->setToolTip(QStringLiteral("Выберите COM порт"));
+    cbSelectPort->setFont(SansSerif(11, true));
+
+    imgBannerColor = StillPicture(this, "imgBannerColor", 644, 336, BannerWidth, BannerHeight, FBannerColor);
+
+    for (QComboBox *box : {cbSelectBaud, cbSelectPort}) {
+        QPalette boxPalette = box->palette();
+        boxPalette.setColor(QPalette::Base, Silver);
+        boxPalette.setColor(QPalette::Button, Silver);
+        box->setPalette(boxPalette);
+    }
+}
+
+void TFormMain::CreateComponents()
+{
+    tmButInfo = new QTimer(this);
+    tmButInfo->setObjectName(QStringLiteral("tmButInfo"));
+    tmButInfo->setInterval(ButtonTimerMs);
+
+    // Off between exchanges; it runs once from creation and stops itself.
+    TimerWaitRecive = new QTimer(this);
+    TimerWaitRecive->setObjectName(QStringLiteral("TimerWaitRecive"));
+    TimerWaitRecive->setTimerType(Qt::PreciseTimer);
+    TimerWaitRecive->setInterval(AnswerTimeoutMs);
+    TimerWaitRecive->start();
+
+    odGetFileName = new QFileDialog(this);
+    odGetFileName->setObjectName(QStringLiteral("odGetFileName"));
+    odGetFileName->setOption(QFileDialog::DontUseNativeDialog);
+    odGetFileName->setFileMode(QFileDialog::ExistingFile);
+    odGetFileName->setAcceptMode(QFileDialog::AcceptOpen);
+
+    pmSelectPort = new QMenu(this);
+    pmSelectPort->setObjectName(QStringLiteral("pmSelectPort"));
+    const std::array<std::pair<QAction **, const char *>, 4> items{{
+        {&ppm_SelectCOM1, "ppm_SelectCOM1"},
+        {&ppm_SelectCOM2, "ppm_SelectCOM2"},
+        {&ppm_SelectCOM3, "ppm_SelectCOM3"},
+        {&ppmSelectCOM4, "ppmSelectCOM4"},
+    }};
+    int port = 0;
+    for (const auto &[action, name] : items) {
+        *action = pmSelectPort->addAction(QStringLiteral("COM%1").arg(++port));
+        (*action)->setObjectName(QString::fromLatin1(name));
+    }
+}
+
+void TFormMain::SetTabOrder()
+{
+    const QWidget *order[] = {memoNewInfo, Memo1, eReciveDatstr, eReciveASCII, bbStop,
+                              bbCallFormIO, cbIdDevice_Tavrin, cbSelectBaud, cbSelectPort,
+                              eFileName_News, e_Answer};
+    for (std::size_t i = 1; i < std::size(order); ++i)
+        setTabOrder(const_cast<QWidget *>(order[i - 1]), const_cast<QWidget *>(order[i]));
+}
+
+// Connected after the creation event, so its selections raise no change.
+void TFormMain::ConnectHandlers()
+{
+    connect(imgBut_File_3, &TPictureImage::MouseMove, this, &TFormMain::imgBut_File_3MouseMove);
+    connect(imgBut_Start_3, &TPictureImage::MouseMove, this, &TFormMain::imgBut_Start_3MouseMove);
+    connect(imgBut_Exit_3, &TPictureImage::MouseMove, this, &TFormMain::imgBut_Exit_3MouseMove);
+    connect(imgBackground, &TPictureImage::MouseMove, this, &TFormMain::imgBackgroundMouseMove);
+    // Which mouse button went down does not matter.
+    connect(imgBut_File_1, &TPictureImage::MouseDown, this, &TFormMain::imgBut_File_1MouseDown);
+    connect(imgBut_Start_1, &TPictureImage::MouseDown, this, &TFormMain::imgBut_Start_1MouseDown);
+    connect(imgBut_Exit_1, &TPictureImage::MouseDown, this, &TFormMain::imgBut_Exit_1MouseDown);
+
+    connect(tmButInfo, &QTimer::timeout, this, &TFormMain::tmButInfoTimer);
+    connect(TimerWaitRecive, &QTimer::timeout, this, &TFormMain::TimerWaitReciveTimer);
+
+    connect(cbSelectPort, &QComboBox::currentIndexChanged, this, &TFormMain::cbSelectPortChange);
+    // Every edit of the speed box's text is a change, choosing an item included.
+    connect(cbSelectBaud, &QComboBox::editTextChanged, this, &TFormMain::cbSelectBaudChange);
+
+    connect(bbCallFormIO, &QPushButton::clicked, this, &TFormMain::bbCallFormIOClick);
+
+    imgGirlColor->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(imgGirlColor, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint &pos) { pmSelectPort->popup(imgGirlColor->mapToGlobal(pos)); });
+    const QAction *portActions[] = {ppm_SelectCOM1, ppm_SelectCOM2, ppm_SelectCOM3, ppmSelectCOM4};
+    for (int port = 0; port < 4; ++port)
+        connect(portActions[port], &QAction::triggered, this, [this, port] { SelectPortFromMenu(port); });
+}
+
+// --- creation, show, close ---
+
+void TFormMain::FormCreate()
+{
+    setFixedSize(ClientSize);
+    FExitRequested = false;
+    cbSelectBaud->setCurrentIndex(DefaultBaudIndex);
+    FSelectedBaud = DefaultBaudIndex;
+    cbSelectPort->setCurrentIndex(DefaultPortIndex);
+    ShowBanner(FBannerColor.copy());
+    labProgressPercent->hide();
+    FFileEnabled = true;
+    FStartEnabled = false;
+    FExitEnabled = true;
+    FIdle = true;
+    FCanClose = true;
+}
+
+void TFormMain::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (!FShown) {
+        FShown = true;
+        FormShow();
+    }
+}
+
+void TFormMain::FormShow()
+{
+    if (FormIO)
+        FormIO->SetHandleReDirect(this);
+    cbSelectPortChange();
+}
+
+void TFormMain::FormCloseQuery(bool &CanClose)
+{
+    CanClose = FCanClose;
+}
+
+void TFormMain::closeEvent(QCloseEvent *event)
+{
+    bool canClose = true;
+    FormCloseQuery(canClose);
+    if (!canClose) {
+        event->ignore();  // refused silently
+        return;
+    }
+    event->accept();
+    emit Closed();
+}
+
+// --- picture buttons ---
+
+void TFormMain::AllImgButtonsPassive()
+{
+    FStartHighlighted = false;
+    FFileHighlighted = false;
+    FExitHighlighted = false;
+    const std::array<std::array<TPictureImage *, 3>, 4> stacks{{
+        {imgBut_Info_1, imgBut_Info_2, imgBut_Info_3},
+        {imgBut_File_1, imgBut_File_2, imgBut_File_3},
+        {imgBut_Start_1, imgBut_Start_2, imgBut_Start_3},
+        {imgBut_Exit_1, imgBut_Exit_2, imgBut_Exit_3},
+    }};
+    for (const auto &[highlight, pressed, zone] : stacks) {
+        highlight->hide();
+        pressed->hide();
+        zone->show();
+    }
+}
+
+void TFormMain::HoverButton(bool &highlighted, bool enabled, TPictureImage *highlight,
+                            TPictureImage *zone)
+{
+    if (highlighted || !enabled || !FIdle)
+        return;
+    AllImgButtonsPassive();
+    highlight->show();
+    zone->hide();  // lets the highlighted picture beneath receive the press
+    highlighted = true;
+}
+
+void TFormMain::imgBut_File_3MouseMove()
+{
+    HoverButton(FFileHighlighted, FFileEnabled, imgBut_File_1, imgBut_File_3);
+}
+
+void TFormMain::imgBut_Start_3MouseMove()
+{
+    HoverButton(FStartHighlighted, FStartEnabled, imgBut_Start_1, imgBut_Start_3);
+}
+
+void TFormMain::imgBut_Exit_3MouseMove()
+{
+    HoverButton(FExitHighlighted, FExitEnabled, imgBut_Exit_1, imgBut_Exit_3);
+}
+
+void TFormMain::imgBackgroundMouseMove()
+{
+    AllImgButtonsPassive();
+}
+
+void TFormMain::PressButton(TPictureImage *pressed)
+{
+    AllImgButtonsPassive();
+    pressed->show();
+    tmButInfo->start();
+}
+
+// The action runs inside the press handler; the button timer ticks meanwhile.
+void TFormMain::imgBut_File_1MouseDown()
+{
+    PressButton(imgBut_File_2);
+    FileAction();
+}
+
+void TFormMain::imgBut_Start_1MouseDown()
+{
+    PressButton(imgBut_Start_2);
+    StartAction();
+}
+
+void TFormMain::imgBut_Exit_1MouseDown()
+{
+    PressButton(imgBut_Exit_2);
+    ExitAction();
+}
+
+void TFormMain::tmButInfoTimer()
+{
+    tmButInfo->stop();
+    AllImgButtonsPassive();
+    if (FExitRequested)
+        close();
+}
+
+// --- banner progress ---
+
+void TFormMain::ShowBanner(const QImage &picture)
+{
+    FBanner = picture;
+    if (FBanner.isNull())
+        imgBanner->clear();
+    else
+        imgBanner->setPixmap(QPixmap::fromImage(FBanner));
+}
+
+void TFormMain::ShowProgressPercent()
+{
+    labProgressPercent->setText(QStringLiteral("%1%").arg(FProgress));
+    // Sized to its caption like an auto-sized label; right-aligned, so it
+    // grows to the left and its right edge stays beside the banner.
+    const int designedRight = PercentPlace.x() + PercentPlace.width();
+    const int width = std::max(PercentPlace.width(),
+                               labProgressPercent->fontMetrics().horizontalAdvance(labProgressPercent->text()) + 2);
+    labProgressPercent->setGeometry(designedRight - width, PercentPlace.y(), width, PercentPlace.height());
+}
+
+void TFormMain::MyProgressBarClear()
+{
+    // A copy: the grey source stays grey for the next update.
+    ShowBanner(FBannerBW.copy());
+    FProgress = 0;
+    ShowProgressPercent();
+    labProgressPercent->show();
+}
+
+void TFormMain::MyProgressBarStep()
+{
+    if (FProgress >= ProgressSteps)
+        return;
+    if (!FBanner.isNull()) {
+        const int left = ProgressStripWidth * FProgress;
+        QPainter painter(&FBanner);
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.drawImage(QPoint(left, 0), FBannerColor, QRect(left, 0, ProgressStripWidth, BannerHeight));
+        painter.end();
+        imgBanner->setPixmap(QPixmap::fromImage(FBanner));
+    }
+    ++FProgress;
+    ShowProgressPercent();
+}
+
+// --- the actions ---
+
+void TFormMain::FileAction()
+{
+    FStartEnabled = false;
+    LogSetColour(LogLime);
+    odGetFileName->setWindowTitle(QStringLiteral("Выберите файл Обновление KORVANA!"));
+    odGetFileName->setOption(QFileDialog::HideNameFilterDetails);  // shows "Korvana!" alone
+    odGetFileName->setNameFilter(QStringLiteral("Korvana! (*.kvn)"));
+    if (odGetFileName->exec() != QDialog::Accepted)
+        return;
+    const QStringList chosen = odGetFileName->selectedFiles();
+    if (chosen.isEmpty())
+        return;
+    eFileName_News->setText(chosen.first());
+    if (!ProcLoadFileToBuffer(eFileName_News->text()))
+        return;
+    ProcCalcCheckSummInBuffer(PackageChecksumCount);
+    if (ProcVerifyCheckSum()) {
+        LogAppend(LogOk);
+        ProcDecodeBuffer();
+        ProcEchoInfoBanner();
+        FStartEnabled = true;
+    } else {
+        LogAppend(LogBadFile);
+    }
+}
+
+void TFormMain::StartAction()
+{
+    LogSetColour(LogLime);
+    ProcStartProcess();
+}
+
+void TFormMain::ExitAction()
+{
+    FExitRequested = true;  // the next tick of the button timer closes the window
+}
+
+// --- port and speed ---
+
+void TFormMain::cbSelectPortChange()
+{
+    if (!FormIO || !FormIO->Comm)
+        return;
+    TnrComm *comm = FormIO->Comm;
+    comm->SetActive(false);
+    comm->SetBaudRate(static_cast<TBaudRate>(FSelectedBaud));
+    comm->SetComPort(static_cast<TComPort>(std::clamp(cbSelectPort->currentIndex(), 0, 3)));
+    comm->SetActive(true);
+    FormIO->lStatus->setText(comm->Active() ? QStringLiteral("True") : QStringLiteral("False"));
+    (void)RaiseRts(comm->Handle());  // also after a failed open: it then does nothing
+    lPort->setText(cbSelectPort->currentText());
+    lBaud->setText(cbSelectBaud->currentText());
+}
+
+void TFormMain::cbSelectBaudChange()
+{
+    // Typed text that names no table speed keeps the speed in use.
+    const int index = cbSelectBaud->findText(cbSelectBaud->currentText(), Qt::MatchExactly);
+    if (index >= 0)
+        FSelectedBaud = index;
+    cbSelectPortChange();
+    lBaud->setText(cbSelectBaud->currentText());
+    lPort->setText(cbSelectPort->currentText());
+}
+
+void TFormMain::SelectPortFromMenu(int port)
+{
+    {
+        const QSignalBlocker blocker(cbSelectPort);
+        cbSelectPort->setCurrentIndex(port);
+    }
+    cbSelectPortChange();
+}
+
+// --- package ---
+
+bool TFormMain::ProcLoadFileToBuffer(const QString &FileName)
+{
+    return LoadFileToBuffer(FPackage, FSums, LocalPath(FileName));
+}
+
+void TFormMain::ProcCalcCheckSummInBuffer(std::int32_t Count)
+{
+    CalcCheckSummInBuffer(FPackage, FSums, Count);
+}
+
+bool TFormMain::ProcVerifyCheckSum()
+{
+    return VerifyCheckSum(FPackage, FSums);
+}
+
+void TFormMain::ProcDecodeBuffer()
+{
+    DecodeBuffer(FPackage, FSums);
+}
+
+// Notes and banner go straight from the buffer to their controls; nothing is
+// written to the working directory.
+void TFormMain::ProcEchoInfoBanner()
+{
+    LogReplace(SplitNoteLines(ExtractNotes(FPackage)));
+    LogSetColour(LogYellow);
+
+    const std::string banner = ExtractBanner(FPackage);
+    if (banner.empty()) {
+        ShowBanner(QImage());  // an empty picture draws nothing
+        return;
+    }
+    const QImage picture = QImage::fromData(
+        QByteArray::fromRawData(banner.data(), static_cast<qsizetype>(banner.size())), "BMP");
+    if (picture.isNull())
+        return;  // not a bitmap: the banner keeps its picture
+    const QRect shown = picture.rect().intersected(QRect(0, 0, BannerWidth, BannerHeight));
+    ShowBanner(picture.copy(shown).convertToFormat(QImage::Format_RGB32));
+}
+
+bool TFormMain::ProcSaveFileInBuffer(const QString &FileName, std::int32_t Offset, std::int32_t Count)
+{
+    return SaveBufferRange(FPackage, LocalPath(FileName), Offset, Count);
+}
+
+// --- device procedures ---
+
+void TFormMain::ProcStartProcess()
+{
+    FCanClose = false;
+    FIdle = false;
+
+    // Every run starts afresh: the work buffer is 0xFF beyond the image.
+    std::fill(FWorkBuffer.begin(), FWorkBuffer.end(), std::uint8_t{0xFF});
+    FBlockCount = 0;
+    const auto image = ImageToSend(FPackage);
+    std::copy(image.begin(), image.end(), FWorkBuffer.begin());
+    FBytesToSend = static_cast<std::int32_t>(FirmwareBytesToSend);
+
+    // The sequence logs its own errors and lets nothing escape.
+    RunFirmwareUpdate(*this, std::span<const std::uint8_t>(FWorkBuffer.data(), FirmwareBytesToSend),
+                      ParameterBytes(FSums));
+
+    FIdle = true;
+    FCanClose = true;
+}
+
+void TFormMain::ProcGetInfoDevice()
+{
+    GetInfoDevice(*this);
+}
+
+// --- command exchange ---
+
+void TFormMain::SendCommand(const std::string &Command, QLineEdit *AnswerEdit, int ShownCount,
+                            std::string &Answer)
+{
+    AnswerEdit->setText(QStringLiteral("???"));
+    eReciveDatstr->setText(QStringLiteral("TOD:???"));
+    eReciveASCII->setText(QStringLiteral("TOA:???"));
+
+    // The terminal reads its command line as Windows-1251 text, up to a NUL.
+    const std::string command = Command.substr(0, Command.find('\0'));
+    const QString line = cbIdDevice_Tavrin->currentText().left(4) +
+                         QString::fromStdString(Cp1251ToUtf8(command));
+
+    // The timeout counts from before the write.
+    FWaitingAnswer = true;
+    TimerWaitRecive->start();
+    if (FormIO) {
+        FormIO->e_Send->setText(line);
+        FormIO->bbSendClick();
+    }
+    // Sleeps in the event loop until the answer notification or the timer tick.
+    while (FWaitingAnswer && TimerWaitRecive->isActive())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    TimerWaitRecive->stop();
+
+    const QString received = eReciveASCII->text();
+    Answer = BytesOfEdit(received.mid(5, 16));
+    AnswerEdit->setText(received.mid(5, std::max(ShownCount, 0)));
+}
+
+void TFormMain::WMAnswer()
+{
+    eReciveDatstr->setText(EditBytes(LastPacket.HexText));
+    eReciveASCII->setText(EditBytes(LastPacket.CharText));
+    FWaitingAnswer = false;
+}
+
+void TFormMain::customEvent(QEvent *event)
+{
+    if (event->type() == WM_USER_ANSWER)
+        WMAnswer();
+    else
+        QWidget::customEvent(event);
+}
+
+void TFormMain::TimerWaitReciveTimer()
+{
+    TimerWaitRecive->stop();
+}
+
+void TFormMain::SetAnswerTimeoutForTesting(int ms)
+{
+    TimerWaitRecive->setInterval(ms);
+}
+
+void TFormMain::bbCallFormIOClick()
+{
+    if (FormIO)
+        FormIO->exec();
+}
+
+// --- status log ---
+
+void TFormMain::LogAppend(const std::string &line)
+{
+    StatusLogAppend(memoNewInfo, line);
+}
+
+void TFormMain::LogClear()
+{
+    StatusLogClear(memoNewInfo);
+}
+
+void TFormMain::LogReplace(const std::vector<std::string> &lines)
+{
+    StatusLogReplace(memoNewInfo, lines);
+}
+
+void TFormMain::LogSetColour(const QColor &colour)
+{
+    StatusLogSetColour(memoNewInfo, colour);
+}
+
+// --- TDeviceLine ---
+
+std::string TFormMain::Exchange(const std::string &command)
+{
+    std::string answer;
+    SendCommand(command, e_Answer, 1, answer);
+    return answer;
+}
+
+void TFormMain::ClearLog()
+{
+    LogClear();
+}
+
+void TFormMain::AppendLog(const std::string &line)
+{
+    LogAppend(line);
+}
+
+void TFormMain::ProgressClear()
+{
+    MyProgressBarClear();
+}
+
+void TFormMain::ProgressStep()
+{
+    MyProgressBarStep();
+}
+
+void TFormMain::SetLineSpeed(std::uint32_t bitsPerSecond)
+{
+    if (!FormIO || !FormIO->Comm)
+        return;
+    const auto entry = std::find(BaudRateTable.begin(), BaudRateTable.end(), bitsPerSecond);
+    if (entry != BaudRateTable.end())
+        FormIO->Comm->SetBaudRate(static_cast<TBaudRate>(entry - BaudRateTable.begin()));
+}

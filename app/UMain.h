@@ -1,0 +1,198 @@
+#pragma once
+// The main window: the skin with its picture buttons, the banner that doubles
+// as the progress display, the status log, and outside the visible area the
+// working controls of the device procedures (answer edits, device address,
+// port and speed boxes) and two service buttons.
+
+#include "dialogue/DeviceLine.h"
+#include "package/PackageLayout.h"
+
+#include <QImage>
+#include <QWidget>
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class QAction;
+class QComboBox;
+class QFileDialog;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPlainTextEdit;
+class QPushButton;
+class QTimer;
+class TPictureImage;
+
+// Size of the transmit work buffer (1 MiB + 1).
+inline constexpr std::size_t WorkBufferSize = 0x100001;
+
+class TFormMain : public QWidget, public TDeviceLine {
+    Q_OBJECT
+public:
+    explicit TFormMain(QWidget *parent = nullptr);
+    ~TFormMain() override;
+
+    // --- state (in declaration order of the form) ---
+    bool FWaitingAnswer = false;
+    bool FExitRequested = false;
+    std::int32_t FBytesToSend = 0;
+    std::array<std::uint8_t, WorkBufferSize> FWorkBuffer{};
+    bool FFileHighlighted = false;
+    bool FStartHighlighted = false;
+    bool FExitHighlighted = false;
+    TPackageBuffer FPackage{};
+    std::int32_t FProgress = 0;
+    bool FIdle = false;
+    bool FCanClose = false;
+    std::int32_t FBlockCount = 0;
+    bool FFileEnabled = false;
+    bool FStartEnabled = false;
+    bool FExitEnabled = false;
+    TPackageSums FSums{};
+
+    // --- picture buttons and banner progress ---
+    void AllImgButtonsPassive();
+    void imgBut_File_3MouseMove();
+    void imgBut_Start_3MouseMove();
+    void imgBut_Exit_3MouseMove();
+    void imgBackgroundMouseMove();
+    void imgBut_File_1MouseDown();
+    void imgBut_Start_1MouseDown();
+    void imgBut_Exit_1MouseDown();
+    void tmButInfoTimer();
+    void MyProgressBarClear();
+    void MyProgressBarStep();
+    // The picture the banner shows now (a null image draws nothing).
+    const QImage &BannerPicture() const { return FBanner; }
+
+    // --- the three actions of the picture buttons ---
+    void FileAction();
+    void StartAction();
+    void ExitAction();
+
+    // --- port and speed ---
+    void cbSelectPortChange();
+    void cbSelectBaudChange();
+
+    // --- package ---
+    bool ProcLoadFileToBuffer(const QString &FileName);
+    void ProcCalcCheckSummInBuffer(std::int32_t Count);
+    bool ProcVerifyCheckSum();
+    void ProcDecodeBuffer();
+    void ProcEchoInfoBanner();
+    bool ProcSaveFileInBuffer(const QString &FileName, std::int32_t Offset, std::int32_t Count);
+
+    // --- device procedures ---
+    void ProcStartProcess();
+    void ProcGetInfoDevice();
+
+    // --- command exchange ---
+    void SendCommand(const std::string &Command, QLineEdit *AnswerEdit, int ShownCount,
+                     std::string &Answer);
+    void WMAnswer();
+    void TimerWaitReciveTimer();
+    // Tests shorten the answer timeout; the program always waits 2500 ms.
+    void SetAnswerTimeoutForTesting(int ms);
+
+    // --- service buttons ---
+    void bbCallFormIOClick();
+
+    // --- status log (lines are Windows-1251 bytes) ---
+    void LogAppend(const std::string &line);
+    void LogClear();
+    void LogReplace(const std::vector<std::string> &lines);
+    void LogSetColour(const QColor &colour);
+
+    // --- TDeviceLine, for the device procedures ---
+    std::string Exchange(const std::string &command) override;
+    void ClearLog() override;
+    void AppendLog(const std::string &line) override;
+    void ProgressClear() override;
+    void ProgressStep() override;
+    void SetLineSpeed(std::uint32_t bitsPerSecond) override;
+
+    // --- controls of the visible part; object names match ---
+    TPictureImage *imgBackground = nullptr;
+    QLabel *imgBanner = nullptr;
+    TPictureImage *imgBut_File_2 = nullptr;
+    TPictureImage *imgBut_File_1 = nullptr;
+    TPictureImage *imgBut_File_3 = nullptr;
+    TPictureImage *imgBut_Start_2 = nullptr;
+    TPictureImage *imgBut_Start_1 = nullptr;
+    TPictureImage *imgBut_Start_3 = nullptr;
+    TPictureImage *imgBut_Exit_2 = nullptr;
+    TPictureImage *imgBut_Exit_1 = nullptr;
+    TPictureImage *imgBut_Exit_3 = nullptr;
+    TPictureImage *imgBut_Info_2 = nullptr;
+    TPictureImage *imgBut_Info_1 = nullptr;
+    TPictureImage *imgBut_Info_3 = nullptr;
+    QLabel *Label1 = nullptr;
+    QLabel *imgGirlColor = nullptr;
+    QLabel *labProgressPercent = nullptr;
+    QPlainTextEdit *memoNewInfo = nullptr;
+
+    // --- controls of the service area ---
+    QLabel *imgBannerBW = nullptr;
+    QLabel *imgGirlBW = nullptr;
+    QPlainTextEdit *Memo1 = nullptr;
+    QLineEdit *eReciveDatstr = nullptr;
+    QLineEdit *eReciveASCII = nullptr;
+    QPushButton *bbStop = nullptr;
+    QPushButton *bbCallFormIO = nullptr;
+    QFrame *pRS232Config = nullptr;
+    QLabel *imgBackInfo = nullptr;
+    QComboBox *cbIdDevice_Tavrin = nullptr;
+    QLabel *lBaud = nullptr;
+    QLabel *lPort = nullptr;
+    QComboBox *cbSelectBaud = nullptr;
+    QLineEdit *eFileName_News = nullptr;
+    QLineEdit *e_Answer = nullptr;
+    QComboBox *cbSelectPort = nullptr;
+    QLabel *imgBannerColor = nullptr;
+
+    // --- non-visual components ---
+    QTimer *tmButInfo = nullptr;
+    QTimer *TimerWaitRecive = nullptr;
+    QFileDialog *odGetFileName = nullptr;  // non-native, so it can be driven without a desktop
+    QMenu *pmSelectPort = nullptr;
+    QAction *ppm_SelectCOM1 = nullptr;
+    QAction *ppm_SelectCOM2 = nullptr;
+    QAction *ppm_SelectCOM3 = nullptr;
+    QAction *ppmSelectCOM4 = nullptr;
+
+signals:
+    // The window has been allowed to close; start-up ends the program on it.
+    void Closed();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    void customEvent(QEvent *event) override;
+
+private:
+    void CreateControls();
+    void CreateComponents();
+    void ConnectHandlers();
+    void SetTabOrder();
+    void FormCreate();
+    void FormShow();
+    void FormCloseQuery(bool &CanClose);
+
+    void HoverButton(bool &highlighted, bool enabled, TPictureImage *highlight, TPictureImage *zone);
+    void PressButton(TPictureImage *pressed);
+    void SelectPortFromMenu(int port);
+    void ShowBanner(const QImage &picture);
+    void ShowProgressPercent();
+
+    QImage FBanner;          // what imgBanner shows; progress steps paint into it
+    QImage FBannerColor;     // source of the progress steps
+    QImage FBannerBW;        // start picture of the progress display
+    int FSelectedBaud = 6;   // last speed box entry that named a table speed
+    bool FShown = false;
+};
+
+extern TFormMain *FormMain;

@@ -1,0 +1,358 @@
+#include "serial/UIO.h"
+
+#include "protocol/CommandLine.h"
+#include "protocol/Cp1251.h"
+#include "protocol/HexFifo.h"
+#include "protocol/LPACKET.h"
+#include "tools/UDUMP.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPalette>
+#include <QPixmap>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include <limits>
+
+TFormIO *FormIO = nullptr;
+
+namespace {
+
+// The designed window shows only PanelFace; the spare edits below it are cut off.
+constexpr int FormWidth = 464;
+constexpr int FormHeight = 209;
+constexpr int IconSize = 30;
+
+// A chunk of the receive thread is at most 16 KiB; anything this large is not one.
+constexpr std::uint32_t ChunkLimit = 65535;
+constexpr std::int32_t BytesPerDumpLine = 16;
+
+const char *const CrLf = "\r\n";
+// Frame start; behind a commutator the device needs the longer 00 FF FF 00.
+const std::string FrameStart(1, '\0');
+const std::string CommutatorPrefix("\x00\xFF\xFF\x00", 4);
+
+const QColor Navy(0x00, 0x00, 0x80);
+const QColor Red(0xFF, 0x00, 0x00);
+const QColor Maroon(0x80, 0x00, 0x00);
+
+void StyleEdit(QLineEdit *edit, const QColor &color)
+{
+    QFont font = edit->font();
+    font.setBold(true);
+    edit->setFont(font);
+    QPalette palette = edit->palette();
+    palette.setColor(QPalette::Text, color);
+    edit->setPalette(palette);
+}
+
+QLabel *MakeIcon(QWidget *parent, const char *name, const QString &resource)
+{
+    auto *icon = new QLabel(parent);
+    icon->setObjectName(QString::fromLatin1(name));
+    icon->setFixedSize(IconSize, IconSize);
+    // The skin artwork is linked by the program, not by this window.
+    const QPixmap picture(resource);
+    if (!picture.isNull())
+        icon->setPixmap(picture.scaled(IconSize, IconSize, Qt::KeepAspectRatio,
+                                       Qt::SmoothTransformation));
+    return icon;
+}
+
+} // namespace
+
+TFormIO::TFormIO(QWidget *parent)
+    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint
+                          | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
+                          | Qt::WindowCloseButtonHint)
+{
+    setObjectName(QStringLiteral("FormIO"));
+    setWindowTitle(QStringLiteral("FormIO"));
+    CreateControls();
+    FormCreate();
+}
+
+TFormIO::~TFormIO()
+{
+    // The port goes first, while the handler's controls and file still exist.
+    if (Comm) {
+        Comm->SetOnRecived(nullptr);
+        delete Comm;
+        Comm = nullptr;
+    }
+    FormClose();
+}
+
+void TFormIO::CreateControls()
+{
+    PanelFace = new QFrame(this);
+    PanelFace->setObjectName(QStringLiteral("PanelFace"));
+    PanelFace->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    PanelFace->setGeometry(2, 2, 453, 179);
+
+    Image1 = MakeIcon(PanelFace, "Image1", QStringLiteral(":/skin/send_icon.png"));
+    Image2 = MakeIcon(PanelFace, "Image2", QStringLiteral(":/skin/receive_icon.png"));
+
+    auto makeEdit = [](QWidget *owner, const char *name, const char *text) {
+        auto *edit = new QLineEdit(QString::fromLatin1(text), owner);
+        edit->setObjectName(QString::fromLatin1(name));
+        return edit;
+    };
+    e_Send = makeEdit(PanelFace, "e_Send", ">");
+    StyleEdit(e_Send, Navy);
+    e_Receive = makeEdit(PanelFace, "e_Receive", "<");
+    StyleEdit(e_Receive, Red);
+    // Grows with every chunk until the next send; QLineEdit's default cap would cut it.
+    e_Receive->setMaxLength(std::numeric_limits<int>::max());
+    e_Receive_HEX = makeEdit(PanelFace, "e_Receive_HEX", "<");
+    StyleEdit(e_Receive_HEX, Maroon);
+
+    auto makeButton = [this](const char *name, const char *caption, const QString &hint) {
+        auto *button = new QPushButton(QString::fromLatin1(caption), PanelFace);
+        button->setObjectName(QString::fromLatin1(name));
+        button->setToolTip(hint);
+        button->setAutoDefault(false);
+        return button;
+    };
+    bbSend = makeButton("bbSend", "SEND", QStringLiteral(u"Отправить пакет данных"));
+    bbCFG = makeButton("bbCFG", "CONFIG", QStringLiteral(u"Настройка параметров RS232"));
+    bbDump = makeButton("bbDump", "DUMP", QStringLiteral(u"Дамп буфера"));
+    bbOpenSwapFile = makeButton("bbOpenSwapFile", "bbOpenSwapFile", QString());
+
+    cbUseCommutator = new QCheckBox(QStringLiteral("UC"), PanelFace);
+    cbUseCommutator->setObjectName(QStringLiteral("cbUseCommutator"));
+    cbUseCommutator->setToolTip(QStringLiteral(
+        u"Дополнительный #0#FF#FF#0 перед пакетом (при использовании коммутатора)"));
+
+    rb_Dump_Packet = new QRadioButton(QStringLiteral("PCT"), PanelFace);
+    rb_Dump_Packet->setObjectName(QStringLiteral("rb_Dump_Packet"));
+    rb_Dump_Easy = new QRadioButton(QStringLiteral("DUMP"), PanelFace);
+    rb_Dump_Easy->setObjectName(QStringLiteral("rb_Dump_Easy"));
+    FDumpModeGroup = new QButtonGroup(this);
+    FDumpModeGroup->addButton(rb_Dump_Packet);
+    FDumpModeGroup->addButton(rb_Dump_Easy);
+    rb_Dump_Packet->setChecked(true);
+
+    auto makeLabel = [this](const char *name, const char *text) {
+        auto *label = new QLabel(QString::fromLatin1(text), PanelFace);
+        label->setObjectName(QString::fromLatin1(name));
+        return label;
+    };
+    l1 = makeLabel("l1", "TotalRecive :");
+    lTotalRecived = makeLabel("lTotalRecived", "000");
+    l2 = makeLabel("l2", "TotalSended :");
+    lTotalSended = makeLabel("lTotalSended", "000");
+    Label1 = makeLabel("Label1", "Status :");
+    lStatus = makeLabel("lStatus", "000");
+    lrepeat = makeLabel("lrepeat", "lrepeat");
+
+    auto *face = new QGridLayout(PanelFace);
+    face->setContentsMargins(6, 4, 6, 4);
+    face->setHorizontalSpacing(6);
+    face->setVerticalSpacing(3);
+    face->addWidget(Image1, 0, 0);
+    face->addWidget(e_Send, 0, 1);
+    face->addWidget(Image2, 1, 0);
+    face->addWidget(e_Receive, 1, 1);
+    face->addWidget(e_Receive_HEX, 2, 1);
+
+    auto *buttons = new QHBoxLayout;
+    buttons->addWidget(bbSend);
+    buttons->addWidget(bbCFG);
+    buttons->addWidget(bbDump);
+    buttons->addWidget(bbOpenSwapFile);
+    buttons->addStretch();
+    buttons->addWidget(cbUseCommutator);
+    face->addLayout(buttons, 3, 0, 1, 2);
+
+    auto *status = new QGridLayout;
+    status->setHorizontalSpacing(6);
+    status->setVerticalSpacing(0);
+    status->addWidget(rb_Dump_Packet, 0, 0);
+    status->addWidget(rb_Dump_Easy, 1, 0);
+    status->setColumnStretch(1, 1);
+    status->addWidget(l1, 0, 2);
+    status->addWidget(lTotalRecived, 0, 3);
+    status->addWidget(l2, 1, 2);
+    status->addWidget(lTotalSended, 1, 3);
+    status->setColumnMinimumWidth(4, 12);
+    status->addWidget(Label1, 0, 5);
+    status->addWidget(lStatus, 0, 6);
+    status->addWidget(lrepeat, 1, 5, 1, 2);
+    status->setColumnMinimumWidth(3, 48);
+    status->setColumnMinimumWidth(6, 36);
+    face->addLayout(status, 4, 0, 1, 2);
+
+    // Spare edits of the form, below the visible area; nothing uses them.
+    int spareTop = FormHeight + 4;
+    for (auto [edit, name] : {std::pair{&etest, "etest"}, std::pair{&eReciveDatstr, "eReciveDatstr"},
+                              std::pair{&eReciveASCII, "eReciveASCII"},
+                              std::pair{&E_Dump16, "E_Dump16"}}) {
+        *edit = makeEdit(this, name, name);
+        (*edit)->setGeometry(2, spareTop, 453, 21);
+        spareTop += 24;
+    }
+
+    connect(bbSend, &QPushButton::clicked, this, [this] { bbSendClick(); });
+    connect(bbCFG, &QPushButton::clicked, this, [this] { bbCFGClick(); });
+    connect(bbDump, &QPushButton::clicked, this, [this] { bbDumpClick(); });
+    connect(bbOpenSwapFile, &QPushButton::clicked, this, [this] { bbOpenSwapFileClick(); });
+    connect(e_Receive_HEX, &QLineEdit::textChanged, this, [this] { e_Receive_HEXChange(); });
+}
+
+void TFormIO::FormCreate()
+{
+    setFixedSize(FormWidth, FormHeight);
+
+    Comm = new TnrComm(this);
+    Comm->SetOnRecived([this](const std::uint8_t *Buffer, std::uint32_t Recived) {
+        ComRecived(Buffer, Recived);
+    });
+
+    FSwapFileOpen = false;
+    FDumpCount = 0;
+    FDumpLine.clear();
+}
+
+void TFormIO::SetHandleReDirect(QObject *receiver)
+{
+    FHandleReDirect = receiver;
+}
+
+QString TFormIO::SwapFilePath()
+{
+    return QDir::homePath() + QStringLiteral("/SWAPRX.TXT");
+}
+
+void TFormIO::bbSendClick()
+{
+    ClearPacket(LastPacket);
+    e_Receive->clear();
+    e_Receive_HEX->clear();
+
+    const std::string line = Utf8ToCp1251(e_Send->text().toStdString());
+    if (line.empty())
+        return;
+
+    const TCommandLine request = ParseCommandLine(line);
+    BuildPacket(SendPacket, request.Address, request.Command, request.Data);
+
+    std::string frame = cbUseCommutator->isChecked() ? CommutatorPrefix : FrameStart;
+    frame += GetWireText(SendPacket);
+    Comm->Write(frame.data(), static_cast<std::int32_t>(frame.size()));
+}
+
+void TFormIO::ComRecived(const std::uint8_t *Buffer, std::uint32_t Recived)
+{
+    lTotalRecived->setText(QString::number(Comm->TotalRecived()));
+    lTotalSended->setText(QString::number(Comm->TotalSended));
+    if (Recived == 0 || Recived >= ChunkLimit || Buffer == nullptr)
+        return;
+
+    // One room test for the chunk: a chunk that arrives at a full FIFO is
+    // dropped whole, not shown and not captured.
+    if (FifoHasRoom(RxPacket.Fifo)) {
+        const bool dumpMode = rb_Dump_Easy->isChecked();
+        std::string shown;
+        for (std::uint32_t i = 0; i < Recived; ++i) {
+            const std::uint8_t b = Buffer[i];
+            if (dumpMode) {
+                FDumpLine += ByteToHex(b);
+                if (++FDumpCount == BytesPerDumpLine) {
+                    FDumpCount = 0;
+                    FDumpLine += CrLf;
+                    if (FSwapFileOpen)
+                        WriteSwapFile(FDumpLine);
+                    FDumpLine.clear();
+                }
+            }
+            FifoPush(RxPacket.Fifo, b);
+            if (b != 0)  // frame starts are not shown
+                shown += ByteToHex(b);
+        }
+        if (!shown.empty())
+            e_Receive->setText(e_Receive->text()
+                               + QString::fromLatin1(shown.data(), static_cast<qsizetype>(shown.size())));
+    }
+
+    lrepeat->setText(QString::number(FifoCount(RxPacket.Fifo)));
+
+    // One call completes at most one packet; a second one finishes a packet
+    // that follows in the same chunk.
+    AssemblePacket(RxPacket);
+    AssemblePacket(RxPacket);
+
+    if (RxPacket.PacketReady) {
+        RxPacket.PacketReady = false;
+        e_Receive_HEX->setText(QString::fromLatin1(RxPacket.HexText.data(),
+                                                   static_cast<qsizetype>(RxPacket.HexText.size())));
+        CopyReceivedPacket(RxPacket, LastPacket);
+        // Posted, so the main window handles it after this chunk is done.
+        if (LastPacket.IsAnswer && FHandleReDirect)
+            QCoreApplication::postEvent(FHandleReDirect, new QEvent(WM_USER_ANSWER));
+    }
+}
+
+void TFormIO::e_Receive_HEXChange()
+{
+    if (rb_Dump_Packet->isChecked() && FSwapFileOpen)
+        WriteSwapFile(Utf8ToCp1251(e_Receive_HEX->text().toStdString()) + CrLf);
+}
+
+void TFormIO::bbOpenSwapFileClick()
+{
+    // A second press starts the capture again in a new, empty file.
+    FormClose();
+    FSwapFile.setFileName(SwapFilePath());
+    // Unbuffered: every line reaches the file as it is written.
+    FSwapFileOpen = FSwapFile.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered);
+}
+
+void TFormIO::bbCFGClick()
+{
+    Comm->ShowConfigDialog();
+}
+
+void TFormIO::bbDumpClick()
+{
+    if (!DumpWindow)
+        return;
+    DumpWindow->DumpBuffer = RxPacket.Fifo.Buffer;
+    DumpWindow->exec();
+}
+
+void TFormIO::closeEvent(QCloseEvent *event)
+{
+    FormClose();
+    QDialog::closeEvent(event);
+}
+
+void TFormIO::done(int result)
+{
+    FormClose();
+    QDialog::done(result);
+}
+
+// A partly built DUMP line stays in FDumpLine for the next capture.
+void TFormIO::FormClose()
+{
+    if (FSwapFileOpen) {
+        FSwapFileOpen = false;
+        FSwapFile.close();
+    }
+}
+
+void TFormIO::WriteSwapFile(const std::string &line)
+{
+    // Failures are not reported; the capture is a service aid.
+    FSwapFile.write(line.data(), static_cast<qint64>(line.size()));
+}

@@ -1,0 +1,171 @@
+#include "tests/app/AppTestSupport.h"
+
+#include "package/NotesText.h"
+#include "protocol/Cp1251.h"
+#include "protocol/LPACKET.h"
+#include "serial/UIO.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QTest>
+#include <QTimer>
+
+#include <cstdlib>
+
+void MainWindowTest::SetUp()
+{
+    ResetPacketRecord(SendPacket);
+    ResetPacketRecord(RxPacket);
+    ResetPacketRecord(LastPacket);
+    FWorkDir = std::make_unique<QTemporaryDir>();
+    FFilesDir = std::make_unique<QTemporaryDir>();
+    ASSERT_TRUE(FWorkDir->isValid() && FFilesDir->isValid());
+    FPreviousDir = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(FWorkDir->path()));
+    for (int port = 1; port <= 4; ++port)
+        PointPortAt(port, MissingPortPath());
+}
+
+void MainWindowTest::TearDown()
+{
+    if (FormMain)
+        FormMain->FCanClose = true;
+    delete FormMain;
+    FormMain = nullptr;
+    delete FormIO;
+    FormIO = nullptr;
+    QDir::setCurrent(FPreviousDir);
+}
+
+void MainWindowTest::CreateWindows()
+{
+    FormIO = new TFormIO;
+    FormMain = new TFormMain;
+}
+
+void MainWindowTest::ShowMainWindow()
+{
+    FormMain->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(FormMain));
+}
+
+void MainWindowTest::PointPortAt(int port, const QString &path)
+{
+    const std::string name = "KORVANA_COM" + std::to_string(port);
+    setenv(name.c_str(), QFile::encodeName(path).constData(), 1);
+}
+
+QString MainWindowTest::MissingPortPath() const
+{
+    return FFilesDir->filePath(QStringLiteral("no-such-port"));
+}
+
+QStringList MainWindowTest::WorkingDirectoryEntries() const
+{
+    return QDir(FWorkDir->path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
+                                            QDir::NoDotAndDotDot);
+}
+
+QWidget *WidgetAt(QWidget *window, QPoint pos)
+{
+    QWidget *target = window->childAt(pos);
+    return target ? target : window;
+}
+
+namespace {
+
+void SendMouse(QWidget *window, QPoint pos, QEvent::Type type, Qt::MouseButton button)
+{
+    QWidget *target = WidgetAt(window, pos);
+    const QPointF local = target->mapFrom(window, pos);
+    const QPointF global = window->mapToGlobal(pos);
+    const Qt::MouseButtons held = type == QEvent::MouseButtonPress ? Qt::MouseButtons(button) : Qt::NoButton;
+    QMouseEvent event(type, local, global, button, held, Qt::NoModifier);
+    QApplication::sendEvent(target, &event);
+}
+
+} // namespace
+
+void MoveMouseTo(QWidget *window, QPoint pos)
+{
+    SendMouse(window, pos, QEvent::MouseMove, Qt::NoButton);
+}
+
+void PressMouseAt(QWidget *window, QPoint pos, Qt::MouseButton button)
+{
+    SendMouse(window, pos, QEvent::MouseButtonPress, button);
+}
+
+bool WaitFor(const std::function<bool()> &condition, int timeoutMs)
+{
+    return QTest::qWaitFor(condition, timeoutMs);
+}
+
+PackageContents SampleContents()
+{
+    PackageContents contents;
+    contents.Image.assign(0x1E000, 0);
+    for (std::size_t i = 0; i < contents.Image.size(); ++i)
+        contents.Image[i] = static_cast<std::uint8_t>(i * 13);
+    contents.Params = {0x01, 0x02, 0xA0, 0xFF};
+    contents.Notes = Utf8ToCp1251("Версия 2.14\r\nИсправлены ошибки\r\n\r\nПоследняя строка");
+    QImage banner(40, 30, QImage::Format_RGB32);
+    banner.fill(QColor(200, 30, 60));
+    contents.Banner = BmpBytes(banner);
+    contents.Key = MakeKey(7);
+    return contents;
+}
+
+std::string BmpBytes(const QImage &picture)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "BMP");
+    return bytes.toStdString();
+}
+
+QImage Rgb32(const QImage &picture)
+{
+    return picture.convertToFormat(QImage::Format_RGB32);
+}
+
+QString WritePackage(const QString &dir, const QString &name, const std::vector<std::uint8_t> &bytes)
+{
+    const QString path = QDir(dir).filePath(name);
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly))
+        file.write(reinterpret_cast<const char *>(bytes.data()), static_cast<qint64>(bytes.size()));
+    return path;
+}
+
+void RunFileAction(TFormMain &window, const QString &fileName)
+{
+    QFileDialog *dialog = window.odGetFileName;
+    QTimer::singleShot(0, dialog, [dialog, fileName] {
+        if (fileName.isEmpty()) {
+            dialog->reject();
+            return;
+        }
+        dialog->selectFile(fileName);
+        // selectFile leaves the name box alone while it has the focus, as it
+        // has when the dialog is shown a second time: type the name there.
+        if (auto *nameBox = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")))
+            nameBox->setText(fileName);
+        static_cast<QDialog *>(dialog)->accept();  // QFileDialog checks the chosen file
+    });
+    window.FileAction();
+}
+
+QStringList Utf8Lines(const std::vector<std::string> &cp1251Lines)
+{
+    QStringList lines;
+    for (const auto &line : cp1251Lines)
+        lines.append(QString::fromStdString(Cp1251ToUtf8(line)));
+    return lines;
+}

@@ -1,0 +1,57 @@
+#pragma once
+// The main window under test: a fresh terminal and main window for every
+// test, run in an empty working directory with every COM port pointing at a
+// path that does not exist (a test names a pseudo-terminal where it needs one).
+
+#include "app/UMain.h"
+#include "package/PackageBuilder.h"
+
+#include <QImage>
+#include <QString>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class MainWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Creates the windows; the first show opens the port.
+    void CreateWindows();
+    void ShowMainWindow();
+    void PointPortAt(int port, const QString &path);
+
+    TFormMain &Main() { return *FormMain; }
+    QString MissingPortPath() const;
+    QStringList WorkingDirectoryEntries() const;
+
+    std::unique_ptr<QTemporaryDir> FWorkDir;  // the working directory of the test
+    std::unique_ptr<QTemporaryDir> FFilesDir; // packages live here, outside it
+    QString FPreviousDir;
+};
+
+// Mouse input the way the window delivers it: to the topmost visible image
+// under the point.
+QWidget *WidgetAt(QWidget *window, QPoint pos);
+void MoveMouseTo(QWidget *window, QPoint pos);
+void PressMouseAt(QWidget *window, QPoint pos, Qt::MouseButton button = Qt::LeftButton);
+
+// Waits, with a deadline, for a condition while the event loop runs.
+bool WaitFor(const std::function<bool()> &condition, int timeoutMs = 5000);
+
+// Package fixtures.
+PackageContents SampleContents();
+std::string BmpBytes(const QImage &picture);
+QImage Rgb32(const QImage &picture);
+QString WritePackage(const QString &dir, const QString &name, const std::vector<std::uint8_t> &bytes);
+// Runs the File action, answering its dialog with the file, or cancelling it
+// when fileName is empty.
+void RunFileAction(TFormMain &window, const QString &fileName);
+
+QStringList Utf8Lines(const std::vector<std::string> &cp1251Lines);

@@ -1,0 +1,162 @@
+#include "tests/app/AppTestSupport.h"
+
+#include "app/StatusLog.h"
+#include "package/NotesText.h"
+#include "package/PackageLayout.h"
+#include "protocol/Cp1251.h"
+
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+
+namespace {
+
+const QColor Lime(0, 255, 0);
+const QColor Yellow(255, 255, 0);
+const QString BadFile = QStringLiteral("Некорректный файл !");
+
+class FileActionTest : public MainWindowTest {
+protected:
+    void SetUp() override
+    {
+        MainWindowTest::SetUp();
+        CreateWindows();
+        ShowMainWindow();
+        FCreationBanner = Main().BannerPicture();
+    }
+
+    QString Package(const PackageContents &contents, const char *name = "update.kvn")
+    {
+        return WritePackage(FFilesDir->path(), QString::fromLatin1(name), BuildPackage(contents));
+    }
+
+    QStringList Log() const { return StatusLogLines(FormMain->memoNewInfo); }
+    QColor LogColour() const { return StatusLogColour(FormMain->memoNewInfo); }
+
+    QImage FCreationBanner;
+};
+
+TEST_F(FileActionTest, ValidPackageShowsNotesBannerAndEnablesStart)
+{
+    const PackageContents contents = SampleContents();
+    const QString path = Package(contents);
+    RunFileAction(Main(), path);
+
+    EXPECT_EQ(Main().eFileName_News->text(), path);
+    EXPECT_EQ(Log(), Utf8Lines(SplitNoteLines(contents.Notes)));
+    EXPECT_EQ(LogColour(), Yellow);
+    const QImage expected = Rgb32(QImage::fromData(QByteArray::fromStdString(contents.Banner), "BMP"));
+    EXPECT_EQ(Main().BannerPicture(), expected);
+    EXPECT_EQ(Main().BannerPicture().size(), QSize(40, 30));  // at its own size
+    EXPECT_TRUE(Main().FStartEnabled);
+    EXPECT_EQ(Main().FSums[10], 0x01);
+    EXPECT_EQ(Main().FSums[13], 0xFF);
+    // Notes and banner went to the window without temporary files.
+    EXPECT_EQ(WorkingDirectoryEntries(), QStringList());
+}
+
+TEST_F(FileActionTest, BannerLargerThanTheBannerAreaIsClipped)
+{
+    PackageContents contents = SampleContents();
+    QImage big(410, 152, QImage::Format_Indexed8);
+    big.setColorCount(256);
+    for (int i = 0; i < 256; ++i)
+        big.setColor(i, qRgb(i, 255 - i, (i * 7) & 0xFF));
+    for (int y = 0; y < big.height(); ++y)
+        for (int x = 0; x < big.width(); ++x)
+            big.setPixel(x, y, static_cast<uint>((x + y) & 0xFF));
+    contents.Banner = BmpBytes(big);
+    ASSERT_LE(contents.Banner.size(), PackageBannerMaxLength);
+    RunFileAction(Main(), Package(contents));
+    EXPECT_EQ(Main().BannerPicture(), Rgb32(big).copy(0, 0, 400, 150));
+}
+
+TEST_F(FileActionTest, BadTrailerAfterAValidPackage)
+{
+    RunFileAction(Main(), Package(SampleContents()));
+    const QStringList notes = Log();
+    ASSERT_TRUE(Main().FStartEnabled);
+
+    auto corrupt = BuildPackage(SampleContents());
+    corrupt[0x1C100] ^= 0x01;  // a firmware byte, trailer left as it was
+    RunFileAction(Main(), WritePackage(FFilesDir->path(), QStringLiteral("bad.kvn"), corrupt));
+
+    EXPECT_EQ(Main().eFileName_News->text(), FFilesDir->filePath(QStringLiteral("bad.kvn")));
+    EXPECT_EQ(Log(), notes + QStringList{BadFile});
+    EXPECT_EQ(LogColour(), Lime);
+    EXPECT_FALSE(Main().FStartEnabled);
+    EXPECT_EQ(WorkingDirectoryEntries(), QStringList());
+}
+
+TEST_F(FileActionTest, ShortFileIsAnIncorrectFile)
+{
+    auto truncated = BuildPackage(SampleContents());
+    truncated.resize(PackageTrailerOffset + 20);  // half of the trailer is missing
+    RunFileAction(Main(), WritePackage(FFilesDir->path(), QStringLiteral("short.kvn"), truncated));
+    EXPECT_EQ(Log(), (QStringList{QStringLiteral("> Hello, User ;)"), BadFile}));
+    EXPECT_FALSE(Main().FStartEnabled);
+}
+
+TEST_F(FileActionTest, CancelMakesStartUnavailable)
+{
+    RunFileAction(Main(), Package(SampleContents()));
+    const QStringList notes = Log();
+    ASSERT_TRUE(Main().FStartEnabled);
+    RunFileAction(Main(), QString());
+    EXPECT_FALSE(Main().FStartEnabled);
+    EXPECT_EQ(Log(), notes);
+    EXPECT_EQ(LogColour(), Lime);
+}
+
+TEST_F(FileActionTest, EmptyNotesLeaveAnEmptyYellowLog)
+{
+    PackageContents contents = SampleContents();
+    contents.Notes.clear();
+    RunFileAction(Main(), Package(contents));
+    EXPECT_EQ(Log(), QStringList());
+    EXPECT_EQ(LogColour(), Yellow);
+    EXPECT_TRUE(Main().FStartEnabled);
+}
+
+TEST_F(FileActionTest, NotesLineShowsUpToItsFirstNul)
+{
+    PackageContents contents = SampleContents();
+    contents.Notes = std::string("first\r\nsec\0ond\r\nthird", 21);
+    RunFileAction(Main(), Package(contents));
+    EXPECT_EQ(Log(), (QStringList{"first", "sec", "third"}));
+}
+
+TEST_F(FileActionTest, BannerThatIsNoBitmapKeepsThePreviousPicture)
+{
+    PackageContents contents = SampleContents();
+    contents.Banner = "this is not a bitmap";
+    RunFileAction(Main(), Package(contents));
+    EXPECT_EQ(Main().BannerPicture(), FCreationBanner);
+    EXPECT_EQ(LogColour(), Yellow);
+    EXPECT_TRUE(Main().FStartEnabled);
+    EXPECT_EQ(WorkingDirectoryEntries(), QStringList());
+}
+
+TEST_F(FileActionTest, EmptyBannerDrawsNothing)
+{
+    PackageContents contents = SampleContents();
+    contents.Banner.clear();
+    RunFileAction(Main(), Package(contents));
+    EXPECT_TRUE(Main().BannerPicture().isNull());
+    EXPECT_TRUE(Main().imgBanner->pixmap().isNull());
+    EXPECT_TRUE(Main().FStartEnabled);
+}
+
+TEST_F(FileActionTest, SaveFileInBufferWritesTheRange)
+{
+    RunFileAction(Main(), Package(SampleContents()));
+    const QString out = FFilesDir->filePath(QStringLiteral("params.bin"));
+    EXPECT_TRUE(Main().ProcSaveFileInBuffer(out, 0x8000, 4));
+    QFile file(out);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QByteArray("\x01\x02\xA0\xFF", 4));
+    EXPECT_FALSE(Main().ProcSaveFileInBuffer(out, 256000, 10));  // past the buffer's end
+}
+
+} // namespace

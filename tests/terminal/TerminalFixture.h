@@ -1,0 +1,109 @@
+#pragma once
+// A fresh terminal window per test, with the capture file in a temporary home
+// and the three global packet records back at their start-up state.
+
+#include "protocol/LPACKET.h"
+#include "serial/UIO.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// "00 41 00 42" -> the bytes.
+inline std::vector<std::uint8_t> HexBytes(std::string_view hex)
+{
+    std::vector<std::uint8_t> out;
+    std::string digits;
+    for (const char c : hex)
+        if (c != ' ')
+            digits += c;
+    for (std::size_t i = 0; i + 1 < digits.size(); i += 2)
+        out.push_back(static_cast<std::uint8_t>(std::stoul(digits.substr(i, 2), nullptr, 16)));
+    return out;
+}
+
+// Counts the answer notifications that reach it.
+class AnswerCounter : public QObject {
+public:
+    int Count = 0;
+    bool event(QEvent *e) override
+    {
+        if (e->type() == WM_USER_ANSWER) {
+            ++Count;
+            return true;
+        }
+        return QObject::event(e);
+    }
+};
+
+// Processes events until the condition holds or the deadline passes; sleeps
+// in the event loop, woken by events or by the deadline's timer.
+template <typename Condition>
+bool WaitUntil(Condition condition, int deadlineMs = 5000)
+{
+    const QDeadlineTimer deadline(deadlineMs);
+    QTimer wake;
+    wake.setSingleShot(true);
+    wake.start(deadlineMs);
+    while (!condition()) {
+        if (deadline.hasExpired())
+            return condition();
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    return true;
+}
+
+class TerminalTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ResetPacketRecord(SendPacket);
+        ResetPacketRecord(RxPacket);
+        ResetPacketRecord(LastPacket);
+        ASSERT_TRUE(FHome.isValid());
+        if (const char *home = std::getenv("HOME"))
+            FOldHome = home;
+        setenv("HOME", FHome.path().toLocal8Bit().constData(), 1);
+        Form = std::make_unique<TFormIO>();
+    }
+
+    void TearDown() override
+    {
+        Form.reset();
+        if (FOldHome)
+            setenv("HOME", FOldHome->c_str(), 1);
+        else
+            unsetenv("HOME");
+    }
+
+    void Receive(const std::vector<std::uint8_t> &bytes)
+    {
+        Form->ComRecived(bytes.data(), static_cast<std::uint32_t>(bytes.size()));
+    }
+
+    static std::string SwapFileText()
+    {
+        QFile file(TFormIO::SwapFilePath());
+        if (!file.open(QIODevice::ReadOnly))
+            return "<no file>";
+        return file.readAll().toStdString();
+    }
+
+    std::unique_ptr<TFormIO> Form;
+
+private:
+    QTemporaryDir FHome;
+    std::optional<std::string> FOldHome;
+};

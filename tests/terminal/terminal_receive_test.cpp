@@ -1,0 +1,160 @@
+// The receive handler: labels, the received-bytes field, the FIFO and the
+// packet taken from the assembler, and the answer notification.
+
+#include "PtyLine.h"
+#include "TerminalFixture.h"
+
+#include <QLabel>
+#include <QLineEdit>
+
+#include <cstring>
+
+namespace {
+
+class TerminalReceiveTest : public TerminalTest {
+protected:
+    // Delivers the notifications posted so far.
+    void DeliverPosted() { QCoreApplication::sendPostedEvents(&Receiver, WM_USER_ANSWER); }
+
+    AnswerCounter Receiver;
+};
+
+} // namespace
+
+TEST_F(TerminalReceiveTest, EmptyOrOversizedChunkUpdatesOnlyTheTotals)
+{
+    const std::vector<std::uint8_t> huge(65535, 0x41);
+    for (const std::uint32_t size : {0u, 65535u}) {
+        Form->lTotalRecived->setText(QStringLiteral("000"));
+        Form->lTotalSended->setText(QStringLiteral("000"));
+        Form->ComRecived(huge.data(), size);
+        EXPECT_EQ(Form->lTotalRecived->text(), QStringLiteral("0")) << size;
+        EXPECT_EQ(Form->lTotalSended->text(), QStringLiteral("0")) << size;
+        EXPECT_EQ(Form->e_Receive->text(), QStringLiteral("<")) << size;
+        EXPECT_EQ(Form->lrepeat->text(), QStringLiteral("lrepeat")) << size;
+        EXPECT_EQ(RxPacket.Fifo.Buffer[0], 0) << size;
+    }
+}
+
+TEST_F(TerminalReceiveTest, ChunkIsShownWithoutFrameStartsAndPushedWhole)
+{
+    Receive(HexBytes("00 41 00 42"));
+    EXPECT_EQ(Form->e_Receive->text(), QStringLiteral("<4142"));
+    // Shown before the assembler reads them.
+    EXPECT_EQ(Form->lrepeat->text(), QStringLiteral("4"));
+    EXPECT_EQ(std::memcmp(RxPacket.Fifo.Buffer, "\x00\x41\x00\x42", 4), 0);
+    // Nothing of that completes a packet.
+    EXPECT_EQ(Form->e_Receive_HEX->text(), QStringLiteral("<"));
+
+    Receive(HexBytes("7F 80"));
+    EXPECT_EQ(Form->e_Receive->text(), QStringLiteral("<41427F80"));
+}
+
+TEST_F(TerminalReceiveTest, PartialPacketWaitsForTheNextChunk)
+{
+    Form->SetHandleReDirect(&Receiver);
+    Receive(HexBytes("00 96 09"));
+    EXPECT_EQ(Form->e_Receive_HEX->text(), QStringLiteral("<"));
+    Receive(HexBytes("01 48 C0 85 FF"));
+    EXPECT_EQ(Form->e_Receive_HEX->text(), QStringLiteral("96-0901-48-C0-0500"));
+    DeliverPosted();
+    EXPECT_EQ(Receiver.Count, 1);
+}
+
+struct ChunkCase {
+    const char *name;
+    const char *chunk;
+    const char *shownHex;  // e_Receive_HEX afterwards; "<" when nothing was taken
+    int notifications;
+    bool isAnswer;
+};
+
+inline void PrintTo(const ChunkCase &c, std::ostream *out) { *out << c.name; }
+
+class TerminalPacketTest : public TerminalReceiveTest,
+                           public ::testing::WithParamInterface<ChunkCase> {};
+
+TEST_P(TerminalPacketTest, ReadyPacketIsShownCopiedAndAnswersAreNotified)
+{
+    const ChunkCase &c = GetParam();
+    Form->SetHandleReDirect(&Receiver);
+    Receive(HexBytes(c.chunk));
+
+    const std::string shown = c.shownHex;
+    EXPECT_EQ(Form->e_Receive_HEX->text().toStdString(), shown);
+    EXPECT_FALSE(RxPacket.PacketReady);
+    if (shown != "<") {
+        EXPECT_EQ(LastPacket.HexText, shown);
+        EXPECT_EQ(LastPacket.CharText, RxPacket.CharText);
+        EXPECT_FALSE(LastPacket.PacketReady);
+        EXPECT_EQ(LastPacket.IsAnswer, c.isAnswer);
+        EXPECT_EQ(LastPacket.IsOther, !c.isAnswer);
+    } else {
+        EXPECT_TRUE(LastPacket.HexText.empty());
+    }
+
+    // Posted, not sent: nothing has arrived while the handler ran.
+    EXPECT_EQ(Receiver.Count, 0);
+    DeliverPosted();
+    EXPECT_EQ(Receiver.Count, c.notifications);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Chunks, TerminalPacketTest,
+    ::testing::Values(
+        ChunkCase{"AnswerLong", "00 96 09 01 48 C0 85 FF", "96-0901-48-C0-0500", 1, true},
+        ChunkCase{"AnswerShort", "00 74 09 01 6A", "74-0901-6A-00-0000", 1, true},
+        ChunkCase{"FromDeviceAddress", "00 65 90 49 48 C0 85 FF", "65-9049-48-C0-0500", 0, false},
+        // The second assembler run erases the first packet at the next frame
+        // start and completes the second.
+        ChunkCase{"TwoPackets", "00 74 09 01 6A 00 99 09 02 48 C0 87 FF", "99-0902-48-C0-0700", 1,
+                  true},
+        // ... and when the second does not complete, neither is taken.
+        ChunkCase{"CompleteThenPartial", "00 74 09 01 6A 00 99 09", "<", 0, false}),
+    [](const ::testing::TestParamInfo<ChunkCase> &testCase) { return std::string(testCase.param.name); });
+
+TEST_F(TerminalReceiveTest, ThirdPacketOfAChunkWaitsInTheFifo)
+{
+    Receive(HexBytes("00 74 09 01 6A 00 99 09 02 48 C0 87 FF 00 75 09 02 6A"));
+    EXPECT_EQ(Form->e_Receive_HEX->text(), QStringLiteral("99-0902-48-C0-0700"));
+    EXPECT_EQ(RxPacket.Fifo.WriteCount - RxPacket.Fifo.ReadPos, 5);
+    Receive({});  // an empty chunk runs no assembler
+    EXPECT_EQ(Form->e_Receive_HEX->text(), QStringLiteral("99-0902-48-C0-0700"));
+    Receive(HexBytes("7F"));  // the next chunk finishes it; the stray byte is dropped
+    EXPECT_EQ(Form->e_Receive_HEX->text(), QStringLiteral("75-0902-6A-00-0000"));
+}
+
+TEST_F(TerminalReceiveTest, AnswerWithoutReceiverIsNotPosted)
+{
+    Receive(HexBytes("00 96 09 01 48 C0 85 FF"));
+    EXPECT_EQ(LastPacket.HexText, "96-0901-48-C0-0500");
+    EXPECT_TRUE(LastPacket.IsAnswer);
+}
+
+TEST_F(TerminalReceiveTest, ReceiverThatIsGoneGetsNothing)
+{
+    auto gone = std::make_unique<AnswerCounter>();
+    Form->SetHandleReDirect(gone.get());
+    gone.reset();
+    Receive(HexBytes("00 96 09 01 48 C0 85 FF"));
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(LastPacket.HexText, "96-0901-48-C0-0500");
+}
+
+TEST_F(TerminalReceiveTest, BytesFromTheLineReachTheHandler)
+{
+    PtyLine line;
+    ASSERT_TRUE(line.Ok());
+    Form->SetHandleReDirect(&Receiver);
+    Form->Comm->SetComPort(cpCOM1);
+    Form->Comm->SetBaudRate(cbr9600);
+    Form->Comm->SetActive(true);
+    ASSERT_TRUE(Form->Comm->Active());
+
+    ASSERT_TRUE(line.Write(HexBytes("00 96 09 01 48 C0 85 FF")));
+    EXPECT_TRUE(WaitUntil([&] { return Receiver.Count == 1; }));
+    EXPECT_EQ(Form->lTotalRecived->text(), QStringLiteral("8"));
+    EXPECT_EQ(Form->e_Receive->text(), QStringLiteral("<96090148C085FF"));
+    EXPECT_EQ(Form->e_Receive_HEX->text(), QStringLiteral("96-0901-48-C0-0500"));
+    Form->Comm->SetActive(false);
+}

@@ -1,0 +1,114 @@
+// The send operation: command lines become packets on the wire behind the
+// frame-start prefix, read back on the master side of a pseudo-terminal.
+
+#include "PtyLine.h"
+#include "TerminalFixture.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace {
+
+class TerminalSendTest : public TerminalTest {
+protected:
+    void SetUp() override
+    {
+        TerminalTest::SetUp();
+        ASSERT_TRUE(Line.Ok());
+        Form->Comm->SetComPort(cpCOM1);
+        Form->Comm->SetBaudRate(cbr9600);
+        Form->Comm->SetActive(true);
+        ASSERT_TRUE(Form->Comm->Active());
+    }
+
+    void Send(const char *line)
+    {
+        Form->e_Send->setText(QString::fromLatin1(line));
+        Form->bbSendClick();
+    }
+
+    PtyLine Line;
+};
+
+struct SendCase {
+    const char *line;
+    bool commutator;
+    const char *wire;
+};
+
+inline void PrintTo(const SendCase &c, std::ostream *out)
+{
+    *out << c.line << (c.commutator ? " with UC" : "");
+}
+
+class TerminalSendLineTest : public TerminalSendTest, public ::testing::WithParamInterface<SendCase> {};
+
+} // namespace
+
+TEST_P(TerminalSendLineTest, WritesPrefixAndPacketInOneGo)
+{
+    const SendCase &c = GetParam();
+    Form->cbUseCommutator->setChecked(c.commutator);
+    Send(c.line);
+    const auto expected = HexBytes(c.wire);
+    EXPECT_EQ(Line.Read(expected.size()), expected);
+    EXPECT_TRUE(Line.Pending().empty());
+    EXPECT_EQ(Form->Comm->TotalSended, expected.size());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CommandLines, TerminalSendLineTest,
+    ::testing::Values(SendCase{"9049H05", false, "00 65 90 49 48 C0 85 FF"},
+                      SendCase{"9049H05", true, "00 FF FF 00 65 90 49 48 C0 85 FF"},
+                      SendCase{"9049j", false, "00 43 90 49 6A"},
+                      // The unpaired digit is no data byte: the same packet as
+                      // "H" without data on a fresh record.
+                      SendCase{"9049H0", false, "00 60 90 49 48 C0 80 FF"},
+                      SendCase{"9049H", false, "00 60 90 49 48 C0 80 FF"},
+                      // No command character: command byte 0, a long packet.
+                      SendCase{"9049", false, "00 18 90 49 00 C0 80 FF"}));
+
+TEST_F(TerminalSendTest, SendClearsLastPacketAndTheReceiveFields)
+{
+    LastPacket.HexText = "96-0901-48-C0-0500";
+    LastPacket.CharText = "x";
+    LastPacket.Bytes[1] = 0x96;
+    Form->e_Receive->setText(QStringLiteral("4142"));
+    Send("9049j");
+    EXPECT_TRUE(LastPacket.HexText.empty());
+    EXPECT_TRUE(LastPacket.CharText.empty());
+    EXPECT_EQ(LastPacket.Bytes[1], 0);
+    EXPECT_TRUE(Form->e_Receive->text().isEmpty());
+    EXPECT_TRUE(Form->e_Receive_HEX->text().isEmpty());
+}
+
+TEST_F(TerminalSendTest, EmptyLineWritesNothingButClearsTheReceiveFields)
+{
+    Send("");
+    EXPECT_TRUE(Form->e_Receive->text().isEmpty());
+    EXPECT_TRUE(Form->e_Receive_HEX->text().isEmpty());
+    EXPECT_TRUE(Line.Pending().empty());
+    EXPECT_EQ(Form->Comm->TotalSended, 0u);
+    // The next send's bytes are the first on the line.
+    Send("9049j");
+    EXPECT_EQ(Line.Read(5), HexBytes("00 43 90 49 6A"));
+}
+
+TEST_F(TerminalSendTest, ClosedPortWritesNothing)
+{
+    Form->Comm->SetActive(false);
+    Send("9049H05");
+    Form->Comm->SetActive(true);
+    ASSERT_TRUE(Form->Comm->Active());
+    Send("9049j");
+    EXPECT_EQ(Line.Read(5), HexBytes("00 43 90 49 6A"));
+    EXPECT_TRUE(Line.Pending().empty());
+}
+
+TEST_F(TerminalSendTest, SendButtonSendsTheLine)
+{
+    Form->e_Send->setText(QStringLiteral("9049j"));
+    Form->bbSend->click();
+    EXPECT_EQ(Line.Read(5), HexBytes("00 43 90 49 6A"));
+}

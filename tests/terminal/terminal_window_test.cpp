@@ -1,0 +1,126 @@
+// The window as designed: its controls, captions and hints, and the service
+// buttons that open other windows.
+
+#include "TerminalFixture.h"
+
+#include "tools/UDUMP.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+
+namespace {
+
+template <typename Control>
+Control *Find(TFormIO &form, const char *name)
+{
+    return form.findChild<Control *>(QString::fromLatin1(name));
+}
+
+} // namespace
+
+TEST_F(TerminalTest, DesignedControlsCarryTheirNamesTextsAndHints)
+{
+    EXPECT_EQ(Form->windowTitle(), QStringLiteral("FormIO"));
+    EXPECT_EQ(Form->size(), QSize(464, 209));
+    EXPECT_EQ(Form->minimumSize(), Form->maximumSize());
+    EXPECT_EQ(Form->Comm->parent(), Form.get());
+
+    struct EditCase { const char *name; QLineEdit *edit; const char *text; };
+    for (const auto &c : {EditCase{"e_Send", Form->e_Send, ">"},
+                          EditCase{"e_Receive", Form->e_Receive, "<"},
+                          EditCase{"e_Receive_HEX", Form->e_Receive_HEX, "<"}}) {
+        EXPECT_EQ(Find<QLineEdit>(*Form, c.name), c.edit) << c.name;
+        EXPECT_EQ(c.edit->text(), QString::fromLatin1(c.text)) << c.name;
+        EXPECT_TRUE(c.edit->font().bold()) << c.name;
+    }
+    EXPECT_EQ(Form->e_Send->palette().color(QPalette::Text), QColor(0, 0, 0x80));
+    EXPECT_EQ(Form->e_Receive->palette().color(QPalette::Text), QColor(0xFF, 0, 0));
+    EXPECT_EQ(Form->e_Receive_HEX->palette().color(QPalette::Text), QColor(0x80, 0, 0));
+
+    struct ButtonCase { const char *name; QPushButton *button; const char *caption; QString hint; };
+    for (const auto &c : {ButtonCase{"bbSend", Form->bbSend, "SEND", QStringLiteral(u"Отправить пакет данных")},
+                          ButtonCase{"bbCFG", Form->bbCFG, "CONFIG", QStringLiteral(u"Настройка параметров RS232")},
+                          ButtonCase{"bbDump", Form->bbDump, "DUMP", QStringLiteral(u"Дамп буфера")},
+                          ButtonCase{"bbOpenSwapFile", Form->bbOpenSwapFile, "bbOpenSwapFile", QString()}}) {
+        EXPECT_EQ(Find<QPushButton>(*Form, c.name), c.button) << c.name;
+        EXPECT_EQ(c.button->text(), QString::fromLatin1(c.caption)) << c.name;
+        EXPECT_EQ(c.button->toolTip(), c.hint) << c.name;
+    }
+
+    EXPECT_EQ(Find<QCheckBox>(*Form, "cbUseCommutator"), Form->cbUseCommutator);
+    EXPECT_EQ(Form->cbUseCommutator->text(), QStringLiteral("UC"));
+    EXPECT_FALSE(Form->cbUseCommutator->isChecked());
+    EXPECT_EQ(Form->cbUseCommutator->toolTip(),
+              QStringLiteral(u"Дополнительный #0#FF#FF#0 перед пакетом (при использовании коммутатора)"));
+
+    EXPECT_EQ(Find<QRadioButton>(*Form, "rb_Dump_Packet"), Form->rb_Dump_Packet);
+    EXPECT_EQ(Find<QRadioButton>(*Form, "rb_Dump_Easy"), Form->rb_Dump_Easy);
+    EXPECT_EQ(Form->rb_Dump_Packet->text(), QStringLiteral("PCT"));
+    EXPECT_EQ(Form->rb_Dump_Easy->text(), QStringLiteral("DUMP"));
+    EXPECT_TRUE(Form->rb_Dump_Packet->isChecked());
+    Form->rb_Dump_Easy->setChecked(true);
+    EXPECT_FALSE(Form->rb_Dump_Packet->isChecked());
+
+    struct LabelCase { const char *name; QLabel *label; const char *text; };
+    for (const auto &c : {LabelCase{"l1", Form->l1, "TotalRecive :"},
+                          LabelCase{"lTotalRecived", Form->lTotalRecived, "000"},
+                          LabelCase{"l2", Form->l2, "TotalSended :"},
+                          LabelCase{"lTotalSended", Form->lTotalSended, "000"},
+                          LabelCase{"Label1", Form->Label1, "Status :"},
+                          LabelCase{"lStatus", Form->lStatus, "000"},
+                          LabelCase{"lrepeat", Form->lrepeat, "lrepeat"}}) {
+        EXPECT_EQ(Find<QLabel>(*Form, c.name), c.label) << c.name;
+        EXPECT_EQ(c.label->text(), QString::fromLatin1(c.text)) << c.name;
+    }
+}
+
+TEST_F(TerminalTest, ShownWindowShowsThePanelAndCutsOffTheSpareEdits)
+{
+    Form->show();
+    const QRect client = Form->rect();
+    EXPECT_TRUE(client.contains(Form->PanelFace->geometry()));
+    for (QWidget *control : std::initializer_list<QWidget *>{
+             Form->Image1, Form->Image2, Form->e_Send, Form->e_Receive, Form->e_Receive_HEX,
+             Form->bbSend, Form->bbCFG, Form->bbDump, Form->bbOpenSwapFile, Form->cbUseCommutator,
+             Form->rb_Dump_Packet, Form->rb_Dump_Easy, Form->l1, Form->lTotalRecived, Form->l2,
+             Form->lTotalSended, Form->Label1, Form->lStatus, Form->lrepeat})
+        EXPECT_TRUE(Form->PanelFace->rect().contains(control->geometry()))
+            << control->objectName().toStdString();
+    for (QLineEdit *spare : {Form->etest, Form->eReciveDatstr, Form->eReciveASCII, Form->E_Dump16})
+        EXPECT_FALSE(client.intersects(spare->geometry())) << spare->objectName().toStdString();
+    EXPECT_EQ(Form->Image1->size(), QSize(30, 30));
+    Form->close();
+}
+
+TEST_F(TerminalTest, DumpButtonShowsTheDumpWindowOverTheReceiveBuffer)
+{
+    TFormDUMP dump;
+    Form->DumpWindow = &dump;
+    const std::uint8_t *shownBuffer = nullptr;
+    bool wasModal = false;
+    QTimer::singleShot(0, &dump, [&] {
+        shownBuffer = dump.DumpBuffer;
+        wasModal = dump.isVisible() && dump.isModal();
+        dump.reject();
+    });
+    Form->bbDump->click();
+    EXPECT_EQ(shownBuffer, RxPacket.Fifo.Buffer);
+    EXPECT_TRUE(wasModal);
+}
+
+TEST_F(TerminalTest, ConfigButtonShowsThePortSettingsDialog)
+{
+    QWidget *shown = nullptr;
+    QTimer::singleShot(0, Form.get(), [&] {
+        shown = QApplication::activeModalWidget();
+        if (auto *dialog = qobject_cast<QDialog *>(shown))
+            dialog->reject();
+    });
+    Form->bbCFG->click();
+    ASSERT_NE(shown, nullptr);
+    EXPECT_NE(shown, Form.get());
+}

@@ -3,13 +3,20 @@
 // receive thread that hands every chunk of received bytes to a handler on the
 // GUI thread while it waits.
 
+#include "serial/SerialPort.h"
+
 #include <QObject>
 #include <QThread>
 
 #include <array>
 #include <atomic>
+#include <condition_variable>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
 
 enum TComPort : std::uint8_t { cpCOM1, cpCOM2, cpCOM3, cpCOM4 };
 
@@ -29,7 +36,69 @@ inline constexpr std::array<std::uint32_t, 18> BaudRateTable = {
 using TOnRecived = std::function<void(const std::uint8_t *Buffer, std::uint32_t Recived)>;
 using TNotifyEvent = std::function<void(QObject *Sender)>;
 
-class TCommThread;
+// The receive thread. While its component has the port open it waits for
+// received bytes, reads what is queued (at most one buffer) and hands that
+// chunk to OnRecived on the GUI thread, waiting until the handler is done.
+// Park, Resume and Stop come from the GUI thread only.
+class TCommThread : public QThread {
+    Q_OBJECT
+public:
+    static constexpr std::size_t BufferSize = 16384;
+
+    TCommThread();
+    ~TCommThread() override;
+
+    // Creates the wake-up and clears the stop request; false when the wake-up
+    // cannot be had (the component then refuses to open).
+    bool Prepare();
+    bool Ready() const { return FWake >= 0; }
+
+    // Lets the thread serve handle until the next Park.
+    void Resume(int handle);
+    // Returns once the thread no longer touches its handle; a hand-over that
+    // has not been handled yet is dropped.
+    void Park();
+    // Ends the thread body and waits for it; never blocks on a hand-over.
+    void Stop();
+
+protected:
+    void run() override;  // Execute
+    void customEvent(QEvent *event) override;
+
+private:
+    friend class TnrComm;  // reads and resets the total, holds the handler
+
+    // Waits while parked; false when the thread is to end. handle is the line to serve.
+    bool WaitForRun(int &handle);
+    // Serves one open line until a park or stop request.
+    void ServeLine(int handle);
+    bool RunRequested();
+    // Blocks until a park or stop request (after a wait that cannot work).
+    void WaitForRequest();
+    // Posts the chunk of count bytes in FBuffer to the GUI thread and waits
+    // until it is handled or dropped.
+    void HandOver(std::uint32_t count);
+    void DoRecived(std::uint64_t sequence);
+    void Abandon();  // under FLock
+
+    int FComHandle = 0;  // written only while parked
+    std::atomic<std::uint32_t> FTotalRecived{0};  // added by the thread, reset while parked
+    TOnRecived FOnRecived;  // read and written on the GUI thread only
+    std::atomic<bool> FStop{false};
+    int FWake = -1;
+
+    std::mutex FLock;
+    std::condition_variable FChanged;
+    bool FRunRequested = false;  // Resume .. Park
+    bool FParked = true;         // the thread sits in WaitForRun
+    bool FFinished = false;      // the body has ended
+    bool FInHandler = false;     // OnRecived runs and reads FBuffer
+    std::uint64_t FLastSequence = 0;
+    std::uint64_t FPending = 0;  // hand-over waiting for the GUI; 0 when none
+    std::uint32_t FRecived = 0;  // bytes of the pending chunk
+
+    std::array<std::uint8_t, BufferSize> FBuffer{};
+};
 
 class TnrComm : public QObject {
     Q_OBJECT
@@ -44,9 +113,11 @@ public:
     // matches, else cbr56000 (so 28800, 10400 and 11520 read as 10).
     TBaudRate BaudRate() const;
     // Applies the speed to an open port and stores it for the next open.
+    // Values beyond the table change nothing.
     void SetBaudRate(TBaudRate value);
 
     TComPort ComPort() const;
+    // Stored for the next open; values beyond cpCOM4 change nothing.
     void SetComPort(TComPort value);
 
     TOnRecived OnRecived() const;
@@ -67,11 +138,19 @@ public:
     std::uint32_t TotalRecived() const;
     std::uint32_t TotalSended = 0;  // bytes written since the last open
 
+    // The system name of the port: "COM1" to "COM4".
+    static std::string PortName(TComPort port);
+
 private:
+    void Open();
+    void Close();
+    bool HandleValid() const { return FHandle > 0; }
+
     int FHandle = 0;
     TNotifyEvent FOnActive;
+    TLineSettings FConfig;  // line settings as last read or written
     TBaudRate FBaudRate = cbr110;
     TComPort FComPort = cpCOM1;
-    TCommThread *FThread = nullptr;
+    std::unique_ptr<TCommThread> FThread;
     bool FActive = false;
 };

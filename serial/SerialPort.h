@@ -1,0 +1,94 @@
+#pragma once
+// The platform layer of the serial component: opening a COM port by name,
+// its line settings, queued count, reads, writes, RTS, and the wait of the
+// receive thread. The component sees plain descriptors and these calls only.
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+// What a failing platform call means to the component.
+enum class TPortError : std::uint8_t {
+    None,
+    NotFound,       // no such device
+    AccessDenied,   // no permission (on Linux: not in the dialout group)
+    Busy,           // held by another program
+    NotATerminal,   // the name is not a serial line
+    HungUp,         // the device went away (unplugged, other end closed)
+    WouldBlock,     // nothing to read, or the output queue is full
+    Interrupted,    // a signal came; try again
+    TimedOut,       // a write did not finish in its time
+    InvalidArgument,
+    Other
+};
+
+// The one place where system error numbers become TPortError.
+TPortError PortErrorFromErrno(int error);
+
+// Line settings as the configuration dialog shows them.
+enum class TParity : std::uint8_t { None, Odd, Even, Mark, Space };
+enum class TStopBits : std::uint8_t { One, Two };
+enum class TFlowControl : std::uint8_t { None, Hardware, XonXoff };
+
+struct TLineSettings {
+    std::uint32_t BaudRate = 0;  // bit/s
+    std::uint8_t ByteSize = 8;   // 5 to 8
+    TParity Parity = TParity::None;
+    TStopBits StopBits = TStopBits::One;
+    TFlowControl FlowControl = TFlowControl::None;
+
+    friend bool operator==(const TLineSettings &, const TLineSettings &) = default;
+};
+
+// The device behind "COMn": the path in the environment variable KORVANA_COMn
+// when it is set (read at each call), otherwise /dev/ttyS(n-1). Empty for a
+// name that is not COM1 to COM256.
+std::string PortDevicePath(const std::string &name);
+
+// Opens "COMn" for reading and writing, for this program alone (a port held
+// by another program is Busy). handle is the descriptor, or -1 on failure.
+// A port never takes the place of a standard stream, so handle is > 2.
+TPortError PortOpen(const std::string &name, int &handle);
+// Releases the port; handles <= 0 are ignored.
+void PortClose(int handle);
+
+// Raw line (no echo, no CR/LF translation, no signals, no XON/XOFF), receiver
+// on, modem lines ignored, and reads that return at once with what is queued.
+// Hardware flow control stays as the driver had it.
+TPortError PortPrepareLine(int handle);
+// Reads the present settings.
+TPortError PortReadLineSettings(int handle, TLineSettings &settings);
+// Applies settings (any speed, also the non-standard ones) and reads them
+// back into settings.
+TPortError PortApplyLineSettings(int handle, TLineSettings &settings);
+
+// Bytes waiting in the driver's input queue.
+TPortError PortQueued(int handle, std::size_t &queued);
+// Reads up to size bytes that are already queued; got is what was read.
+TPortError PortRead(int handle, void *buffer, std::size_t size, std::size_t &got);
+// Hands all size bytes to the driver, waiting while its output queue is full,
+// for at most timeout in all; written is what the driver took.
+TPortError PortWrite(int handle, const void *buffer, std::size_t size, std::size_t &written,
+                     std::chrono::milliseconds timeout);
+
+// Raises the RTS line. The main window calls it after each open and does not
+// look at the result (it fails on a closed port and on a pseudo-terminal).
+bool RaiseRts(int handle);
+
+// A wake-up the GUI thread signals to end the receive thread's wait at once.
+int WakeCreate();  // -1 on failure
+void WakeSignal(int wake);
+void WakeClear(int wake);
+void WakeDestroy(int wake);
+
+struct TLineWait {
+    bool Woken = false;     // the wake-up was signalled
+    bool Readable = false;  // bytes are queued on the line
+    bool HungUp = false;    // the line is gone; waiting on it again would not block
+    TPortError Error = TPortError::None;  // the wait itself failed
+};
+
+// Blocks until the wake-up is signalled or, when handle > 0, the line has
+// bytes or hangs up. With handle <= 0 only the wake-up ends the wait.
+TLineWait PortWaitLine(int handle, int wake);

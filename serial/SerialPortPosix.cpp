@@ -1,0 +1,252 @@
+// The serial platform layer on POSIX descriptors (Linux): naming, exclusive
+// open, queued count, reads, writes, RTS and the receive wait. The termios
+// settings live in SerialLineLinux.cpp, which needs the kernel's own termios2.
+
+#include "serial/SerialPort.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <cstdint>
+#include <cstdlib>
+#include <fcntl.h>
+#include <poll.h>
+#include <string_view>
+#include <sys/eventfd.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr unsigned MaxPortNumber = 256;
+
+int PollTimeout(std::chrono::steady_clock::time_point deadline)
+{
+    using namespace std::chrono;
+    const auto left = ceil<milliseconds>(deadline - steady_clock::now()).count();
+    return left <= 0 ? 0 : static_cast<int>(std::min<long long>(left, 60'000));
+}
+
+void CloseQuietly(int fd)
+{
+    // Linux releases the descriptor even when close reports EINTR.
+    (void)::close(fd);
+}
+
+} // namespace
+
+TPortError PortErrorFromErrno(int error)
+{
+    switch (error) {
+    case 0: return TPortError::None;
+    case ENOENT:
+    case ENODEV:
+    case ENXIO: return TPortError::NotFound;
+    case EACCES:
+    case EPERM:
+    case EROFS: return TPortError::AccessDenied;
+    case EBUSY: return TPortError::Busy;
+    case ENOTTY: return TPortError::NotATerminal;
+    case EIO:
+    case EPIPE: return TPortError::HungUp;
+#if EAGAIN != EWOULDBLOCK
+    case EWOULDBLOCK:
+#endif
+    case EAGAIN: return TPortError::WouldBlock;
+    case EINTR: return TPortError::Interrupted;
+    case ETIMEDOUT: return TPortError::TimedOut;
+    case EINVAL:
+    case EBADF:
+    case EFAULT: return TPortError::InvalidArgument;
+    default: return TPortError::Other;
+    }
+}
+
+std::string PortDevicePath(const std::string &name)
+{
+    constexpr std::string_view prefix = "COM";
+    const std::string_view text(name);
+    if (text.size() <= prefix.size() || text.substr(0, prefix.size()) != prefix)
+        return {};
+    const std::string_view digits = text.substr(prefix.size());
+    if (digits.front() == '0')
+        return {};
+    unsigned number = 0;
+    const auto [end, status] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
+    if (status != std::errc() || end != digits.data() + digits.size() || number < 1
+        || number > MaxPortNumber)
+        return {};
+
+    // Read at every open, so the line can be redirected without a restart.
+    const std::string variable = "KORVANA_" + name;
+    if (const char *redirect = std::getenv(variable.c_str()); redirect && *redirect)
+        return redirect;
+    return "/dev/ttyS" + std::to_string(number - 1);
+}
+
+TPortError PortOpen(const std::string &name, int &handle)
+{
+    handle = -1;
+    const std::string path = PortDevicePath(name);
+    if (path.empty())
+        return TPortError::NotFound;
+
+    int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return PortErrorFromErrno(errno);
+
+    // Handle 0 means "no port" to the component, and 0..2 are the standard
+    // streams; a port opened while one of them was closed moves up.
+    if (fd <= STDERR_FILENO) {
+        const int moved = ::fcntl(fd, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+        const int error = errno;
+        CloseQuietly(fd);
+        if (moved < 0)
+            return PortErrorFromErrno(error);
+        fd = moved;
+    }
+
+    // Exclusive use, as the line is shared with nobody: the advisory lock
+    // keeps out programs that lock too, TIOCEXCL every other opener.
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        TPortError error = PortErrorFromErrno(errno);
+        if (error == TPortError::WouldBlock)  // someone else holds the lock
+            error = TPortError::Busy;
+        CloseQuietly(fd);
+        return error;
+    }
+    if (::ioctl(fd, TIOCEXCL) != 0) {
+        const TPortError error = PortErrorFromErrno(errno);
+        CloseQuietly(fd);
+        return error;
+    }
+    handle = fd;
+    return TPortError::None;
+}
+
+void PortClose(int handle)
+{
+    if (handle <= 0)
+        return;
+    // The exclusive flag belongs to the line, not to this descriptor: without
+    // this a pseudo-terminal whose master stays open could not be reopened.
+    (void)::ioctl(handle, TIOCNXCL);
+    CloseQuietly(handle);
+}
+
+TPortError PortQueued(int handle, std::size_t &queued)
+{
+    queued = 0;
+    int count = 0;
+    if (::ioctl(handle, FIONREAD, &count) != 0)
+        return PortErrorFromErrno(errno);
+    queued = count > 0 ? static_cast<std::size_t>(count) : 0;
+    return TPortError::None;
+}
+
+TPortError PortRead(int handle, void *buffer, std::size_t size, std::size_t &got)
+{
+    got = 0;
+    for (;;) {
+        const ssize_t n = ::read(handle, buffer, size);
+        if (n >= 0) {
+            got = static_cast<std::size_t>(n);
+            return TPortError::None;
+        }
+        if (errno != EINTR)
+            return PortErrorFromErrno(errno);
+    }
+}
+
+TPortError PortWrite(int handle, const void *buffer, std::size_t size, std::size_t &written,
+                     std::chrono::milliseconds timeout)
+{
+    written = 0;
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    const auto *bytes = static_cast<const std::uint8_t *>(buffer);
+    while (written < size) {
+        const ssize_t n = ::write(handle, bytes + written, size - written);
+        if (n > 0) {
+            written += static_cast<std::size_t>(n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK)
+            return PortErrorFromErrno(errno);
+
+        // The output queue is full: wait until the driver takes more.
+        pollfd room{handle, POLLOUT, 0};
+        const int ready = ::poll(&room, 1, PollTimeout(deadline));
+        if (ready < 0) {
+            if (errno == EINTR)
+                continue;
+            return PortErrorFromErrno(errno);
+        }
+        if (ready == 0)
+            return TPortError::TimedOut;
+        if ((room.revents & POLLOUT) == 0)
+            return TPortError::HungUp;
+    }
+    return TPortError::None;
+}
+
+bool RaiseRts(int handle)
+{
+    if (handle <= 0)
+        return false;
+    int lines = TIOCM_RTS;
+    return ::ioctl(handle, TIOCMBIS, &lines) == 0;
+}
+
+int WakeCreate()
+{
+    return ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+}
+
+void WakeSignal(int wake)
+{
+    if (wake < 0)
+        return;
+    const std::uint64_t one = 1;
+    // Only fails when the counter is saturated, and then it is signalled anyway.
+    (void)!::write(wake, &one, sizeof one);
+}
+
+void WakeClear(int wake)
+{
+    if (wake < 0)
+        return;
+    std::uint64_t count = 0;
+    (void)!::read(wake, &count, sizeof count);
+}
+
+void WakeDestroy(int wake)
+{
+    if (wake >= 0)
+        CloseQuietly(wake);
+}
+
+TLineWait PortWaitLine(int handle, int wake)
+{
+    TLineWait result;
+    if (wake < 0 && handle <= 0) {
+        // Nothing could ever end this wait.
+        result.Error = TPortError::InvalidArgument;
+        return result;
+    }
+    pollfd watched[2] = {{wake, POLLIN, 0}, {handle > 0 ? handle : -1, POLLIN, 0}};
+    for (;;) {
+        if (::poll(watched, 2, -1) >= 0)
+            break;
+        if (errno != EINTR) {
+            result.Error = PortErrorFromErrno(errno);
+            return result;
+        }
+    }
+    result.Woken = (watched[0].revents & POLLIN) != 0;
+    result.Readable = (watched[1].revents & POLLIN) != 0;
+    result.HungUp = (watched[1].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
+    return result;
+}

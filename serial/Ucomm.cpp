@@ -1,0 +1,195 @@
+// The serial port component: open and close, line settings, writes and the
+// configuration dialog. Reception is the receive thread's (CommThread.cpp).
+
+#include "serial/Ucomm.h"
+
+#include "serial/ConfigDialog.h"
+
+#include <QApplication>
+#include <QWidget>
+
+#include <chrono>
+
+namespace {
+
+// A write that the line does not take within this time is cut short; the
+// caller runs on the GUI thread and must not hang on a blocked line.
+constexpr std::chrono::milliseconds WriteTimeout{2000};
+
+// Reading the speed looks only at 110 .. 256000; the entries behind them are
+// not matched.
+constexpr std::size_t MatchedSpeeds = 15;
+
+// The frame the device expects: 8 data bits, no parity, one stop bit.
+void SetDeviceFrame(TLineSettings &settings, std::uint32_t baudRate)
+{
+    settings.BaudRate = baudRate;
+    settings.ByteSize = 8;
+    settings.Parity = TParity::None;
+    settings.StopBits = TStopBits::One;
+}
+
+} // namespace
+
+TnrComm::TnrComm(QObject *owner) : QObject(owner), FThread(std::make_unique<TCommThread>())
+{
+    FActive = false;
+    FThread->Prepare();
+    // It parks at once and does nothing until the first successful open.
+    FThread->start(QThread::NormalPriority);
+}
+
+TnrComm::~TnrComm()
+{
+    FThread->Stop();
+    FThread.reset();
+    PortClose(FHandle);
+}
+
+bool TnrComm::Active() const
+{
+    return FActive;
+}
+
+void TnrComm::SetActive(bool value)
+{
+    if (value)
+        Open();
+    else
+        Close();
+}
+
+void TnrComm::Open()
+{
+    // The thread must leave the old handle alone before it is closed.
+    FThread->Park();
+    // Cleared before the open, so a failed open clears them too.
+    FThread->FTotalRecived = 0;
+    TotalSended = 0;
+    PortClose(FHandle);
+    FHandle = 0;
+
+    int handle = -1;
+    if (!FThread->Ready() || PortOpen(PortName(FComPort), handle) != TPortError::None) {
+        FHandle = -1;  // FActive and the thread stay as they were
+        return;
+    }
+    FHandle = handle;
+
+    // Setting results are not examined: a line that refuses one keeps what it had.
+    (void)PortPrepareLine(FHandle);
+    (void)PortReadLineSettings(FHandle, FConfig);
+    SetDeviceFrame(FConfig, BaudRateTable[FBaudRate]);
+    (void)PortApplyLineSettings(FHandle, FConfig);
+
+    FThread->Resume(FHandle);
+    if (FOnActive)
+        FOnActive(this);
+    FActive = true;
+}
+
+void TnrComm::Close()
+{
+    FThread->Park();
+    PortClose(FHandle);
+    FHandle = 0;
+    FActive = false;
+}
+
+TBaudRate TnrComm::BaudRate() const
+{
+    TLineSettings present = FConfig;
+    if (HandleValid())
+        (void)PortReadLineSettings(FHandle, present);
+    for (std::size_t index = 0; index < MatchedSpeeds; ++index)
+        if (BaudRateTable[index] == present.BaudRate)
+            return static_cast<TBaudRate>(index);
+    return cbr56000;
+}
+
+void TnrComm::SetBaudRate(TBaudRate value)
+{
+    if (value >= BaudRateTable.size())
+        return;
+    // On a closed port only the index is kept, for the next open.
+    if (HandleValid())
+        (void)PortReadLineSettings(FHandle, FConfig);
+    SetDeviceFrame(FConfig, BaudRateTable[value]);
+    if (HandleValid())
+        (void)PortApplyLineSettings(FHandle, FConfig);
+    FBaudRate = value;
+}
+
+TComPort TnrComm::ComPort() const
+{
+    return FComPort;
+}
+
+void TnrComm::SetComPort(TComPort value)
+{
+    if (value > cpCOM4)
+        return;
+    FComPort = value;
+}
+
+TOnRecived TnrComm::OnRecived() const
+{
+    return FThread->FOnRecived;
+}
+
+void TnrComm::SetOnRecived(TOnRecived handler)
+{
+    FThread->FOnRecived = std::move(handler);
+}
+
+TNotifyEvent TnrComm::OnActive() const
+{
+    return FOnActive;
+}
+
+void TnrComm::SetOnActive(TNotifyEvent handler)
+{
+    FOnActive = std::move(handler);
+}
+
+int TnrComm::Handle() const
+{
+    return FHandle;
+}
+
+void TnrComm::Write(const void *Buffer, std::int32_t Count)
+{
+    if (!FActive || !HandleValid() || Buffer == nullptr || Count <= 0)
+        return;
+    // The caller reuses its buffer at once: every byte goes to the driver here.
+    std::size_t written = 0;
+    (void)PortWrite(FHandle, Buffer, static_cast<std::size_t>(Count), written, WriteTimeout);
+    TotalSended += static_cast<std::uint32_t>(written);
+}
+
+void TnrComm::ShowConfigDialog()
+{
+    if (HandleValid())
+        (void)PortReadLineSettings(FHandle, FConfig);
+
+    auto *owner = qobject_cast<QWidget *>(parent());
+    if (!owner)
+        owner = QApplication::activeWindow();
+    TConfigDialog dialog(QString::fromStdString(PortName(FComPort)), owner);
+    dialog.SetSettings(FConfig);
+    if (dialog.exec() == QDialog::Accepted)
+        FConfig = dialog.Settings();
+    // Also after Cancel: the settings go back as they were read.
+    if (HandleValid())
+        (void)PortApplyLineSettings(FHandle, FConfig);
+}
+
+std::uint32_t TnrComm::TotalRecived() const
+{
+    return FThread->FTotalRecived.load();
+}
+
+std::string TnrComm::PortName(TComPort port)
+{
+    return "COM" + std::to_string(static_cast<unsigned>(port) + 1);
+}

@@ -1,7 +1,7 @@
 #pragma once
 // A component on a pseudo-terminal, with a handler that records every chunk.
 
-#include "PtyLine.h"
+#include "tests/support/PtyLine.h"
 #include "serial/Ucomm.h"
 
 #include <QTest>

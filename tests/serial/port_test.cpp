@@ -1,6 +1,6 @@
 // The platform layer: port names, exclusive opening, RTS.
 
-#include "PtyLine.h"
+#include "tests/support/PtyLine.h"
 #include "serial/SerialPort.h"
 #include "serial/Ucomm.h"
 

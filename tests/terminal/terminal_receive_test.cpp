@@ -1,7 +1,7 @@
 // The receive handler: labels, the received-bytes field, the FIFO and the
 // packet taken from the assembler, and the answer notification.
 
-#include "PtyLine.h"
+#include "tests/support/PtyLine.h"
 #include "TerminalFixture.h"
 
 #include <QLabel>
@@ -143,7 +143,7 @@ TEST_F(TerminalReceiveTest, ReceiverThatIsGoneGetsNothing)
 
 TEST_F(TerminalReceiveTest, BytesFromTheLineReachTheHandler)
 {
-    PtyLine line;
+    TPtyLine line;
     ASSERT_TRUE(line.Ok());
     Form->SetHandleReDirect(&Receiver);
     Form->Comm->SetComPort(cpCOM1);

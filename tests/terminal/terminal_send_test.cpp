@@ -1,7 +1,7 @@
 // The send operation: command lines become packets on the wire behind the
 // frame-start prefix, read back on the master side of a pseudo-terminal.
 
-#include "PtyLine.h"
+#include "tests/support/PtyLine.h"
 #include "TerminalFixture.h"
 
 #include <QCheckBox>
@@ -28,7 +28,7 @@ protected:
         Form->bbSendClick();
     }
 
-    PtyLine Line;
+    TPtyLine Line;
 };
 
 struct SendCase {

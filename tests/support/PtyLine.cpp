@@ -1,4 +1,4 @@
-#include "PtyLine.h"
+#include "tests/support/PtyLine.h"
 
 #include <QByteArray>
 #include <QtGlobal>

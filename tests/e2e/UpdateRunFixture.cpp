@@ -1,0 +1,168 @@
+#include "tests/e2e/UpdateRunFixture.h"
+
+#include "app/StatusLog.h"
+#include "app/Startup.h"
+#include "app/UOther.h"
+#include "serial/UIO.h"
+#include "sim/LineSpeed.h"
+#include "tools/UDUMP.h"
+
+#include "app/PictureImage.h"
+
+#include <QPlainTextEdit>
+
+#include <random>
+
+namespace {
+
+// Over the Start button; hovering there shows the picture that takes the press.
+const QPoint OnStart(550, 95);
+
+// The identity the simulator reports unless told otherwise.
+const QStringList DefaultIdentity = {
+    QStringLiteral("Корвана-М2"), QStringLiteral("НПП Сигнал"), QStringLiteral("20.12.2026"),
+    QStringLiteral("П-0042"), QStringLiteral("000123456")};
+
+QStringList IdentityLabels()
+{
+    return {QStringLiteral("Наименование : "), QStringLiteral("Производитель : "),
+            QStringLiteral("Дата : "), QStringLiteral("Пр. партия : "), QStringLiteral("Серийный № : ")};
+}
+
+// The sample package with an image that never repeats a block, so a block
+// sent twice, skipped or out of place cannot go unnoticed.
+PackageContents SuiteContents()
+{
+    PackageContents contents = SampleContents();
+    std::mt19937 generator(20261220);
+    for (auto &byte : contents.Image)
+        byte = static_cast<std::uint8_t>(generator());
+    return contents;
+}
+
+} // namespace
+
+void UpdateRunTest::TearDown()
+{
+    if (FormIO)
+        FormIO->DumpWindow = nullptr;
+    delete FormDUMP;
+    FormDUMP = nullptr;
+    delete FormOther;
+    FormOther = nullptr;
+    MainWindowTest::TearDown();
+}
+
+void UpdateRunTest::StartSimulator(const QStringList &arguments, const QString &linkPath)
+{
+    QStringList all = arguments;
+    if (!linkPath.isEmpty())
+        all << QStringLiteral("--link") << linkPath;
+    ASSERT_TRUE(FSim.start(all)) << FSim.errorText().toStdString();
+    PointPortAt(1, linkPath.isEmpty() ? FSim.slavePath() : linkPath);
+}
+
+void UpdateRunTest::OpenProgram()
+{
+    CreateProgramWindows();
+    ShowMainWindow();
+}
+
+void UpdateRunTest::LoadPackage()
+{
+    static const std::vector<std::uint8_t> package = BuildPackage(SuiteContents());
+    const QString path = WritePackage(FFilesDir->path(), QStringLiteral("update.kvn"), package);
+    RunFileAction(Main(), path);
+    ASSERT_TRUE(Main().FStartEnabled) << "the package was not accepted";
+}
+
+void UpdateRunTest::PressStart()
+{
+    ASSERT_TRUE(Main().FStartEnabled);
+    MoveMouseTo(&Main(), OnStart);
+    ASSERT_EQ(WidgetAt(&Main(), OnStart), static_cast<QWidget *>(Main().imgBut_Start_1));
+    // The whole update runs inside the press handler.
+    PressMouseAt(&Main(), OnStart);
+}
+
+std::optional<SimReport> UpdateRunTest::RunUpdateToReport()
+{
+    LoadPackage();
+    if (HasFatalFailure())
+        return std::nullopt;
+    PressStart();
+    if (HasFatalFailure())
+        return std::nullopt;
+    FSpeedAfterRun = PortSpeed();
+    auto report = FSim.stop();
+    EXPECT_TRUE(report) << FSim.errorText().toStdString();
+    return report;
+}
+
+QStringList UpdateRunTest::Log() const
+{
+    return StatusLogLines(FormMain->memoNewInfo);
+}
+
+QString UpdateRunTest::LastLogLine() const
+{
+    const QStringList lines = Log();
+    return lines.isEmpty() ? QString() : lines.last();
+}
+
+std::uint32_t UpdateRunTest::PortSpeed() const
+{
+    const int handle = FormIO->Comm->Handle();
+    if (handle <= 0)
+        return 0;
+    return ReadLineSpeed(handle).value_or(0);
+}
+
+const QByteArray &UpdateRunTest::ExpectedImage()
+{
+    static const QByteArray image = [] {
+        const PackageContents contents = SuiteContents();
+        return QByteArray(reinterpret_cast<const char *>(contents.Image.data()), 0x1E000);
+    }();
+    return image;
+}
+
+QString UpdateRunTest::ExpectedParams()
+{
+    return QStringLiteral("0102A0FF");  // SampleContents' parameter bytes, in order
+}
+
+QStringList UpdateRunTest::CompleteRunLog(const QStringList &identityLines)
+{
+    return QStringList{LogText::Start(), LogText::Frame()} + identityLines +
+           QStringList{LogText::Frame(), LogText::Updating(), LogText::Done()};
+}
+
+QStringList UpdateRunTest::DefaultIdentityLines()
+{
+    QStringList lines = IdentityLabels();
+    for (qsizetype i = 0; i < lines.size(); ++i)
+        lines[i] += DefaultIdentity[i];
+    return lines;
+}
+
+QStringList UpdateRunTest::BareIdentityLines()
+{
+    return IdentityLabels();
+}
+
+void UpdateRunTest::ExpectNoFalseCompletion(const SimReport &report) const
+{
+    if (!Log().contains(LogText::Done()))
+        return;
+    EXPECT_TRUE(report.blocksInOrder) << "completion claimed for blocks out of order";
+    EXPECT_TRUE(report.image == ExpectedImage()) << "completion claimed for " << report.blocks
+                                                 << " blocks that do not make up the image";
+}
+
+void UpdateRunTest::ExpectIdleAfterRun() const
+{
+    EXPECT_TRUE(FormMain->FIdle);
+    EXPECT_TRUE(FormMain->FCanClose);
+    EXPECT_EQ(StatusLogColour(FormMain->memoNewInfo), LogLime);
+}

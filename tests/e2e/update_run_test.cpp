@@ -1,0 +1,278 @@
+// The update through the real windows against korvana-sim: complete runs,
+// refused requests, a closed port, a late answer and the identity lines.
+
+#include "tests/e2e/UpdateRunFixture.h"
+
+#include "app/StatusLog.h"
+#include "serial/UIO.h"
+
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPixmap>
+#include <QTimer>
+
+namespace {
+
+constexpr int BlockCount = 7680;
+constexpr int RandomRequestCount = 118;
+constexpr int ProgressStepCount = 101;
+constexpr int ExchangeCount = 7911;
+
+// A timeout for runs where a request is meant to go unanswered.
+constexpr int ShortTimeoutMs = 150;
+
+// "L" carries random data; the rest is named exactly.
+QString Shape(const QString &command)
+{
+    return command.startsWith(QLatin1Char('L')) ? QStringLiteral("L") : command;
+}
+
+// Every request of a complete run in order: the opening, the identity query,
+// the blocks with "L" after every 65th and "k" after every 76th, the close.
+QStringList CompleteRunCommands()
+{
+    QStringList commands = {"j", "I0102A0FF", "H05", "G07", "G01", "G02", "G03", "G04", "G05", "G06"};
+    for (int block = 1; block <= BlockCount; ++block) {
+        commands << QStringLiteral("N");
+        if (block % 65 == 0)
+            commands << QStringLiteral("L");
+        if (block % 76 == 0)
+            commands << QStringLiteral("k");
+    }
+    commands << QStringLiteral("m") << QStringLiteral("H05");
+    return commands;
+}
+
+QStringList Shapes(const QStringList &commands)
+{
+    QStringList shapes;
+    for (const QString &command : commands)
+        shapes << Shape(command);
+    return shapes;
+}
+
+} // namespace
+
+TEST_F(UpdateRunTest, CompleteRunWritesTheWholeImage)
+{
+    StartSimulator({});
+    OpenProgram();
+    ASSERT_TRUE(FormIO->Comm->Active());
+    EXPECT_EQ(PortSpeed(), 9600u);
+
+    const auto report = RunUpdateToReport();
+    ASSERT_TRUE(report);
+    ExpectNoFalseCompletion(*report);
+
+    EXPECT_EQ(Log(), CompleteRunLog(DefaultIdentityLines()));
+    ExpectIdleAfterRun();
+
+    EXPECT_EQ(report->image.size(), 0x1E000);
+    EXPECT_TRUE(report->image == ExpectedImage());
+    EXPECT_EQ(report->blocks, BlockCount);
+    EXPECT_TRUE(report->blocksInOrder);
+    EXPECT_EQ(report->iParams, QStringList{ExpectedParams()});
+    EXPECT_EQ(report->count("N"), BlockCount);
+    EXPECT_EQ(report->count("L"), RandomRequestCount);
+    EXPECT_EQ(report->count("k"), ProgressStepCount);
+    ASSERT_EQ(report->commands.size(), ExchangeCount);
+    EXPECT_EQ(Shapes(report->commands), CompleteRunCommands());
+
+    // "j", "I" and the first "H05" at the speed of the open port, everything
+    // from the identity query on at the transfer speed.
+    ASSERT_EQ(report->speeds.size(), report->commands.size());
+    for (qsizetype i = 0; i < report->speeds.size(); ++i)
+        ASSERT_EQ(report->speeds[i], i < 3 ? 9600 : 57600) << "request " << i + 1 << " "
+                                                            << report->commands[i].toStdString();
+
+    EXPECT_EQ(Main().labProgressPercent->text(), QStringLiteral("100%"));
+    EXPECT_TRUE(Main().labProgressPercent->isVisible());
+    EXPECT_EQ(Rgb32(Main().BannerPicture()), Rgb32(Main().imgBannerColor->pixmap().toImage()));
+
+    EXPECT_EQ(FSpeedAfterRun, 9600u);
+    EXPECT_EQ(FormIO->Comm->BaudRate(), cbr9600);
+}
+
+// A request that must succeed and gets "1": the run stops right there.
+struct RefusalCase {
+    const char *Name;
+    QStringList Arguments;
+    int ErrorNumber;
+    int Blocks;
+    int RandomRequests;
+    int Checkpoints;
+    const char *Percent;
+    std::uint32_t SpeedAfter;
+    const char *LastCommand;
+};
+
+// Named in test output by its case name.
+void PrintTo(const RefusalCase &c, std::ostream *os) { *os << c.Name; }
+
+class RefusedRequestTest : public UpdateRunTest, public ::testing::WithParamInterface<RefusalCase> {};
+
+TEST_P(RefusedRequestTest, EndsWithItsErrorLine)
+{
+    const RefusalCase &c = GetParam();
+    StartSimulator(c.Arguments);
+    OpenProgram();
+    const auto report = RunUpdateToReport();
+    ASSERT_TRUE(report);
+    ExpectNoFalseCompletion(*report);
+
+    EXPECT_EQ(LastLogLine(), LogText::Error(c.ErrorNumber));
+    EXPECT_EQ(Log().first(), LogText::Start());
+    EXPECT_EQ(Log().count(LogText::Error(c.ErrorNumber)), 1);
+    ExpectIdleAfterRun();
+
+    EXPECT_EQ(report->count("N"), c.Blocks);
+    EXPECT_EQ(report->count("L"), c.RandomRequests);
+    EXPECT_EQ(report->count("k"), c.Checkpoints);
+    ASSERT_FALSE(report->commands.isEmpty());
+    // Nothing goes out after the refused request: no "m", no closing "H05".
+    EXPECT_EQ(Shape(report->commands.last()), QString::fromLatin1(c.LastCommand));
+    EXPECT_TRUE(report->blocksInOrder);
+    EXPECT_TRUE(report->image == ExpectedImage().left(16 * c.Blocks));
+
+    EXPECT_EQ(Main().labProgressPercent->text(), QString::fromLatin1(c.Percent));
+    EXPECT_EQ(FSpeedAfterRun, c.SpeedAfter);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Update, RefusedRequestTest,
+    ::testing::Values(
+        RefusalCase{"Open", {"--wrong", "j:1"}, 1, 0, 0, 0, "0%", 9600, "j"},
+        RefusalCase{"Parameters", {"--wrong", "I:1"}, 2, 0, 0, 0, "0%", 9600, "I0102A0FF"},
+        RefusalCase{"Block200", {"--wrong", "N:200"}, 3, 200, 3, 2, "2%", 57600, "N"},
+        // Each byte takes its time at the speed of the moment: the switch to
+        // 57600 bit/s follows the "H05" answer that came at 9600.
+        RefusalCase{"Block200PacedLine", {"--wrong", "N:200", "--paced"}, 3, 200, 3, 2, "2%", 57600, "N"},
+        RefusalCase{"FirstCheckpoint", {"--wrong", "k:1"}, 9, 76, 1, 1, "1%", 57600, "k"},
+        RefusalCase{"Close", {"--wrong", "m:1"}, 4, BlockCount, RandomRequestCount, ProgressStepCount,
+                    "100%", 57600, "m"}),
+    [](const auto &param) { return std::string(param.param.Name); });
+
+// The second run starts afresh: empty log, banner back at 0%, counters at 0.
+TEST_F(UpdateRunTest, SecondRunStartsAfresh)
+{
+    StartSimulator({});
+    OpenProgram();
+    LoadPackage();
+    PressStart();
+    const auto first = FSim.requestReport();
+    ASSERT_TRUE(first) << FSim.errorText().toStdString();
+    ASSERT_EQ(Log(), CompleteRunLog(DefaultIdentityLines()));
+    ASSERT_EQ(first->commands.size(), ExchangeCount);
+
+    // Looks in while the second run waits for its first answer; the window
+    // refuses to close meanwhile.
+    QStringList logAtFirstRequest;
+    QString percentAtFirstRequest;
+    bool closedDuringRun = true;
+    QTimer::singleShot(0, &Main(), [&] {
+        logAtFirstRequest = Log();
+        percentAtFirstRequest = Main().labProgressPercent->text();
+        closedDuringRun = Main().close();
+    });
+    PressStart();
+    const std::uint32_t speedAfter = PortSpeed();
+    const auto both = FSim.stop();
+    ASSERT_TRUE(both) << FSim.errorText().toStdString();
+
+    EXPECT_EQ(logAtFirstRequest, QStringList{LogText::Start()});
+    EXPECT_EQ(percentAtFirstRequest, QStringLiteral("0%"));
+    EXPECT_FALSE(closedDuringRun);
+    EXPECT_TRUE(Main().isVisible());
+    EXPECT_EQ(Log(), CompleteRunLog(DefaultIdentityLines()));
+    EXPECT_EQ(Main().labProgressPercent->text(), QStringLiteral("100%"));
+    ExpectIdleAfterRun();
+
+    // The second run sent exactly what the first did, image included.
+    ASSERT_EQ(both->commands.size(), 2 * ExchangeCount);
+    EXPECT_EQ(Shapes(both->commands.mid(ExchangeCount)), CompleteRunCommands());
+    EXPECT_EQ(both->count("N"), 2 * BlockCount);
+    EXPECT_EQ(both->count("L"), 2 * RandomRequestCount);
+    EXPECT_EQ(both->count("k"), 2 * ProgressStepCount);
+    EXPECT_TRUE(both->blocksInOrder);
+    EXPECT_TRUE(both->image == ExpectedImage() + ExpectedImage());
+    EXPECT_EQ(both->speeds.mid(ExchangeCount, 3), (QList<qint64>{9600, 9600, 9600}));
+    EXPECT_EQ(speedAfter, 9600u);
+}
+
+// The real timeout: with the port closed nothing is written and "j" fails
+// after 2500 ms.
+TEST_F(UpdateRunTest, ClosedPortFailsAtOpenAfterTheTimeout)
+{
+    OpenProgram();  // COM1 names a path that does not exist
+    ASSERT_FALSE(FormIO->Comm->Active());
+    EXPECT_EQ(FormIO->lStatus->text(), QStringLiteral("False"));
+    LoadPackage();
+
+    QElapsedTimer elapsed;
+    elapsed.start();
+    PressStart();
+    EXPECT_GE(elapsed.elapsed(), 2450);
+
+    EXPECT_EQ(Log(), (QStringList{LogText::Start(), LogText::Error(1)}));
+    EXPECT_EQ(FormIO->Comm->TotalSended, 0u);
+    EXPECT_EQ(Main().eReciveASCII->text(), QStringLiteral("TOA:???"));
+    EXPECT_EQ(Main().e_Answer->text(), QStringLiteral("?"));
+    EXPECT_EQ(Main().labProgressPercent->text(), QStringLiteral("0%"));
+    ExpectIdleAfterRun();
+}
+
+// A late answer ends whatever wait is under way. The first "L" is answered
+// "1", 600 ms after it arrived; by then its own wait (400 ms) is over and the
+// tool waits for block 66, whose answer the device holds back for 1200 ms.
+// The "1" meant for the "L" ends the wait of block 66, so the run stops with
+// "Ошибка : #003" although the device never refused a block; the edits hold
+// the renderings of the "L" answer.
+TEST_F(UpdateRunTest, LateAnswerEndsTheNextWait)
+{
+    StartSimulator({"--wrong", "L:1", "--late", "L:1:600", "--late", "N:66:1200"});
+    OpenProgram();
+    Main().SetAnswerTimeoutForTesting(400);
+    const auto report = RunUpdateToReport();
+    ASSERT_TRUE(report);
+    ExpectNoFalseCompletion(*report);
+
+    EXPECT_EQ(LastLogLine(), LogText::Error(3));
+    EXPECT_EQ(report->count("N"), 66);
+    EXPECT_EQ(report->count("L"), 1);
+    EXPECT_EQ(report->count("k"), 0);
+    EXPECT_TRUE(report->blocksInOrder);
+
+    // Characters 1 to 5: checksum, address 0901, command, length; then the data.
+    const QString answer = Main().eReciveASCII->text();
+    ASSERT_GE(answer.size(), 6);
+    EXPECT_EQ(answer.mid(1, 3), QStringLiteral("\x09\x01L"));
+    EXPECT_EQ(answer.mid(5, 1), QStringLiteral("1"));
+    EXPECT_EQ(Main().e_Answer->text(), QStringLiteral("1"));
+    EXPECT_EQ(Main().labProgressPercent->text(), QStringLiteral("0%"));
+    EXPECT_EQ(FSpeedAfterRun, 57600u);
+    ExpectIdleAfterRun();
+}
+
+// A key with bit 7 set in every byte and the unassigned 0x98: the items come
+// out in Cyrillic, one of them the full 16 characters.
+TEST_F(UpdateRunTest, IdentityLinesUnscrambleWithTheDevicesKey)
+{
+    const QStringList items = {QStringLiteral("Щит управления-9"), QStringLiteral("ЗАО «Эльбрус»"),
+                               QStringLiteral("31.01.2027"), QStringLiteral("Ж-17/Ё"),
+                               QStringLiteral("№ 0987654321")};
+    ASSERT_EQ(items[0].size(), 16);
+    // Bytes 0x80..0x9F: no item byte equals its key byte, so none scrambles to 0x00.
+    StartSimulator({"--key", "98819F8A9085938C97829B889486998E", "--name", items[0],
+                    "--manufacturer", items[1], "--date", items[2], "--batch", items[3],
+                    "--serial", items[4]});
+    OpenProgram();
+    const auto report = RunUpdateToReport();
+    ASSERT_TRUE(report);
+    ExpectNoFalseCompletion(*report);
+
+    QStringList identity = BareIdentityLines();
+    for (qsizetype i = 0; i < identity.size(); ++i)
+        identity[i] += items[i];
+    EXPECT_EQ(Log(), CompleteRunLog(identity));
+}

@@ -631,6 +631,8 @@ void TFormMain::ProcEchoInfoBanner()
         ShowBanner(QImage());  // an empty picture draws nothing
         return;
     }
+    if (!BmpPixelsComplete(banner))
+        return;  // not a whole bitmap: the banner keeps its picture
     const QImage picture = QImage::fromData(
         QByteArray::fromRawData(banner.data(), static_cast<qsizetype>(banner.size())), "BMP");
     if (picture.isNull())
@@ -659,7 +661,8 @@ void TFormMain::ProcStartProcess()
     FBytesToSend = static_cast<std::int32_t>(FirmwareBytesToSend);
 
     // The sequence logs its own errors and lets nothing escape.
-    RunFirmwareUpdate(*this, std::span<const std::uint8_t>(FWorkBuffer.data(), FirmwareBytesToSend),
+    TDeviceLine &line = FUpdateLine ? *FUpdateLine : *this;
+    RunFirmwareUpdate(line, std::span<const std::uint8_t>(FWorkBuffer.data(), FirmwareBytesToSend),
                       ParameterBytes(FSums));
 
     FIdle = true;

@@ -97,6 +97,10 @@ public:
     void TimerWaitReciveTimer();
     // Tests shorten the answer timeout; the program always waits 2500 ms.
     void SetAnswerTimeoutForTesting(int ms);
+    // The update sequence talks through this line instead of the window
+    // itself; it must forward to the window (the benchmark times each
+    // exchange so). nullptr restores the window.
+    void SetUpdateLineForTesting(TDeviceLine *line) { FUpdateLine = line; }
 
     // --- service buttons ---
     void bbCallFormIOClick();
@@ -193,6 +197,7 @@ private:
     QImage FBannerBW;        // start picture of the progress display
     int FSelectedBaud = 6;   // last speed box entry that named a table speed
     bool FShown = false;
+    TDeviceLine *FUpdateLine = nullptr;  // nullptr: the window itself
 };
 
 extern TFormMain *FormMain;

@@ -7,6 +7,10 @@ namespace {
 constexpr std::size_t FileHeaderSize = 14;
 constexpr std::uint32_t CoreHeaderSize = 12;
 constexpr std::uint32_t InfoHeaderSize = 40;
+constexpr std::size_t PixelOffsetAt = 10;
+constexpr std::size_t CompressionAt = FileHeaderSize + 16;
+constexpr std::uint32_t CompressionRle8 = 1;
+constexpr std::uint32_t CompressionRle4 = 2;
 
 std::uint32_t ReadLE(std::string_view bytes, std::size_t offset, unsigned width)
 {
@@ -61,4 +65,22 @@ std::optional<BmpInfo> ReadBmpInfo(std::string_view bytes)
     return BmpInfo{static_cast<std::int32_t>(width),
                    static_cast<std::int32_t>(height < 0 ? -height : height), height < 0,
                    static_cast<std::uint16_t>(bits)};
+}
+
+bool BmpPixelsComplete(std::string_view bytes)
+{
+    const auto info = ReadBmpInfo(bytes);
+    if (!info)
+        return false;
+    if (ReadLE(bytes, FileHeaderSize, 4) >= InfoHeaderSize) {
+        const std::uint32_t compression = ReadLE(bytes, CompressionAt, 4);
+        if (compression == CompressionRle8 || compression == CompressionRle4)
+            return true;
+    }
+    // Rows are padded to whole 32-bit words.
+    const std::uint64_t rowBytes =
+        (static_cast<std::uint64_t>(info->Width) * info->BitsPerPixel + 31) / 32 * 4;
+    const std::uint64_t end =
+        ReadLE(bytes, PixelOffsetAt, 4) + rowBytes * static_cast<std::uint64_t>(info->Height);
+    return end <= bytes.size();
 }

@@ -15,3 +15,9 @@ struct BmpInfo {
 
 // Nothing when the bytes do not start with a well-formed BMP header.
 std::optional<BmpInfo> ReadBmpInfo(std::string_view bytes);
+
+// True when the bytes are a BMP (as ReadBmpInfo reads it) whose pixel rows
+// all lie inside them, from the pixel offset of the file header on. A cut-off
+// file would decode to a picture with rows that were never read. Run-length
+// encoded pictures have no fixed size and count as complete.
+bool BmpPixelsComplete(std::string_view bytes);

@@ -1,0 +1,34 @@
+#include "bench/BareRun.h"
+
+#include "bench/ProcessUsage.h"
+#include "bench/RawLine.h"
+#include "dialogue/FirmwareUpdate.h"
+#include "sim/harness/SimulatorProcess.h"
+
+#include <stdexcept>
+
+TExchangeFigures MeasureBareClient(const PackageContents &contents)
+{
+    SimulatorProcess simulator;
+    if (!simulator.start())
+        throw std::runtime_error("simulator for the bare client: " + simulator.errorText().toStdString());
+    TRawLine raw(simulator.slavePath().toStdString());
+    if (!raw.IsOpen())
+        throw std::runtime_error("the bare client cannot open " + simulator.slavePath().toStdString());
+
+    TTimedLine timed(raw);
+    const TProcessUsage before = ReadProcessUsage();
+    const TUpdateOutcome outcome = RunFirmwareUpdate(
+        timed, std::span<const std::uint8_t>(contents.Image.data(), FirmwareBytesToSend), contents.Params);
+    const TProcessUsage after = ReadProcessUsage();
+    if (outcome.Result != TUpdateResult::urCompleted)
+        throw std::runtime_error("the update over the bare client did not complete");
+
+    const auto report = simulator.stop();
+    if (!report || report->blocks != static_cast<int>(FirmwareBytesToSend / 16) || !report->blocksInOrder)
+        throw std::runtime_error("the simulator did not receive the whole image from the bare client");
+
+    TExchangeFigures figures = FiguresOf(timed);
+    figures.CpuSeconds = after.CpuSeconds - before.CpuSeconds;
+    return figures;
+}

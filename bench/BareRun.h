@@ -1,0 +1,11 @@
+#pragma once
+// The baseline: the same update sequence over the bare client (TRawLine)
+// against a fresh simulator, with no windows between the bytes and the
+// sequence.
+
+#include "bench/ExchangeFigures.h"
+#include "package/PackageBuilder.h"
+
+// std::runtime_error when the simulator cannot be started or the update
+// does not complete.
+TExchangeFigures MeasureBareClient(const PackageContents &contents);

@@ -1,0 +1,25 @@
+#pragma once
+// What a benchmark run prints: a table for people, then one JSON line.
+
+#include "bench/ExchangeFigures.h"
+#include "bench/WindowRuns.h"
+
+#include <ostream>
+
+struct TBenchTargets {
+    double MaxWallRatio = 1.5;         // windows / bare client
+    double MaxWaitCpuPercent = 2.0;    // of one core, during a 2500 ms answer wait
+    double MaxPeakRssMB = 80.0;        // 10^6 bytes
+};
+
+struct TBenchResults {
+    TExchangeFigures Windows;
+    TExchangeFigures Bare;
+    double PeakRssMB = 0;  // after the update through the windows
+    TTimeoutWait Wait;
+    TBenchTargets Targets;
+
+    double WallRatio() const { return Bare.WallSeconds > 0 ? Windows.WallSeconds / Bare.WallSeconds : 0; }
+};
+
+void PrintBenchReport(const TBenchResults &results, std::ostream &out);

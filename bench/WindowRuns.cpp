@@ -1,0 +1,72 @@
+#include "bench/WindowRuns.h"
+
+#include "app/StatusLog.h"
+#include "app/UMain.h"
+#include "bench/ProcessUsage.h"
+#include "package/PackageLayout.h"
+#include "protocol/Cp1251.h"
+
+#include <QCoreApplication>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+
+#include <chrono>
+#include <stdexcept>
+
+namespace {
+
+constexpr const char *UpdateCompleted = "Обновление завершено.";
+
+double SecondsSince(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+} // namespace
+
+TExchangeFigures MeasureUpdateThroughWindows(const QString &packagePath)
+{
+    TFormMain &window = *FormMain;
+    if (!window.ProcLoadFileToBuffer(packagePath))
+        throw std::runtime_error("the package could not be loaded");
+    window.ProcCalcCheckSummInBuffer(PackageChecksumCount);
+    if (!window.ProcVerifyCheckSum())
+        throw std::runtime_error("the bench package does not verify");
+    window.ProcDecodeBuffer();
+    window.ProcEchoInfoBanner();
+    window.FStartEnabled = true;
+
+    TTimedLine timed(window);
+    window.SetUpdateLineForTesting(&timed);
+    const TProcessUsage before = ReadProcessUsage();
+    window.StartAction();
+    const TProcessUsage after = ReadProcessUsage();
+    window.SetUpdateLineForTesting(nullptr);
+
+    const QStringList log = StatusLogLines(window.memoNewInfo);
+    if (log.isEmpty() || log.last() != QString::fromUtf8(UpdateCompleted))
+        throw std::runtime_error("the update through the windows did not complete; last log line: " +
+                                 (log.isEmpty() ? std::string("(none)") : log.last().toStdString()));
+
+    TExchangeFigures figures = FiguresOf(timed);
+    figures.CpuSeconds = after.CpuSeconds - before.CpuSeconds;
+    return figures;
+}
+
+TTimeoutWait MeasureTimeoutWait()
+{
+    TFormMain &window = *FormMain;
+    QCoreApplication::processEvents();  // nothing left over from the reopen
+
+    TTimeoutWait wait;
+    const TProcessUsage before = ReadProcessUsage();
+    const auto start = std::chrono::steady_clock::now();
+    window.SendCommand("j", window.e_Answer, 1, wait.Answer);
+    wait.WallSeconds = SecondsSince(start);
+    const TProcessUsage after = ReadProcessUsage();
+
+    wait.CpuSeconds = after.CpuSeconds - before.CpuSeconds;
+    if (wait.WallSeconds > 0)
+        wait.CpuPercentOfCore = 100.0 * wait.CpuSeconds / wait.WallSeconds;
+    return wait;
+}

@@ -1,0 +1,123 @@
+// korvana-bench: measures the firmware update through the program's windows
+// against the simulator, the same update over the bare client, and the
+// program's CPU while a request waits out its timeout. It reports; it fails
+// only when it cannot set a measurement up.
+
+#include "app/Startup.h"
+#include "app/UMain.h"
+#include "app/UOther.h"
+#include "bench/BareRun.h"
+#include "bench/BenchPackage.h"
+#include "bench/BenchReport.h"
+#include "bench/ProcessUsage.h"
+#include "bench/WindowRuns.h"
+#include "dialogue/FirmwareUpdate.h"
+#include "serial/UIO.h"
+#include "sim/harness/SimulatorProcess.h"
+#include "tools/UDUMP.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <cstdlib>
+#include <iostream>
+#include <stdexcept>
+
+namespace {
+
+void StartSimulator(SimulatorProcess &simulator, const QStringList &arguments)
+{
+    if (!simulator.start(arguments))
+        throw std::runtime_error("korvana-sim did not start: " + simulator.errorText().toStdString());
+}
+
+// COM1 is the simulator's slave; the port change reads the name anew.
+void PointCom1At(const SimulatorProcess &simulator)
+{
+    setenv("KORVANA_COM1", QFile::encodeName(simulator.slavePath()).constData(), 1);
+}
+
+void RequirePortOpen(const char *when)
+{
+    if (!FormIO || !FormIO->Comm || !FormIO->Comm->Active())
+        throw std::runtime_error(std::string("COM1 did not open ") + when);
+}
+
+TBenchResults RunBenchmark()
+{
+    QTemporaryDir files;
+    if (!files.isValid())
+        throw std::runtime_error("no temporary directory");
+    const QString packagePath = QDir(files.path()).filePath(QStringLiteral("bench.kvn"));
+    if (!WriteBenchPackage(packagePath))
+        throw std::runtime_error("the bench package could not be written");
+
+    TBenchResults results;
+
+    // (a) the program, its windows and its serial component.
+    {
+        SimulatorProcess simulator;
+        StartSimulator(simulator, {});
+        PointCom1At(simulator);
+        CreateProgramWindows();
+        FormMain->show();  // its first show opens COM1
+        RequirePortOpen("at the first show");
+        results.Windows = MeasureUpdateThroughWindows(packagePath);
+        results.PeakRssMB = ReadProcessUsage().PeakRssMB;
+        const auto report = simulator.stop();
+        if (!report || report->blocks != static_cast<int>(FirmwareBytesToSend / 16) || !report->blocksInOrder)
+            throw std::runtime_error("the simulator did not receive the whole image from the windows");
+    }
+
+    // (b) the baseline, against a fresh simulator.
+    results.Bare = MeasureBareClient(BenchPackageContents());
+
+    // (c) a device that never answers.
+    {
+        SimulatorProcess simulator;
+        StartSimulator(simulator, {QStringLiteral("--silent"), QStringLiteral("all")});
+        PointCom1At(simulator);
+        FormMain->cbSelectPortChange();
+        RequirePortOpen("on the silent simulator");
+        results.Wait = MeasureTimeoutWait();
+        if (results.Wait.Answer != "??")
+            throw std::runtime_error("the silent simulator answered: " + results.Wait.Answer);
+        simulator.stop();
+    }
+    return results;
+}
+
+void DestroyProgramWindows()
+{
+    if (FormMain)
+        FormMain->FCanClose = true;
+    delete FormDUMP;
+    delete FormOther;
+    delete FormIO;
+    delete FormMain;
+    FormDUMP = nullptr;
+    FormOther = nullptr;
+    FormIO = nullptr;
+    FormMain = nullptr;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);  // a benchmark needs no display
+    QApplication app(argc, argv);
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    int status = 0;
+    try {
+        PrintBenchReport(RunBenchmark(), std::cout);
+    } catch (const std::exception &error) {
+        std::cerr << "korvana-bench: " << error.what() << std::endl;
+        status = 2;
+    }
+    DestroyProgramWindows();
+    return status;
+}

@@ -34,7 +34,12 @@ int RunKorvana(int argc, char **argv)
     QObject::connect(FormMain, &TFormMain::Closed, &app, &QCoreApplication::quit, Qt::QueuedConnection);
     FormMain->show();
     const int status = QApplication::exec();
+    DestroyProgramWindows();
+    return status;
+}
 
+void DestroyProgramWindows()
+{
     delete FormDUMP;
     delete FormOther;
     delete FormIO;
@@ -42,5 +47,5 @@ int RunKorvana(int argc, char **argv)
     FormDUMP = nullptr;
     FormOther = nullptr;
     FormIO = nullptr;
-    return status;
+    FormMain = nullptr;
 }

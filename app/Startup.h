@@ -5,5 +5,8 @@
 // Creates the windows of the program; only the main window is shown.
 void CreateProgramWindows();
 
+// Destroys them again, in the reverse order, and clears the globals.
+void DestroyProgramWindows();
+
 // The whole program; returns the exit status of the message loop.
 int RunKorvana(int argc, char **argv);

@@ -89,20 +89,6 @@ TBenchResults RunBenchmark()
     return results;
 }
 
-void DestroyProgramWindows()
-{
-    if (FormMain)
-        FormMain->FCanClose = true;
-    delete FormDUMP;
-    delete FormOther;
-    delete FormIO;
-    delete FormMain;
-    FormDUMP = nullptr;
-    FormOther = nullptr;
-    FormIO = nullptr;
-    FormMain = nullptr;
-}
-
 } // namespace
 
 int main(int argc, char **argv)

@@ -1,5 +1,6 @@
 #include "tests/app/AppTestSupport.h"
 
+#include "app/Startup.h"
 #include "package/NotesText.h"
 #include "protocol/Cp1251.h"
 #include "protocol/LPACKET.h"
@@ -33,12 +34,7 @@ void MainWindowTest::SetUp()
 
 void MainWindowTest::TearDown()
 {
-    if (FormMain)
-        FormMain->FCanClose = true;
-    delete FormMain;
-    FormMain = nullptr;
-    delete FormIO;
-    FormIO = nullptr;
+    DestroyProgramWindows();
     QDir::setCurrent(FPreviousDir);
 }
 

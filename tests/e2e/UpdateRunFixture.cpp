@@ -42,17 +42,6 @@ PackageContents SuiteContents()
 
 } // namespace
 
-void UpdateRunTest::TearDown()
-{
-    if (FormIO)
-        FormIO->DumpWindow = nullptr;
-    delete FormDUMP;
-    FormDUMP = nullptr;
-    delete FormOther;
-    FormOther = nullptr;
-    MainWindowTest::TearDown();
-}
-
 void UpdateRunTest::StartSimulator(const QStringList &arguments, const QString &linkPath)
 {
     QStringList all = arguments;

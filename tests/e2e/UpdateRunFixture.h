@@ -14,8 +14,6 @@
 
 class UpdateRunTest : public MainWindowTest {
 protected:
-    void TearDown() override;
-
     // Starts the simulator; COM1 names its slave (or linkPath when given).
     void StartSimulator(const QStringList &arguments, const QString &linkPath = {});
     // CreateProgramWindows, then the first show, which opens COM1.

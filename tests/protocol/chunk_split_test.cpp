@@ -16,7 +16,7 @@ const char *const P4 = "BD-0901-4E-EF-303132333435363738393A3B3C3D3E3F0000";
 // Offsets: P1 0..4, P2 5..12, P3 13..20, P4 21..44.
 std::vector<std::uint8_t> Stream()
 {
-    auto stream = Bytes("00 74 09 01 6A  00 96 09 01 48 C0 85 FF  00 99 09 02 48 C0 87 FF");
+    auto stream = HexBytes("00 74 09 01 6A  00 96 09 01 48 C0 85 FF  00 99 09 02 48 C0 87 FF");
     auto sender = FreshRecord();
     BuildPacket(*sender, 0x0901, 0x4E, "0123456789:;<=>?");
     stream.push_back(0);

@@ -32,8 +32,8 @@ TEST(Encoder, GoldenPackets)
 {
     for (const auto &c : EncoderCases) {
         auto packet = FreshRecord();
-        BuildPacket(*packet, 0x9049, c.command, Text(Bytes(c.data)));
-        const auto expected = Bytes(c.wire);
+        BuildPacket(*packet, 0x9049, c.command, Text(HexBytes(c.data)));
+        const auto expected = HexBytes(c.wire);
         EXPECT_EQ(Wire(*packet), expected) << c.name;
         EXPECT_EQ(GetWireLength(*packet), static_cast<std::int32_t>(expected.size())) << c.name;
         EXPECT_EQ(GetWireText(*packet), Text(expected)) << c.name;
@@ -43,15 +43,15 @@ TEST(Encoder, GoldenPackets)
 TEST(Encoder, LongCommandWithoutDataResendsTheRecordsFirstDataByte)
 {
     auto packet = FreshRecord();
-    BuildPacket(*packet, 0x9049, 'H', Text(Bytes("12 34")));
+    BuildPacket(*packet, 0x9049, 'H', Text(HexBytes("12 34")));
     BuildPacket(*packet, 0x9049, 'H', "");
-    EXPECT_EQ(Wire(*packet), Bytes("34 90 49 48 80 92 01"));
+    EXPECT_EQ(Wire(*packet), HexBytes("34 90 49 48 80 92 01"));
 }
 
 TEST(Encoder, ShortPacketLeavesTheRestOfTheRecord)
 {
     auto packet = FreshRecord();
-    BuildPacket(*packet, 0x9049, 'H', Text(Bytes("05")));
+    BuildPacket(*packet, 0x9049, 'H', Text(HexBytes("05")));
     BuildPacket(*packet, 0x9049, 'j', "");
     EXPECT_EQ(packet->Bytes[5], 0);  // BuildPacket resets the length byte
     EXPECT_EQ(packet->Bytes[6], 0x85);

@@ -31,7 +31,7 @@ TEST(Receiver, GoldenStreams)
 {
     for (const auto &c : ReceiverCases) {
         auto packet = FreshRecord();
-        Push(*packet, Bytes(c.stream));
+        Push(*packet, HexBytes(c.stream));
         AssemblePacket(*packet);
         EXPECT_EQ(packet->PacketReady, c.ready) << c.name;
         EXPECT_EQ(packet->IsAnswer, c.ready && c.answer) << c.name;
@@ -47,13 +47,13 @@ TEST(Receiver, GoldenStreams)
 TEST(Receiver, CharacterRenderingKeepsZeroBytes)
 {
     auto packet = FreshRecord();
-    Push(*packet, Bytes("00 74 09 01 6A"));
+    Push(*packet, HexBytes("00 74 09 01 6A"));
     AssemblePacket(*packet);
-    EXPECT_EQ(packet->CharText, Text(Bytes("74 09 01 6A 00 00 00")));
+    EXPECT_EQ(packet->CharText, Text(HexBytes("74 09 01 6A 00 00 00")));
 
-    Push(*packet, Bytes("00 96 09 01 48 C0 85 FF"));
+    Push(*packet, HexBytes("00 96 09 01 48 C0 85 FF"));
     AssemblePacket(*packet);
-    EXPECT_EQ(packet->CharText, Text(Bytes("96 09 01 48 C0 05 00")));
+    EXPECT_EQ(packet->CharText, Text(HexBytes("96 09 01 48 C0 05 00")));
 }
 
 TEST(Receiver, SixteenDataBytesRenderAtTheirPositions)
@@ -77,7 +77,7 @@ TEST(Receiver, SixteenDataBytesRenderAtTheirPositions)
 TEST(Receiver, OneCallCompletesAtMostOnePacket)
 {
     auto packet = FreshRecord();
-    Push(*packet, Bytes("00 74 09 01 6A 00 99 09 02 48 C0 87 FF"));
+    Push(*packet, HexBytes("00 74 09 01 6A 00 99 09 02 48 C0 87 FF"));
 
     AssemblePacket(*packet);
     ASSERT_TRUE(packet->PacketReady);
@@ -116,12 +116,12 @@ TEST(Receiver, EncodedPacketsDecodeToTheirData)
 TEST(Receiver, FrameStartAdvancesToggleAndBytePos)
 {
     auto packet = FreshRecord();
-    Push(*packet, Bytes("00 74 09"));
+    Push(*packet, HexBytes("00 74 09"));
     AssemblePacket(*packet);
     EXPECT_TRUE(packet->FrameToggle);
     EXPECT_EQ(packet->BytePos, 4);
     EXPECT_EQ(packet->RxLastByte, 0x09);
-    Push(*packet, Bytes("00"));
+    Push(*packet, HexBytes("00"));
     AssemblePacket(*packet);
     EXPECT_FALSE(packet->FrameToggle);
     EXPECT_EQ(packet->BytePos, 2);

@@ -4,6 +4,7 @@
 
 #include "protocol/LPACKET.h"
 #include "serial/UIO.h"
+#include "tests/support/HexBytes.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -20,19 +21,6 @@
 #include <string>
 #include <string_view>
 #include <vector>
-
-// "00 41 00 42" -> the bytes.
-inline std::vector<std::uint8_t> HexBytes(std::string_view hex)
-{
-    std::vector<std::uint8_t> out;
-    std::string digits;
-    for (const char c : hex)
-        if (c != ' ')
-            digits += c;
-    for (std::size_t i = 0; i + 1 < digits.size(); i += 2)
-        out.push_back(static_cast<std::uint8_t>(std::stoul(digits.substr(i, 2), nullptr, 16)));
-    return out;
-}
 
 // Counts the answer notifications that reach it.
 class AnswerCounter : public QObject {

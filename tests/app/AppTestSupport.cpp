@@ -5,6 +5,7 @@
 #include "protocol/Cp1251.h"
 #include "protocol/LPACKET.h"
 #include "serial/UIO.h"
+#include "sim/LineSpeed.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -36,6 +37,21 @@ void MainWindowTest::TearDown()
 {
     DestroyProgramWindows();
     QDir::setCurrent(FPreviousDir);
+}
+
+void MainWindowOnLineTest::SetUp()
+{
+    MainWindowTest::SetUp();
+    ASSERT_TRUE(FLine.Ok());
+    PointPortAt(1, QString::fromStdString(FLine.SlavePath()));
+    CreateWindows();
+    ShowMainWindow();
+}
+
+std::uint32_t MainWindowOnLineTest::LineSpeed() const
+{
+    // Termios requests on the master act on the slave it is linked to.
+    return ReadLineSpeed(FLine.Master()).value_or(0);
 }
 
 void MainWindowTest::CreateWindows()

@@ -5,6 +5,7 @@
 
 #include "app/UMain.h"
 #include "package/PackageBuilder.h"
+#include "tests/support/PtyLine.h"
 
 #include <QImage>
 #include <QString>
@@ -12,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -34,6 +36,17 @@ protected:
     std::unique_ptr<QTemporaryDir> FWorkDir;  // the working directory of the test
     std::unique_ptr<QTemporaryDir> FFilesDir; // packages live here, outside it
     QString FPreviousDir;
+};
+
+// The main window shown with COM1 on a pseudo-terminal; the test keeps the
+// master and plays the device there.
+class MainWindowOnLineTest : public MainWindowTest {
+protected:
+    void SetUp() override;
+    // The speed the program set on the line (bit/s), 0 when unknown.
+    std::uint32_t LineSpeed() const;
+
+    TPtyLine FLine;
 };
 
 // Mouse input the way the window delivers it: to the topmost visible image

@@ -1,5 +1,4 @@
 #include "tests/app/AppTestSupport.h"
-#include "tests/app/PtyLineSpeed.h"
 
 #include "protocol/LPACKET.h"
 #include "serial/UIO.h"
@@ -50,15 +49,11 @@ private:
     QSocketNotifier FNotifier;
 };
 
-class CommandExchangeTest : public MainWindowTest {
+class CommandExchangeTest : public MainWindowOnLineTest {
 protected:
     void SetUp() override
     {
-        MainWindowTest::SetUp();
-        ASSERT_TRUE(FLine.IsOpen());
-        PointPortAt(1, FLine.SlavePath());
-        CreateWindows();
-        ShowMainWindow();
+        MainWindowOnLineTest::SetUp();
         ASSERT_TRUE(FormIO->Comm->Active());
         FDevice = std::make_unique<FakeDevice>(FLine.Master());
     }
@@ -70,7 +65,6 @@ protected:
         return answer;
     }
 
-    PseudoTerminal FLine;
     std::unique_ptr<FakeDevice> FDevice;
 };
 

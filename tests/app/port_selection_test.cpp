@@ -1,5 +1,4 @@
 #include "tests/app/AppTestSupport.h"
-#include "tests/app/PtyLineSpeed.h"
 
 #include "serial/UIO.h"
 
@@ -9,25 +8,13 @@
 
 namespace {
 
-class PortSelectionTest : public MainWindowTest {
-protected:
-    void SetUp() override
-    {
-        MainWindowTest::SetUp();
-        ASSERT_TRUE(FLine.IsOpen());
-        PointPortAt(1, FLine.SlavePath());
-        CreateWindows();
-        ShowMainWindow();
-    }
-
-    PseudoTerminal FLine;
-};
+using PortSelectionTest = MainWindowOnLineTest;
 
 TEST_F(PortSelectionTest, FirstShowOpensCom1At9600)
 {
     EXPECT_EQ(FormIO->lStatus->text(), QStringLiteral("True"));
     EXPECT_TRUE(FormIO->Comm->Active());
-    EXPECT_EQ(FLine.LineSpeed(), 9600u);
+    EXPECT_EQ(LineSpeed(), 9600u);
     EXPECT_EQ(Main().lPort->text(), QStringLiteral("COM1"));
     EXPECT_EQ(Main().lBaud->text(), QStringLiteral("9600"));
 }
@@ -41,7 +28,7 @@ TEST_F(PortSelectionTest, ChosenSpeedReachesTheLine)
     } choices[] = {{17, "11520", 11520}, {12, "115200", 115200}, {11, "57600", 57600}, {0, "110", 110}};
     for (const auto &choice : choices) {
         Main().cbSelectBaud->setCurrentIndex(choice.Index);
-        EXPECT_EQ(FLine.LineSpeed(), choice.Speed) << choice.Text;
+        EXPECT_EQ(LineSpeed(), choice.Speed) << choice.Text;
         EXPECT_EQ(Main().lBaud->text(), QString::fromLatin1(choice.Text));
         EXPECT_EQ(FormIO->lStatus->text(), QStringLiteral("True"));
     }
@@ -50,9 +37,9 @@ TEST_F(PortSelectionTest, ChosenSpeedReachesTheLine)
 TEST_F(PortSelectionTest, TypedSpeedThatNamesNoEntryKeepsTheSpeed)
 {
     Main().cbSelectBaud->setCurrentIndex(17);
-    ASSERT_EQ(FLine.LineSpeed(), 11520u);
+    ASSERT_EQ(LineSpeed(), 11520u);
     Main().cbSelectBaud->setEditText(QStringLiteral("12345"));
-    EXPECT_EQ(FLine.LineSpeed(), 11520u);
+    EXPECT_EQ(LineSpeed(), 11520u);
     EXPECT_TRUE(FormIO->Comm->Active());
     EXPECT_EQ(Main().lBaud->text(), QStringLiteral("12345"));
     EXPECT_EQ(Main().cbSelectBaud->count(), 18);  // typed text never becomes an item
@@ -69,7 +56,7 @@ TEST_F(PortSelectionTest, MissingPortAndBackFromTheGirlMenu)
     Main().ppm_SelectCOM1->trigger();
     EXPECT_EQ(Main().lPort->text(), QStringLiteral("COM1"));
     EXPECT_EQ(FormIO->lStatus->text(), QStringLiteral("True"));
-    EXPECT_EQ(FLine.LineSpeed(), 9600u);
+    EXPECT_EQ(LineSpeed(), 9600u);
 
     Main().cbSelectPort->setCurrentIndex(3);
     EXPECT_EQ(Main().lPort->text(), QStringLiteral("COM4"));
@@ -79,9 +66,9 @@ TEST_F(PortSelectionTest, MissingPortAndBackFromTheGirlMenu)
 TEST_F(PortSelectionTest, LineSpeedOfTheProceduresLeavesTheBoxes)
 {
     Main().SetLineSpeed(57600);
-    EXPECT_EQ(FLine.LineSpeed(), 57600u);
+    EXPECT_EQ(LineSpeed(), 57600u);
     Main().SetLineSpeed(12345);  // no speed of the table: nothing changes
-    EXPECT_EQ(FLine.LineSpeed(), 57600u);
+    EXPECT_EQ(LineSpeed(), 57600u);
     EXPECT_EQ(Main().cbSelectBaud->currentText(), QStringLiteral("9600"));
     EXPECT_EQ(Main().lBaud->text(), QStringLiteral("9600"));
 }

@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QImage>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
@@ -49,12 +50,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     TPackageSums sums{};
     int fd = -1;
     const std::string path = WriteMemoryFile(fd, file);
-    const bool loaded = LoadFileToBuffer(*buffer, sums, path);
+    std::size_t loadedCount = 0;
+    const bool loaded = LoadFileToBuffer(*buffer, sums, path, loadedCount);
     close(fd);
     Check(loaded);
 
     CalcCheckSummInBuffer(*buffer, sums, PackageChecksumCount);
-    const bool valid = VerifyCheckSum(*buffer, sums);
+    const bool valid = VerifyCheckSum(*buffer, sums, loadedCount);
+    Check(loadedCount == std::min(size, PackageBufferSize));
+    if (size < PackageMinimumSize)
+        Check(!valid);
     if (size >= PackageMinimumSize && (data[0] & 1))
         Check(valid);
 

@@ -60,7 +60,7 @@ TEST(Checksum, AnyChangedCoveredByteFailsAndBytesAfterTrailerDoNot)
     auto verifies = [&buffer] {
         TPackageSums sums{};
         CalcCheckSummInBuffer(*buffer, sums, PackageChecksumCount);
-        return VerifyCheckSum(*buffer, sums);
+        return VerifyCheckSum(*buffer, sums, PackageBufferSize);
     };
     ASSERT_TRUE(verifies());
 

@@ -13,7 +13,7 @@ TEST(Load, ReadsTheFileAndZeroesSumsButKeepsParams)
     WriteFile(dir.File("p.kvn"), bytes);
     LoadedBuffer loaded;
     loaded.Sums.fill(99);
-    ASSERT_TRUE(LoadFileToBuffer(*loaded.Buffer, loaded.Sums, dir.File("p.kvn")));
+    ASSERT_TRUE(loaded.Load(dir.File("p.kvn")));
     for (std::size_t k = 0; k < PackageSumFirstParam; ++k)
         EXPECT_EQ(loaded.Sums[k], 0) << k;
     for (std::size_t k = PackageSumFirstParam; k < PackageSumCount; ++k)
@@ -76,8 +76,8 @@ TEST(Load, PrefillNeverHas255AndChangesEveryLoad)
     const std::string missing = dir.File("none.kvn");
     LoadedBuffer first;
     LoadedBuffer second;
-    ASSERT_TRUE(LoadFileToBuffer(*first.Buffer, first.Sums, missing));
-    ASSERT_TRUE(LoadFileToBuffer(*second.Buffer, second.Sums, missing));
+    ASSERT_TRUE(first.Load(missing));
+    ASSERT_TRUE(second.Load(missing));
     EXPECT_EQ(std::count(first.Buffer->begin(), first.Buffer->end(), 255), 0);
     EXPECT_EQ(std::count(second.Buffer->begin(), second.Buffer->end(), 255), 0);
     EXPECT_NE(*first.Buffer, *second.Buffer);
@@ -89,7 +89,7 @@ TEST(Load, PrefillNeverHas255AndChangesEveryLoad)
 
     // A short file keeps the random fill after its bytes.
     WriteFile(dir.File("short.kvn"), std::vector<std::uint8_t>(10, 0xFF));
-    ASSERT_TRUE(LoadFileToBuffer(*first.Buffer, first.Sums, dir.File("short.kvn")));
+    ASSERT_TRUE(first.Load(dir.File("short.kvn")));
     EXPECT_EQ(std::count(first.Buffer->begin(), first.Buffer->begin() + 10, 255), 10);
     EXPECT_EQ(std::count(first.Buffer->begin() + 10, first.Buffer->end(), 255), 0);
 }

@@ -83,6 +83,31 @@ TEST(Checksum, AnyChangedCoveredByteFailsAndBytesAfterTrailerDoNot)
     }
 }
 
+// The buffer holds a whole package with its trailer; only the count of
+// loaded bytes differs.
+TEST(Checksum, ALoadShorterThanAPackageNeverVerifies)
+{
+    const auto package = BuildPackage(SampleContents());
+    auto buffer = std::make_unique<TPackageBuffer>();
+    buffer->fill(0x00);
+    std::copy(package.begin(), package.end(), buffer->begin());
+    TPackageSums sums{};
+    CalcCheckSummInBuffer(*buffer, sums, PackageChecksumCount);
+    const struct {
+        std::size_t Loaded;
+        bool Verifies;
+    } cases[] = {
+        {0, false},
+        {1, false},
+        {PackageTrailerOffset, false},
+        {PackageMinimumSize - 1, false},
+        {PackageMinimumSize, true},
+        {PackageBufferSize, true},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(VerifyCheckSum(*buffer, sums, c.Loaded), c.Verifies) << c.Loaded;
+}
+
 TEST(Checksum, CountIsCappedAndNonPositiveCountsNothing)
 {
     auto buffer = std::make_unique<TPackageBuffer>();

@@ -1,6 +1,8 @@
+#include "FillSeed.h"
 #include "PackageTestSupport.h"
 
 #include <algorithm>
+#include <iostream>
 #include <sys/stat.h>
 
 namespace {
@@ -56,6 +58,84 @@ TEST(Load, MissingShortDirectoryAndFifoLoadButDoNotVerify)
     ASSERT_EQ(::mkfifo(dir.File("fifo").c_str(), 0600), 0);
     LoadedBuffer loaded;
     EXPECT_FALSE(loaded.LoadAndVerify(dir.File("fifo")));
+}
+
+TEST(Load, CountsTheBytesTheFileGave)
+{
+    struct CountCase {
+        const char *Name;
+        std::size_t Size;
+        std::size_t Loaded;
+    };
+    const CountCase cases[] = {
+        {"empty", 0, 0},
+        {"one byte", 1, 1},
+        {"one byte short", PackageMinimumSize - 1, PackageMinimumSize - 1},
+        {"a package", PackageMinimumSize, PackageMinimumSize},
+        {"longer than the buffer", PackageBufferSize + 7, PackageBufferSize},
+    };
+    for (const CountCase &c : cases) {
+        ScratchDir dir;
+        WriteFile(dir.File("p.kvn"), std::vector<std::uint8_t>(c.Size, 0x00));
+        LoadedBuffer loaded;
+        loaded.Loaded = 12345;
+        ASSERT_TRUE(loaded.Load(dir.File("p.kvn"))) << c.Name;
+        EXPECT_EQ(loaded.Loaded, c.Loaded) << c.Name;
+    }
+    ScratchDir dir;
+    ASSERT_EQ(::mkfifo(dir.File("fifo").c_str(), 0600), 0);
+    for (const std::string &path : {dir.File("missing"), dir.Path().string(), dir.File("fifo")}) {
+        LoadedBuffer loaded;
+        loaded.Loaded = 12345;
+        ASSERT_TRUE(loaded.Load(path));
+        EXPECT_EQ(loaded.Loaded, 0u) << path;
+    }
+}
+
+// The fill is seeded so that it holds the very byte the file lacks: the
+// buffer then equals a whole package, and still the short load must not
+// verify. Before, one load in 255 did.
+TEST(Load, OneByteShortNeverVerifiesEvenWhenTheFillSuppliesTheMissingByte)
+{
+    const auto package = BuildPackage(SampleContents());
+    const std::size_t missing = PackageMinimumSize - 1;
+    const std::uint32_t seed = fillseed::Holding(missing, package[missing], fillseed::Base());
+    std::cout << "fill seed " << seed << " (search from KORVANA_TEST_SEED=" << fillseed::Base() << ")\n";
+    RecordProperty("fill_seed", std::to_string(seed));
+
+    ScratchDir dir;
+    WriteFile(dir.File("short.kvn"), std::vector<std::uint8_t>(package.begin(), package.end() - 1));
+    const fillseed::TScopedFillSeed seeded(seed);
+    for (int load = 0; load < 3; ++load) {
+        LoadedBuffer loaded;
+        EXPECT_FALSE(loaded.LoadAndVerify(dir.File("short.kvn"))) << "load " << load;
+        EXPECT_EQ(loaded.Loaded, missing);
+        ASSERT_TRUE(std::equal(package.begin(), package.end(), loaded.Buffer->begin()))
+            << "the seeded fill should supply the missing trailer byte";
+    }
+    // The same bytes, loaded whole, verify.
+    WriteFile(dir.File("whole.kvn"), package);
+    LoadedBuffer whole;
+    EXPECT_TRUE(whole.LoadAndVerify(dir.File("whole.kvn")));
+}
+
+TEST(Load, SeededFillIsReplayedAndStillAvoids255)
+{
+    const std::uint32_t seed = fillseed::Base();
+    std::cout << "fill seed " << seed << '\n';
+    ScratchDir dir;
+    LoadedBuffer first;
+    LoadedBuffer second;
+    {
+        const fillseed::TScopedFillSeed seeded(seed);
+        ASSERT_TRUE(first.Load(dir.File("none.kvn")));
+        ASSERT_TRUE(second.Load(dir.File("none.kvn")));
+    }
+    EXPECT_EQ(*first.Buffer, *second.Buffer);
+    EXPECT_EQ(std::count(first.Buffer->begin(), first.Buffer->end(), 255), 0);
+    // Back on the clock, the next load draws anew.
+    ASSERT_TRUE(second.Load(dir.File("none.kvn")));
+    EXPECT_NE(*first.Buffer, *second.Buffer);
 }
 
 TEST(Load, LongFileIsReadOnlyUpToTheBufferSize)

@@ -73,8 +73,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         Check(line.size() <= notes.size());
 
     (void)ReadBmpInfo(banner);
+    // As the window draws it: the shared check first, then Qt's reader.
+    const auto shown = BmpToShow(banner, 400, 150);
+    Check(shown.has_value() == BmpIsValid(banner));
+    if (!shown)
+        return 0;
+    Check(BmpIsValid(*shown));
     const QImage picture = QImage::fromData(
-        QByteArray::fromRawData(banner.data(), static_cast<qsizetype>(banner.size())), "BMP");
+        QByteArray::fromRawData(shown->data(), static_cast<qsizetype>(shown->size())), "BMP");
     Check(picture.isNull() || (picture.width() > 0 && picture.height() > 0));
     return 0;
 }

@@ -207,6 +207,8 @@ TEST(KvnSafety, PackRefusesBannersThatAreNotValidBitmapsUnlessForced)
         EXPECT_EQ(info.ExitCode, 0);
         EXPECT_NE(info.Out.find("banner: " + std::to_string(c.Bytes.size()) + " bytes"), std::string::npos)
             << info.Out;
+        const bool header = ReadBmpInfo(c.Bytes).has_value();
+        EXPECT_NE(info.Out.find(header ? ", not a valid BMP" : ", not a BMP"), std::string::npos) << info.Out;
     }
 }
 

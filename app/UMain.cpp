@@ -601,7 +601,7 @@ void TFormMain::SelectPortFromMenu(int port)
 
 bool TFormMain::ProcLoadFileToBuffer(const QString &FileName)
 {
-    return LoadFileToBuffer(FPackage, FSums, LocalPath(FileName));
+    return LoadFileToBuffer(FPackage, FSums, LocalPath(FileName), FLoadedCount);
 }
 
 void TFormMain::ProcCalcCheckSummInBuffer(std::int32_t Count)
@@ -611,7 +611,7 @@ void TFormMain::ProcCalcCheckSummInBuffer(std::int32_t Count)
 
 bool TFormMain::ProcVerifyCheckSum()
 {
-    return VerifyCheckSum(FPackage, FSums);
+    return VerifyCheckSum(FPackage, FSums, FLoadedCount);
 }
 
 void TFormMain::ProcDecodeBuffer()
@@ -631,10 +631,12 @@ void TFormMain::ProcEchoInfoBanner()
         ShowBanner(QImage());  // an empty picture draws nothing
         return;
     }
-    if (!BmpPixelsComplete(banner))
-        return;  // not a whole bitmap: the banner keeps its picture
+    // The package core's check and form of the picture, the same as kvn's.
+    const std::optional<std::string> bitmap = BmpToShow(banner, BannerWidth, BannerHeight);
+    if (!bitmap)
+        return;  // not a valid bitmap: the banner keeps its picture
     const QImage picture = QImage::fromData(
-        QByteArray::fromRawData(banner.data(), static_cast<qsizetype>(banner.size())), "BMP");
+        QByteArray::fromRawData(bitmap->data(), static_cast<qsizetype>(bitmap->size())), "BMP");
     if (picture.isNull())
         return;  // not a bitmap: the banner keeps its picture
     const QRect shown = picture.rect().intersected(QRect(0, 0, BannerWidth, BannerHeight));

@@ -53,6 +53,7 @@ public:
     bool FStartEnabled = false;
     bool FExitEnabled = false;
     TPackageSums FSums{};
+    std::size_t FLoadedCount = 0;  // bytes the last load read; a short load never verifies
 
     // --- picture buttons and banner progress ---
     void AllImgButtonsPassive();

@@ -1,6 +1,8 @@
 #include "package/BmpInfo.h"
 
+#include <algorithm>
 #include <limits>
+#include <vector>
 
 namespace {
 
@@ -9,8 +11,13 @@ constexpr std::uint32_t CoreHeaderSize = 12;
 constexpr std::uint32_t InfoHeaderSize = 40;
 constexpr std::size_t PixelOffsetAt = 10;
 constexpr std::size_t CompressionAt = FileHeaderSize + 16;
+constexpr std::size_t ColoursUsedAt = FileHeaderSize + 32;
+constexpr std::uint32_t CompressionNone = 0;
 constexpr std::uint32_t CompressionRle8 = 1;
 constexpr std::uint32_t CompressionRle4 = 2;
+constexpr std::uint32_t CompressionBitFields = 3;
+constexpr std::size_t BitFieldMasksSize = 12;  // after a 40-byte header; longer ones hold them
+constexpr std::uint32_t MaxColours = 256;
 
 std::uint32_t ReadLE(std::string_view bytes, std::size_t offset, unsigned width)
 {
@@ -28,6 +35,209 @@ bool IsBitDepth(std::uint32_t bits)
     default:
         return false;
     }
+}
+
+// Where the parts of a BMP lie, for a file whose header ReadBmpInfo took.
+struct TBmpLayout {
+    BmpInfo Info;
+    std::uint32_t Compression = CompressionNone;
+    std::size_t TableAt = 0;       // colour table or bit-field masks
+    std::uint32_t Colours = 0;     // entries of the colour table
+    std::size_t EntrySize = 4;     // 3 in a core header's table
+    std::uint64_t PixelsAt = 0;    // where a reader finds the pixels
+};
+
+bool SuitsBitDepth(std::uint32_t compression, std::uint16_t bits)
+{
+    switch (compression) {
+    case CompressionNone:
+        return true;
+    case CompressionRle8:
+        return bits == 8;
+    case CompressionRle4:
+        return bits == 4;
+    case CompressionBitFields:
+        return bits == 16 || bits == 32;
+    default:
+        return false;  // JPEG, PNG and the rest: no banner format
+    }
+}
+
+std::optional<TBmpLayout> ReadLayout(std::string_view bytes)
+{
+    const auto info = ReadBmpInfo(bytes);
+    if (!info)
+        return std::nullopt;
+    TBmpLayout layout{*info};
+    const std::uint32_t headerSize = ReadLE(bytes, FileHeaderSize, 4);
+    const bool core = headerSize == CoreHeaderSize;
+    std::uint32_t coloursUsed = 0;
+    if (!core) {
+        layout.Compression = ReadLE(bytes, CompressionAt, 4);
+        coloursUsed = ReadLE(bytes, ColoursUsedAt, 4);
+    }
+    if (!SuitsBitDepth(layout.Compression, info->BitsPerPixel))
+        return std::nullopt;
+    // Compressed pictures are stored bottom-up only.
+    if (info->TopDown && (layout.Compression == CompressionRle8 || layout.Compression == CompressionRle4))
+        return std::nullopt;
+
+    layout.TableAt = FileHeaderSize + headerSize;
+    layout.EntrySize = core ? 3 : 4;
+    std::uint64_t tableSize = 0;
+    if (info->BitsPerPixel <= 8) {
+        layout.Colours = coloursUsed != 0 ? coloursUsed : 1u << info->BitsPerPixel;
+        if (layout.Colours > MaxColours)
+            return std::nullopt;
+        tableSize = std::uint64_t{layout.Colours} * layout.EntrySize;
+    } else if (layout.Compression == CompressionBitFields && headerSize == InfoHeaderSize) {
+        tableSize = BitFieldMasksSize;
+    }
+    const std::uint64_t tableEnd = layout.TableAt + tableSize;
+    if (tableEnd > bytes.size())
+        return std::nullopt;
+    // A reader takes the pixels from the pixel offset, or right after the
+    // table when the offset points back into it.
+    layout.PixelsAt = std::max<std::uint64_t>(ReadLE(bytes, PixelOffsetAt, 4), tableEnd);
+    return layout;
+}
+
+std::uint8_t Byte(std::string_view bytes, std::size_t at)
+{
+    return static_cast<std::uint8_t>(bytes[at]);
+}
+
+// Walks an RLE8 or RLE4 stream and calls put(x, y, index) for every pixel it
+// sets inside the picture, y counting rows from the bottom. Pixels past the
+// end of a row or above the top row are dropped. True when an end-of-bitmap
+// code lies wholly inside the stream.
+template <typename Put>
+bool WalkRle(std::string_view stream, bool rle4, const BmpInfo &info, Put put)
+{
+    std::size_t at = 0;
+    std::int64_t x = 0;
+    std::int64_t y = 0;
+    auto pixel = [&](std::uint8_t index) {
+        if (x < info.Width && y < info.Height)
+            put(x, y, index);
+        ++x;
+    };
+    // In RLE4 a byte holds two pixels, the high nibble first.
+    auto nibbleOrByte = [rle4](std::uint8_t byte, unsigned i) -> std::uint8_t {
+        if (!rle4)
+            return byte;
+        return static_cast<std::uint8_t>(i % 2 == 0 ? byte >> 4 : byte & 0x0F);
+    };
+    while (stream.size() - at >= 2) {
+        const std::uint8_t count = Byte(stream, at);
+        const std::uint8_t code = Byte(stream, at + 1);
+        at += 2;
+        if (count > 0) {  // a run of count pixels
+            for (unsigned i = 0; i < count; ++i)
+                pixel(nibbleOrByte(code, i));
+            continue;
+        }
+        switch (code) {
+        case 0:  // end of line
+            x = 0;
+            ++y;
+            break;
+        case 1:  // end of bitmap
+            return true;
+        case 2:  // move right and up
+            if (stream.size() - at < 2)
+                return false;
+            x += Byte(stream, at);
+            y += Byte(stream, at + 1);
+            at += 2;
+            break;
+        default: {  // code pixels stored as they are, padded to a 16-bit word
+            const std::size_t dataBytes = rle4 ? (code + 1u) / 2u : code;
+            const std::size_t padded = (dataBytes + 1u) / 2u * 2u;
+            if (stream.size() - at < padded)
+                return false;
+            for (unsigned i = 0; i < code; ++i)
+                pixel(nibbleOrByte(Byte(stream, at + (rle4 ? i / 2 : i)), i));
+            at += padded;
+            break;
+        }
+        }
+    }
+    return false;  // the data ended before an end-of-bitmap code
+}
+
+bool IsRle(const TBmpLayout &layout)
+{
+    return layout.Compression == CompressionRle8 || layout.Compression == CompressionRle4;
+}
+
+bool PixelsComplete(std::string_view bytes, const TBmpLayout &layout)
+{
+    if (layout.PixelsAt > bytes.size())
+        return false;
+    const std::string_view pixels = bytes.substr(static_cast<std::size_t>(layout.PixelsAt));
+    if (IsRle(layout))
+        return WalkRle(pixels, layout.Compression == CompressionRle4, layout.Info,
+                       [](std::int64_t, std::int64_t, std::uint8_t) {});
+    // Rows are padded to whole 32-bit words.
+    const std::uint64_t rowBytes =
+        (static_cast<std::uint64_t>(layout.Info.Width) * layout.Info.BitsPerPixel + 31) / 32 * 4;
+    return rowBytes * static_cast<std::uint64_t>(layout.Info.Height) <= pixels.size();
+}
+
+void PutLE(std::string &out, std::uint32_t value, unsigned width)
+{
+    for (unsigned i = 0; i < width; ++i)
+        out += static_cast<char>((value >> (8 * i)) & 0xFF);
+}
+
+// An uncompressed 8-bit BMP of the top-left part of an RLE picture.
+std::string ExpandRle(std::string_view bytes, const TBmpLayout &layout, std::int32_t maxWidth,
+                      std::int32_t maxHeight)
+{
+    const std::int64_t width = std::min<std::int64_t>(layout.Info.Width, std::max(maxWidth, 1));
+    const std::int64_t height = std::min<std::int64_t>(layout.Info.Height, std::max(maxHeight, 1));
+    const std::int64_t rowBytes = (width + 3) / 4 * 4;
+    // Rows bottom-up, as in the stream: the kept ones are the picture's top rows.
+    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(rowBytes * height), 0);
+    const std::int64_t firstKept = layout.Info.Height - height;
+    WalkRle(bytes.substr(static_cast<std::size_t>(layout.PixelsAt)),
+            layout.Compression == CompressionRle4, layout.Info,
+            [&](std::int64_t x, std::int64_t y, std::uint8_t index) {
+                if (x < width && y >= firstKept)
+                    pixels[static_cast<std::size_t>((y - firstKept) * rowBytes + x)] = index;
+            });
+
+    constexpr std::uint32_t tableSize = MaxColours * 4;
+    constexpr std::uint32_t pixelOffset = FileHeaderSize + InfoHeaderSize + tableSize;
+    const auto pixelBytes = static_cast<std::uint32_t>(pixels.size());
+    std::string out;
+    out.reserve(pixelOffset + pixelBytes);
+    out += "BM";
+    PutLE(out, pixelOffset + pixelBytes, 4);
+    PutLE(out, 0, 4);
+    PutLE(out, pixelOffset, 4);
+    PutLE(out, InfoHeaderSize, 4);
+    PutLE(out, static_cast<std::uint32_t>(width), 4);
+    PutLE(out, static_cast<std::uint32_t>(height), 4);
+    PutLE(out, 1, 2);
+    PutLE(out, 8, 2);
+    PutLE(out, CompressionNone, 4);
+    PutLE(out, pixelBytes, 4);
+    PutLE(out, 0, 4);
+    PutLE(out, 0, 4);
+    PutLE(out, MaxColours, 4);
+    PutLE(out, 0, 4);
+    // The picture's own colours; an index beyond them (RLE4 with a short
+    // table) is black.
+    for (std::uint32_t i = 0; i < MaxColours; ++i) {
+        if (i < layout.Colours)
+            PutLE(out, ReadLE(bytes, layout.TableAt + i * layout.EntrySize, 3), 4);
+        else
+            PutLE(out, 0, 4);
+    }
+    out.append(pixels.begin(), pixels.end());
+    return out;
 }
 
 }  // namespace
@@ -67,20 +277,19 @@ std::optional<BmpInfo> ReadBmpInfo(std::string_view bytes)
                    static_cast<std::uint16_t>(bits)};
 }
 
-bool BmpPixelsComplete(std::string_view bytes)
+bool BmpIsValid(std::string_view bytes)
 {
-    const auto info = ReadBmpInfo(bytes);
-    if (!info)
-        return false;
-    if (ReadLE(bytes, FileHeaderSize, 4) >= InfoHeaderSize) {
-        const std::uint32_t compression = ReadLE(bytes, CompressionAt, 4);
-        if (compression == CompressionRle8 || compression == CompressionRle4)
-            return true;
-    }
-    // Rows are padded to whole 32-bit words.
-    const std::uint64_t rowBytes =
-        (static_cast<std::uint64_t>(info->Width) * info->BitsPerPixel + 31) / 32 * 4;
-    const std::uint64_t end =
-        ReadLE(bytes, PixelOffsetAt, 4) + rowBytes * static_cast<std::uint64_t>(info->Height);
-    return end <= bytes.size();
+    const auto layout = ReadLayout(bytes);
+    return layout && PixelsComplete(bytes, *layout);
+}
+
+std::optional<std::string> BmpToShow(std::string_view bytes, std::int32_t maxWidth,
+                                     std::int32_t maxHeight)
+{
+    const auto layout = ReadLayout(bytes);
+    if (!layout || !PixelsComplete(bytes, *layout))
+        return std::nullopt;
+    if (!IsRle(*layout))
+        return std::string(bytes);
+    return ExpandRle(bytes, *layout, maxWidth, maxHeight);
 }

@@ -1,9 +1,11 @@
 #pragma once
-// The header of a BMP file: "BM" file header, then a BITMAPCOREHEADER (12
-// bytes) or a BITMAPINFOHEADER or one of its longer successors (40+ bytes).
+// BMP files as the banner takes them: the "BM" file header, then a
+// BITMAPCOREHEADER (12 bytes) or a BITMAPINFOHEADER or one of its longer
+// successors (40+ bytes); uncompressed, bit fields, RLE8 or RLE4.
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 struct BmpInfo {
@@ -16,8 +18,19 @@ struct BmpInfo {
 // Nothing when the bytes do not start with a well-formed BMP header.
 std::optional<BmpInfo> ReadBmpInfo(std::string_view bytes);
 
-// True when the bytes are a BMP (as ReadBmpInfo reads it) whose pixel rows
-// all lie inside them, from the pixel offset of the file header on. A cut-off
-// file would decode to a picture with rows that were never read. Run-length
-// encoded pictures have no fixed size and count as complete.
-bool BmpPixelsComplete(std::string_view bytes);
+// The one check of whether a banner is a valid bitmap, for the window and the
+// kvn tool alike: a header ReadBmpInfo takes, a compression that suits the
+// bit depth, a colour table inside the bytes, and pixels that the bytes hold
+// to the end. For an uncompressed picture every row lies inside the bytes;
+// for a run-length encoded one the stream reaches an end-of-bitmap code
+// before the bytes end. A cut-off file would otherwise show rows it never read.
+bool BmpIsValid(std::string_view bytes);
+
+// The bitmap to draw for a valid banner, in a form every BMP reader decodes
+// alike; nothing when BmpIsValid is false. An uncompressed picture comes back
+// as it is. A run-length encoded one comes back expanded to 8 bits per pixel
+// and cut to its top-left maxWidth x maxHeight pixels; every pixel that the
+// stream does not set (after an early end-of-bitmap, a skip or a short line)
+// is colour index 0.
+std::optional<std::string> BmpToShow(std::string_view bytes, std::int32_t maxWidth,
+                                     std::int32_t maxHeight);

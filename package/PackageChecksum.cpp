@@ -54,8 +54,10 @@ void CalcCheckSummInBuffer(const TPackageBuffer &buffer, TPackageSums &sums, std
     AccumulateSums(std::span<const std::uint8_t>(buffer.data(), length), sums);
 }
 
-bool VerifyCheckSum(const TPackageBuffer &buffer, const TPackageSums &sums)
+bool VerifyCheckSum(const TPackageBuffer &buffer, const TPackageSums &sums, std::size_t loaded)
 {
+    if (loaded < PackageMinimumSize)
+        return false;
     const auto expected = TrailerOfSums(sums);
     return std::equal(expected.begin(), expected.end(), buffer.begin() + PackageTrailerOffset);
 }

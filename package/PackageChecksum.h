@@ -13,8 +13,10 @@
 // Nothing for count <= 0; count is capped at the buffer size.
 void CalcCheckSummInBuffer(const TPackageBuffer &buffer, TPackageSums &sums, std::int32_t count);
 
-// True when the 40 trailer bytes at PackageTrailerOffset equal sums 0..9.
-bool VerifyCheckSum(const TPackageBuffer &buffer, const TPackageSums &sums);
+// True when the load gave at least PackageMinimumSize bytes and the 40 trailer
+// bytes at PackageTrailerOffset equal sums 0..9. A shorter load never
+// verifies: its missing bytes are random fill, which can match by chance.
+bool VerifyCheckSum(const TPackageBuffer &buffer, const TPackageSums &sums, std::size_t loaded);
 
 // Signed 32-bit little-endian number at buffer[offset]; std::out_of_range when
 // the four bytes do not lie inside the buffer.

@@ -1,6 +1,7 @@
 #include "package/PackageFile.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -14,31 +15,34 @@
 
 namespace {
 
+std::atomic<bool> fillSeedSet{false};
+std::atomic<std::uint32_t> fillSeed{0};
+
 // Seeded from the clock at every load; the counter keeps two loads within
 // one clock tick apart.
-void FillWithRandomBytes(TPackageBuffer &buffer)
+std::uint32_t ClockSeed()
 {
     static std::atomic<std::uint32_t> loadCounter{0};
     const auto ticks = static_cast<std::uint64_t>(
         std::chrono::high_resolution_clock::now().time_since_epoch().count());
-    std::seed_seq seed{static_cast<std::uint32_t>(ticks), static_cast<std::uint32_t>(ticks >> 32),
-                       loadCounter.fetch_add(1)};
-    std::mt19937 generator(seed);
-    std::uniform_int_distribution<int> byteValue(0, 254);
-    for (auto &byte : buffer)
-        byte = static_cast<std::uint8_t>(byteValue(generator));
+    std::seed_seq sequence{static_cast<std::uint32_t>(ticks), static_cast<std::uint32_t>(ticks >> 32),
+                           loadCounter.fetch_add(1)};
+    std::array<std::uint32_t, 1> seed{};
+    sequence.generate(seed.begin(), seed.end());
+    return seed[0];
 }
 
-// Reads what the file gives over the start of the buffer. Only regular files
-// are read: O_NONBLOCK keeps a FIFO or device from blocking the open.
-void ReadFileOverBuffer(TPackageBuffer &buffer, const std::string &fileName)
+// Reads what the file gives over the start of the buffer and returns how
+// many bytes that was. Only regular files are read: O_NONBLOCK keeps a FIFO
+// or device from blocking the open.
+std::size_t ReadFileOverBuffer(TPackageBuffer &buffer, const std::string &fileName)
 {
     const int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0)
-        return;
+        return 0;
+    std::size_t filled = 0;
     struct stat info{};
     if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
-        std::size_t filled = 0;
         while (filled < buffer.size()) {
             const ssize_t got = ::read(fd, buffer.data() + filled, buffer.size() - filled);
             if (got < 0 && errno == EINTR)
@@ -49,16 +53,33 @@ void ReadFileOverBuffer(TPackageBuffer &buffer, const std::string &fileName)
         }
     }
     ::close(fd);
+    return filled;
 }
 
 }  // namespace
 
-bool LoadFileToBuffer(TPackageBuffer &buffer, TPackageSums &sums, const std::string &fileName)
+void FillWithRandomBytes(TPackageBuffer &buffer, std::uint32_t seed)
 {
+    std::mt19937 generator(seed);
+    std::uniform_int_distribution<int> byteValue(0, 254);
+    for (auto &byte : buffer)
+        byte = static_cast<std::uint8_t>(byteValue(generator));
+}
+
+void SetLoadFillSeedForTesting(std::optional<std::uint32_t> seed)
+{
+    fillSeed = seed.value_or(0);
+    fillSeedSet = seed.has_value();
+}
+
+bool LoadFileToBuffer(TPackageBuffer &buffer, TPackageSums &sums, const std::string &fileName,
+                      std::size_t &loaded)
+{
+    loaded = 0;
     try {
         std::fill(sums.begin(), sums.begin() + PackageSumFirstParam, 0);
-        FillWithRandomBytes(buffer);
-        ReadFileOverBuffer(buffer, fileName);
+        FillWithRandomBytes(buffer, fillSeedSet ? fillSeed.load() : ClockSeed());
+        loaded = ReadFileOverBuffer(buffer, fileName);
         return true;
     } catch (const std::exception &) {
         return false;

@@ -3,15 +3,27 @@
 
 #include "package/PackageLayout.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 // Zeroes sums 0..9, fills the whole buffer with fresh random bytes 0..254 and
-// reads up to PackageBufferSize bytes of the file over it. A file that is
-// missing, not a regular file or unreadable is no fault: the random fill stays
-// and the checksum will not match. False only when an unexpected fault broke
-// off the load.
-bool LoadFileToBuffer(TPackageBuffer &buffer, TPackageSums &sums, const std::string &fileName);
+// reads up to PackageBufferSize bytes of the file over it; loaded becomes the
+// number of bytes the file gave (0 when it could not be opened, the count up
+// to the failure when a read failed part-way). A file that is missing, not a
+// regular file or unreadable is no fault: the random fill stays, and
+// VerifyCheckSum refuses any load shorter than a package. False only when an
+// unexpected fault broke off the load.
+bool LoadFileToBuffer(TPackageBuffer &buffer, TPackageSums &sums, const std::string &fileName,
+                      std::size_t &loaded);
+
+// The fill of a load: values 0..254 drawn from std::mt19937 seeded with seed.
+void FillWithRandomBytes(TPackageBuffer &buffer, std::uint32_t seed);
+
+// Every following load fills from this seed instead of the clock, so that a
+// test can replay a fill; nothing returns to the clock.
+void SetLoadFillSeedForTesting(std::optional<std::uint32_t> seed);
 
 // Creates or truncates the file and writes count bytes from buffer[offset].
 // A range reaching outside the buffer writes only the part inside it and

@@ -42,14 +42,15 @@ std::string ProbeReadable(const std::string &fileName, std::uint64_t &size)
 std::string LoadPackage(const std::string &fileName, TLoadedPackage &package)
 {
     package.FileSize = 0;
+    package.Loaded = 0;
     package.Valid = false;
     std::string problem = ProbeReadable(fileName, package.FileSize);
     if (!problem.empty())
         return problem;
-    if (!LoadFileToBuffer(package.Buffer, package.Sums, fileName))
+    if (!LoadFileToBuffer(package.Buffer, package.Sums, fileName, package.Loaded))
         return "cannot load '" + fileName + "'";
     CalcCheckSummInBuffer(package.Buffer, package.Sums, PackageChecksumCount);
-    package.Valid = VerifyCheckSum(package.Buffer, package.Sums);
+    package.Valid = VerifyCheckSum(package.Buffer, package.Sums, package.Loaded);
     if (package.Valid)
         DecodeBuffer(package.Buffer, package.Sums);
     return {};

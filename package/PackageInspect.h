@@ -4,6 +4,7 @@
 
 #include "package/PackageLayout.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -11,8 +12,12 @@ struct TLoadedPackage {
     TPackageBuffer Buffer;
     TPackageSums Sums;
     std::uint64_t FileSize;
-    bool Valid;  // trailer matched; the buffer is then descrambled
+    std::size_t Loaded;  // bytes the load read
+    bool Valid;          // trailer matched; the buffer is then descrambled
 };
+
+// Why a load that read fewer than PackageMinimumSize bytes does not verify.
+inline constexpr const char *PackageTooShortText = "shorter than 250,152 bytes";
 
 // Loads the file, sums and verifies it and, when the trailer matches,
 // descrambles it. Returns an error text (naming the file) when the file is

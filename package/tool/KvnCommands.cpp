@@ -44,8 +44,9 @@ std::string BannerText(const std::string &banner)
     const auto bmp = ReadBmpInfo(banner);
     if (!bmp)
         return text + "not a BMP";
-    return text + std::to_string(bmp->Width) + " x " + std::to_string(bmp->Height) + ", "
-           + std::to_string(bmp->BitsPerPixel) + " bits per pixel";
+    text += std::to_string(bmp->Width) + " x " + std::to_string(bmp->Height) + ", "
+            + std::to_string(bmp->BitsPerPixel) + " bits per pixel";
+    return BmpIsValid(banner) ? text : text + ", not a valid BMP (cut off or malformed)";
 }
 
 // The package buffer is 256 KB: kept off the stack.
@@ -54,6 +55,16 @@ std::unique_ptr<TLoadedPackage> Load(const std::string &packageFile, std::string
     auto package = std::make_unique<TLoadedPackage>();
     error = LoadPackage(packageFile, *package);
     return package;
+}
+
+// Why a load that did not verify may never have had a chance to.
+std::string ShortLoadText(const TLoadedPackage &package)
+{
+    if (package.Loaded >= PackageMinimumSize)
+        return {};
+    if (package.FileSize >= PackageMinimumSize)
+        return "only " + std::to_string(package.Loaded) + " bytes could be read: " + PackageTooShortText;
+    return PackageTooShortText;
 }
 
 }  // namespace
@@ -66,12 +77,10 @@ int RunInfo(const std::string &packageFile)
         return Fail(error);
 
     std::cout << "file: " << packageFile << '\n'
-              << "size: " << package->FileSize << " bytes";
-    if (package->FileSize < PackageMinimumSize)
-        std::cout << " (a package has at least " << PackageMinimumSize << ")";
-    std::cout << '\n';
+              << "size: " << package->FileSize << " bytes\n";
     if (!package->Valid) {
-        std::cout << "trailer: does not match\n";
+        const std::string reason = ShortLoadText(*package);
+        std::cout << "trailer: does not match" << (reason.empty() ? "" : " (" + reason + ")") << '\n';
         return KvnExitInvalid;
     }
     std::cout << "trailer: valid\n"
@@ -91,26 +100,36 @@ int RunExtract(const std::string &packageFile, const std::string &directory)
     if (!error.empty())
         return Fail(error);
     if (!package->Valid) {
-        std::cerr << "kvn: '" << packageFile << "': trailer does not match, nothing extracted\n";
+        const std::string reason = ShortLoadText(*package);
+        std::cerr << "kvn: '" << packageFile << "': " << (reason.empty() ? "trailer does not match" : reason)
+                  << ", nothing extracted\n";
         return KvnExitInvalid;
     }
 
     std::error_code status;
     std::filesystem::create_directories(directory, status);
-    if (status || !std::filesystem::is_directory(directory))
-        return Fail("cannot create directory '" + directory + "'"
-                    + (status ? ": " + status.message() : std::string()));
-    const std::filesystem::path dir(directory);
+    const TOutputDir dir(directory);
+    if (!dir.Valid())
+        return Fail(status ? "cannot create directory '" + directory + "': " + status.message()
+                           : dir.Error());
 
-    const std::string imageFile = (dir / "image.bin").string();
-    if (!SaveBufferRange(package->Buffer, imageFile, static_cast<std::int32_t>(PackageImageOffset),
-                         static_cast<std::int32_t>(PackageImageSentSize)))
-        return Fail("cannot write '" + imageFile + "'");
-    if (!WriteFileBytes((dir / "params.txt").string(), ParamsText(package->Sums, "") + "\n", error)
-        || !WriteFileBytes((dir / "notes.txt").string(), Cp1251ToUtf8(ExtractNotes(package->Buffer)),
-                           error)
-        || !WriteFileBytes((dir / "banner.bmp").string(), ExtractBanner(package->Buffer), error))
-        return Fail(error);
+    // The whole region, so that a pack of what was extracted loses nothing.
+    const std::string_view image(reinterpret_cast<const char *>(package->Buffer.data()) + PackageImageOffset,
+                                 PackageImageRegionSize);
+    const struct {
+        const char *Name;
+        std::string Bytes;
+    } files[] = {
+        {"image.bin", std::string(image)},
+        {"params.txt", ParamsText(package->Sums, "") + "\n"},
+        {"notes.txt", Cp1251ToUtf8(ExtractNotes(package->Buffer))},
+        {"banner.bmp", ExtractBanner(package->Buffer)},
+    };
+    for (const auto &file : files)
+        if (!dir.WriteFile(file.Name, file.Bytes, error))
+            return Fail(error);
+    std::cout << "image.bin: " << PackageImageRegionSize << " bytes, the whole firmware region; "
+              << "an update sends its first " << PackageImageSentSize << " bytes\n";
     return KvnExitValid;
 }
 
@@ -122,6 +141,9 @@ int RunPack(const PackOptions &options)
 
     if (!ReadFileBytes(options.ImageFile, PackageImageRegionSize, bytes, error))
         return Fail("firmware image: " + error);
+    if (bytes.empty())
+        std::cerr << "kvn: warning: firmware image '" << options.ImageFile
+                  << "' is empty: the package carries 0xFF only\n";
     contents.Image.assign(bytes.begin(), bytes.end());
 
     // A Windows-1251 byte takes at most three bytes of UTF-8.
@@ -135,8 +157,13 @@ int RunPack(const PackOptions &options)
 
     if (!ReadFileBytes(options.BannerFile, PackageBannerMaxLength, bytes, error))
         return Fail("banner picture: " + error);
-    if (!ReadBmpInfo(bytes))
-        std::cerr << "kvn: warning: banner '" << options.BannerFile << "' is not a BMP picture\n";
+    // The window's own check: what it would not show is refused unless forced.
+    if (!BmpIsValid(bytes)) {
+        if (!options.Force)
+            return Fail("banner picture: '" + options.BannerFile
+                        + "' is not a valid BMP, which the window would not show (--force packs it anyway)");
+        std::cerr << "kvn: warning: banner '" << options.BannerFile << "' is not a valid BMP\n";
+    }
     contents.Banner = bytes;
 
     if (!options.KeyFile.empty()) {

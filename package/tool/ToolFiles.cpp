@@ -3,32 +3,133 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <system_error>
+#include <random>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+std::string Quoted(const std::string &name)
+{
+    return "'" + name + "'";
+}
+
+std::string SystemError()
+{
+    return std::strerror(errno);
+}
+
+bool WriteAll(int fd, std::string_view bytes)
+{
+    while (!bytes.empty()) {
+        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return false;
+        bytes.remove_prefix(static_cast<std::size_t>(written));
+    }
+    return true;
+}
+
+// A name that no one can have planted ahead: O_EXCL refuses any existing
+// entry, a symlink included.
+int CreateTemporary(int dirFd, const std::string &name, std::string &temporary)
+{
+    std::random_device entropy;
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        temporary = "." + name + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(entropy());
+        const int fd = ::openat(dirFd, temporary.c_str(),
+                                O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd >= 0 || errno != EEXIST)
+            return fd;
+    }
+    return -1;
+}
+
+}  // namespace
 
 bool ReadFileBytes(const std::string &fileName, std::size_t limit, std::string &bytes,
                    std::string &error)
 {
-    std::error_code status;
-    if (std::filesystem::is_directory(fileName, status)) {
-        error = "'" + fileName + "' is a directory";
+    // O_NONBLOCK: opening a FIFO with no writer must not wait.
+    const int fd = ::open(fileName.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        error = "cannot open " + Quoted(fileName) + ": " + SystemError();
         return false;
     }
-    std::ifstream in(fileName, std::ios::binary);
-    if (!in) {
-        error = "cannot open '" + fileName + "': " + std::strerror(errno);
+    struct stat info{};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        error = Quoted(fileName) + (S_ISDIR(info.st_mode) ? " is a directory" : " is not a regular file");
+        ::close(fd);
         return false;
     }
     // One byte past the limit tells a file that is too large.
     bytes.assign(limit + 1, '\0');
-    in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    if (in.bad()) {
-        error = "cannot read '" + fileName + "'";
+    std::size_t filled = 0;
+    while (filled < bytes.size()) {
+        const ssize_t got = ::read(fd, bytes.data() + filled, bytes.size() - filled);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0) {
+            error = "cannot read " + Quoted(fileName) + ": " + SystemError();
+            ::close(fd);
+            return false;
+        }
+        if (got == 0)
+            break;
+        filled += static_cast<std::size_t>(got);
+    }
+    ::close(fd);
+    bytes.resize(filled);
+    if (bytes.size() > limit) {
+        error = Quoted(fileName) + " is larger than " + std::to_string(limit) + " bytes";
         return false;
     }
-    bytes.resize(static_cast<std::size_t>(in.gcount()));
-    if (bytes.size() > limit) {
-        error = "'" + fileName + "' is larger than " + std::to_string(limit) + " bytes";
+    return true;
+}
+
+TOutputDir::TOutputDir(const std::string &path) : Path_(path)
+{
+    Fd_ = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (Fd_ < 0)
+        Error_ = "cannot open directory " + Quoted(path) + ": " + SystemError();
+}
+
+TOutputDir::~TOutputDir()
+{
+    if (Fd_ >= 0)
+        ::close(Fd_);
+}
+
+bool TOutputDir::WriteFile(const std::string &name, std::string_view bytes, std::string &error) const
+{
+    const std::string shown = Quoted((std::filesystem::path(Path_) / name).string());
+    std::string temporary;
+    const int fd = CreateTemporary(Fd_, name, temporary);
+    if (fd < 0) {
+        error = "cannot write " + shown + ": " + SystemError();
+        return false;
+    }
+    bool written = WriteAll(fd, bytes);
+    int failure = errno;
+    if (written && ::fsync(fd) != 0) {
+        written = false;
+        failure = errno;
+    }
+    if (::close(fd) != 0 && written) {
+        written = false;
+        failure = errno;
+    }
+    if (written && ::renameat(Fd_, temporary.c_str(), Fd_, name.c_str()) != 0) {
+        written = false;
+        failure = errno;
+    }
+    if (!written) {
+        ::unlinkat(Fd_, temporary.c_str(), 0);
+        error = "cannot write " + shown + ": " + std::strerror(failure);
         return false;
     }
     return true;
@@ -36,14 +137,16 @@ bool ReadFileBytes(const std::string &fileName, std::size_t limit, std::string &
 
 bool WriteFileBytes(const std::string &fileName, std::string_view bytes, std::string &error)
 {
-    std::ofstream out(fileName, std::ios::binary | std::ios::trunc);
-    if (out)
-        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    if (out)
-        out.close();
-    if (!out) {
-        error = "cannot write '" + fileName + "'";
+    const std::filesystem::path path(fileName);
+    if (!path.has_filename()) {
+        error = "cannot write " + Quoted(fileName) + ": not a file name";
         return false;
     }
-    return true;
+    const std::string dir = path.has_parent_path() ? path.parent_path().string() : ".";
+    const TOutputDir output(dir);
+    if (!output.Valid()) {
+        error = "cannot write " + Quoted(fileName) + ": " + output.Error();
+        return false;
+    }
+    return output.WriteFile(path.filename().string(), bytes, error);
 }

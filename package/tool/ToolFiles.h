@@ -5,10 +5,35 @@
 #include <string>
 #include <string_view>
 
-// Reads the whole file when it holds at most limit bytes. On failure returns
-// false and sets error.
+// Reads the whole file when it is a regular file of at most limit bytes. A
+// FIFO, device or directory is refused without being read, so nothing waits
+// for a writer. On failure returns false and sets error.
 bool ReadFileBytes(const std::string &fileName, std::size_t limit, std::string &bytes,
                    std::string &error);
 
-// Creates or truncates the file and writes the bytes.
+// A directory that files are written into by name, held open so that every
+// name is taken inside it, wherever its path may point later.
+class TOutputDir {
+public:
+    // Opens an existing directory; Valid() tells whether that worked.
+    explicit TOutputDir(const std::string &path);
+    ~TOutputDir();
+    TOutputDir(const TOutputDir &) = delete;
+    TOutputDir &operator=(const TOutputDir &) = delete;
+
+    bool Valid() const { return Fd_ >= 0; }
+    const std::string &Error() const { return Error_; }
+
+    // Writes the bytes to a new temporary file in the directory and renames it
+    // over name. A symlink at name is replaced, never followed, and when any
+    // step fails the temporary file is removed and name stays as it was.
+    bool WriteFile(const std::string &name, std::string_view bytes, std::string &error) const;
+
+private:
+    std::string Path_;
+    std::string Error_;
+    int Fd_ = -1;
+};
+
+// Writes the bytes to fileName the same way, inside fileName's directory.
 bool WriteFileBytes(const std::string &fileName, std::string_view bytes, std::string &error);

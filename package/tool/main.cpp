@@ -2,6 +2,8 @@
 
 #include "package/tool/KvnCommands.h"
 
+#include "korvana/Version.h"
+
 #include <algorithm>
 #include <array>
 #include <charconv>
@@ -14,24 +16,35 @@
 
 namespace {
 
-int Usage()
-{
-    std::cerr << "usage:\n"
-                 "  kvn info FILE\n"
-                 "      check the trailer and show parameters, release notes and banner\n"
-                 "  kvn extract FILE DIR\n"
-                 "      write image.bin, params.txt, notes.txt and banner.bmp into DIR\n"
-                 "  kvn pack --image F --params HEX8 --notes F --banner F.bmp\n"
-                 "           [--key F | --seed N] -o OUT\n"
-                 "      build a package; notes are UTF-8 text, stored as Windows-1251\n"
-                 "exit status: 0 valid, 1 trailer does not match, 2 usage or file error\n";
-    return KvnExitError;
-}
+constexpr const char *UsageText =
+    "usage:\n"
+    "  kvn info FILE\n"
+    "      check the trailer and show parameters, release notes and banner\n"
+    "  kvn extract FILE DIR\n"
+    "      write image.bin (the whole 131,072-byte firmware region; an update\n"
+    "      sends its first 122,880 bytes), params.txt, notes.txt and banner.bmp\n"
+    "      into DIR\n"
+    "  kvn pack --image F --params HEX8 --notes F --banner F.bmp\n"
+    "           [--key F | --seed N] [--force] -o OUT\n"
+    "      build a package; the image has at most 131,072 bytes, notes are\n"
+    "      UTF-8 text, stored as Windows-1251; a banner that is not a valid\n"
+    "      BMP is refused unless --force is given\n"
+    "  kvn --help | --version\n"
+    "exit status: 0 valid, 1 trailer does not match, 2 usage or file error\n";
 
 int UsageError(const std::string &message)
 {
-    std::cerr << "kvn: " << message << '\n';
-    return Usage();
+    std::cerr << "kvn: " << message << '\n' << UsageText;
+    return KvnExitError;
+}
+
+// The error for a command given the wrong number of arguments.
+int ArgumentsError(const std::vector<std::string> &args, const std::vector<const char *> &names)
+{
+    const std::string &command = args[0];
+    if (args.size() - 1 < names.size())
+        return UsageError(command + ": " + names[args.size() - 1] + " is missing");
+    return UsageError(command + ": unexpected argument '" + args[names.size() + 1] + "'");
 }
 
 bool ParseParams(std::string_view text, std::array<std::uint8_t, 4> &params)
@@ -55,16 +68,24 @@ bool ParseSeed(std::string_view text, std::uint32_t &seed)
 
 int Pack(const std::vector<std::string> &args)
 {
+    static const std::vector<std::string> known{"--image", "--params", "--notes", "--banner",
+                                                "--key",   "--seed",   "-o"};
     std::map<std::string, std::string> values;
-    for (std::size_t i = 0; i < args.size(); i += 2) {
-        static const std::vector<std::string> known{"--image", "--params", "--notes", "--banner",
-                                                    "--key",   "--seed",   "-o"};
+    bool force = false;
+    std::size_t i = 0;
+    while (i < args.size()) {
+        if (args[i] == "--force") {  // a flag without a value
+            force = true;
+            ++i;
+            continue;
+        }
         if (std::find(known.begin(), known.end(), args[i]) == known.end())
             return UsageError("pack: unknown option '" + args[i] + "'");
         if (i + 1 >= args.size())
             return UsageError("pack: " + args[i] + " needs a value");
         if (!values.emplace(args[i], args[i + 1]).second)
             return UsageError("pack: " + args[i] + " given twice");
+        i += 2;
     }
     for (const char *required : {"--image", "--params", "--notes", "--banner", "-o"})
         if (!values.count(required))
@@ -77,6 +98,7 @@ int Pack(const std::vector<std::string> &args)
     options.NotesFile = values["--notes"];
     options.BannerFile = values["--banner"];
     options.OutputFile = values["-o"];
+    options.Force = force;
     if (!ParseParams(values["--params"], options.Params))
         return UsageError("pack: --params takes exactly 8 hex digits, not '" + values["--params"] + "'");
     if (values.count("--key"))
@@ -84,7 +106,8 @@ int Pack(const std::vector<std::string> &args)
     if (values.count("--seed")) {
         std::uint32_t seed = 0;
         if (!ParseSeed(values["--seed"], seed))
-            return UsageError("pack: --seed takes a number from 0 to 4294967295");
+            return UsageError("pack: --seed takes a number from 0 to 4294967295, not '"
+                              + values["--seed"] + "'");
         options.Seed = seed;
     }
     return RunPack(options);
@@ -96,15 +119,23 @@ int main(int argc, char **argv)
 {
     const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
     if (args.empty())
-        return Usage();
+        return UsageError("no command given");
     const std::string &command = args[0];
-    if (command == "info" && args.size() == 2)
-        return RunInfo(args[1]);
-    if (command == "extract" && args.size() == 3)
-        return RunExtract(args[1], args[2]);
+    if (command == "--help" || command == "-h") {
+        std::cout << UsageText;
+        return KvnExitValid;
+    }
+    if (command == "--version") {
+        std::cout << "kvn " << KorvanaVersion << '\n';
+        return KvnExitValid;
+    }
+    if (command == "info")
+        return args.size() == 2 ? RunInfo(args[1]) : ArgumentsError(args, {"FILE"});
+    if (command == "extract")
+        return args.size() == 3 ? RunExtract(args[1], args[2]) : ArgumentsError(args, {"FILE", "DIR"});
     if (command == "pack")
         return Pack(std::vector<std::string>(args.begin() + 1, args.end()));
-    if (command == "--help" || command == "-h")
-        return Usage();
-    return UsageError("unknown command or wrong arguments: '" + command + "'");
+    if (command.starts_with("-"))
+        return UsageError("unknown option '" + command + "'");
+    return UsageError("unknown command '" + command + "'");
 }

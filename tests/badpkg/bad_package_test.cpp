@@ -4,6 +4,8 @@
 // as it was.
 
 #include "tests/app/AppTestSupport.h"
+#include "tests/package/FillSeed.h"
+#include "tests/package/RleBmp.h"
 
 #include "app/StatusLog.h"
 #include "package/Package.h"
@@ -26,6 +28,7 @@
 #include <unistd.h>
 
 #include <functional>
+#include <iostream>
 #include <ostream>
 
 namespace {
@@ -100,6 +103,38 @@ std::string PngBytes()
 std::string TruncatedBmp()
 {
     const std::string whole = SampleContents().Banner;
+    return whole.substr(0, whole.size() / 2);
+}
+
+// A 40 x 15 RLE8 banner whose stream sets its bottom `rows` rows, each a
+// run of index row + 1, and then ends; with all 15 rows it is whole.
+std::string Rle8Banner(int rows, bool endOfBitmap = true)
+{
+    std::string stream;
+    for (int row = 0; row < rows; ++row)
+        stream += rle::Bytes({40, row + 1, 0, 0});
+    if (endOfBitmap)
+        stream += rle::Bytes({0, 1});
+    return rle::Bmp(40, 15, 8, stream);
+}
+
+// What the window draws for Rle8Banner(rows): the rows the stream left out
+// are colour index 0.
+QImage Rle8BannerPicture(int rows)
+{
+    QImage picture(40, 15, QImage::Format_RGB32);
+    for (int top = 0; top < 15; ++top) {
+        const int row = 14 - top;
+        const std::uint32_t colour = rle::Colour(row < rows ? static_cast<unsigned>(row + 1) : 0u);
+        for (int x = 0; x < 40; ++x)
+            picture.setPixel(x, top, 0xFF000000u | colour);
+    }
+    return picture;
+}
+
+std::string HalfOfAWholeRle8Banner()
+{
+    const std::string whole = rle::Bmp(400, 150, 8, rle::Rle8Picture(400, 150));
     return whole.substr(0, whole.size() / 2);
 }
 
@@ -186,6 +221,23 @@ bool Readable(const QString &path)
     return true;
 }
 
+// A package one byte short, loaded with a fill seeded to hold the very byte
+// it lacks: the buffer then holds the whole package, which once verified in
+// one load of 255. The seed is printed for a replay (KORVANA_TEST_SEED).
+QString OneByteShortWithTheFillSupplyingIt(const QString &dir)
+{
+    Bytes bytes = Sample();
+    const std::size_t missing = PackageMinimumSize - 1;
+    const std::uint32_t seed = fillseed::Holding(missing, bytes[missing], fillseed::Base());
+    std::cout << "fill seed " << seed << " (search from KORVANA_TEST_SEED=" << fillseed::Base() << ")\n";
+    auto filled = std::make_unique<TPackageBuffer>();
+    FillWithRandomBytes(*filled, seed);
+    EXPECT_EQ((*filled)[missing], bytes[missing]);
+    SetLoadFillSeedForTesting(seed);  // the fixture returns the fill to the clock
+    bytes.pop_back();
+    return Write(dir, bytes);
+}
+
 // --- the table ---
 
 enum class TLogOutcome {
@@ -197,6 +249,7 @@ enum class TBannerOutcome {
     Kept,    // the picture shown before the file was chosen
     Package, // the odd package's own bitmap
     Empty,   // an empty picture
+    Drawn,   // the picture of the row's ExpectedBanner
 };
 
 // The file reaches the load in another form than the dialog saw it.
@@ -213,6 +266,7 @@ struct TMalformedFile {
     std::function<void(const QStringList &log)> CheckNotes = {}; // for TLogOutcome::Notes
     TAfterChoice After = TAfterChoice::Nothing;
     bool DeniedByModeAlone = false; // skipped where permission checks are overridden
+    std::function<QImage()> ExpectedBanner = {}; // for TBannerOutcome::Drawn
 };
 
 void PrintTo(const TMalformedFile &row, std::ostream *out)
@@ -243,12 +297,7 @@ const TMalformedFile MalformedFiles[] = {
          return Bytes(whole.begin() + PackageTrailerOffset, whole.begin() + PackageMinimumSize);
      }),
      TLogOutcome::Incorrect, TBannerOutcome::Kept},
-    {"OneByteShort", FileOf([] {
-         Bytes bytes = Sample();
-         bytes.resize(PackageMinimumSize - 1);
-         return bytes;
-     }),
-     TLogOutcome::Incorrect, TBannerOutcome::Kept},
+    {"OneByteShort", OneByteShortWithTheFillSupplyingIt, TLogOutcome::Incorrect, TBannerOutcome::Kept},
     {"LongerThanTheBuffer", FileOf([] {
          Bytes bytes = Sample();
          bytes.resize(PackageBufferSize + 40000, 0xA5);
@@ -298,6 +347,16 @@ const TMalformedFile MalformedFiles[] = {
      TBannerOutcome::Kept, NotesAre(SampleNotes())},
     {"BannerIsATruncatedBmp", FileOf([] { return WithBanner(TruncatedBmp()); }), TLogOutcome::Notes,
      TBannerOutcome::Kept, NotesAre(SampleNotes())},
+    {"BannerIsACutOffRle8", FileOf([] { return WithBanner(Rle8Banner(15, false)); }), TLogOutcome::Notes,
+     TBannerOutcome::Kept, NotesAre(SampleNotes())},
+    {"BannerIsHalfOfAnRle8", FileOf([] { return WithBanner(HalfOfAWholeRle8Banner()); }),
+     TLogOutcome::Notes, TBannerOutcome::Kept, NotesAre(SampleNotes())},
+    {"BannerIsAWholeRle8", FileOf([] { return WithBanner(Rle8Banner(15)); }), TLogOutcome::Notes,
+     TBannerOutcome::Drawn, NotesAre(SampleNotes()), TAfterChoice::Nothing, false,
+     [] { return Rle8BannerPicture(15); }},
+    {"BannerRle8EndsEarly", FileOf([] { return WithBanner(Rle8Banner(4)); }), TLogOutcome::Notes,
+     TBannerOutcome::Drawn, NotesAre(SampleNotes()), TAfterChoice::Nothing, false,
+     [] { return Rle8BannerPicture(4); }},
     {"NotesWithNulAndLoneLineBreaks",
      FileOf([] { return WithNotes("one\rtwo\nthr\0ee\r\n\0hidden\n\r\nlast\0"s); }),
      TLogOutcome::Notes, TBannerOutcome::Package, NotesAre({"one", "two", "thr", "", "", "last"})},
@@ -355,6 +414,12 @@ protected:
     QStringList Log() const { return StatusLogLines(FormMain->memoNewInfo); }
     QColor LogColour() const { return StatusLogColour(FormMain->memoNewInfo); }
 
+    void TearDown() override
+    {
+        SetLoadFillSeedForTesting(std::nullopt);
+        MainWindowTest::TearDown();
+    }
+
     QImage FEarlierBanner;
 };
 
@@ -405,6 +470,9 @@ TEST_P(BadPackageTest, HasItsDefinedOutcome)
         break;
     case TBannerOutcome::Empty:
         EXPECT_TRUE(Main().BannerPicture().isNull());
+        break;
+    case TBannerOutcome::Drawn:
+        EXPECT_EQ(Main().BannerPicture(), row.ExpectedBanner());
         break;
     }
     EXPECT_EQ(Snapshot(FWorkDir->path()), workingDirectory);

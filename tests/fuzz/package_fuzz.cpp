@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QImage>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
@@ -49,12 +50,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     TPackageSums sums{};
     int fd = -1;
     const std::string path = WriteMemoryFile(fd, file);
-    const bool loaded = LoadFileToBuffer(*buffer, sums, path);
+    std::size_t loadedCount = 0;
+    const bool loaded = LoadFileToBuffer(*buffer, sums, path, loadedCount);
     close(fd);
     Check(loaded);
 
     CalcCheckSummInBuffer(*buffer, sums, PackageChecksumCount);
-    const bool valid = VerifyCheckSum(*buffer, sums);
+    const bool valid = VerifyCheckSum(*buffer, sums, loadedCount);
+    Check(loadedCount == std::min(size, PackageBufferSize));
+    if (size < PackageMinimumSize)
+        Check(!valid);
     if (size >= PackageMinimumSize && (data[0] & 1))
         Check(valid);
 
@@ -68,8 +73,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         Check(line.size() <= notes.size());
 
     (void)ReadBmpInfo(banner);
+    // As the window draws it: the shared check first, then Qt's reader.
+    const auto shown = BmpToShow(banner, 400, 150);
+    Check(shown.has_value() == BmpIsValid(banner));
+    if (!shown)
+        return 0;
+    Check(BmpIsValid(*shown));
     const QImage picture = QImage::fromData(
-        QByteArray::fromRawData(banner.data(), static_cast<qsizetype>(banner.size())), "BMP");
+        QByteArray::fromRawData(shown->data(), static_cast<qsizetype>(shown->size())), "BMP");
     Check(picture.isNull() || (picture.width() > 0 && picture.height() > 0));
     return 0;
 }

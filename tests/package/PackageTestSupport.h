@@ -106,13 +106,16 @@ inline PackageContents SampleContents()
 struct LoadedBuffer {
     std::unique_ptr<TPackageBuffer> Buffer = std::make_unique<TPackageBuffer>();
     TPackageSums Sums{};
+    std::size_t Loaded = 0;
+
+    bool Load(const std::string &fileName) { return LoadFileToBuffer(*Buffer, Sums, fileName, Loaded); }
 
     // The File action's steps up to verification.
     bool LoadAndVerify(const std::string &fileName)
     {
-        EXPECT_TRUE(LoadFileToBuffer(*Buffer, Sums, fileName));
+        EXPECT_TRUE(Load(fileName));
         CalcCheckSummInBuffer(*Buffer, Sums, PackageChecksumCount);
-        return VerifyCheckSum(*Buffer, Sums);
+        return VerifyCheckSum(*Buffer, Sums, Loaded);
     }
 };
 

@@ -48,7 +48,7 @@ TEST(Builder, RegionsFilledToTheirLimitsStillRoundTrip)
     std::copy(package.begin(), package.end(), buffer->begin());
     TPackageSums sums{};
     CalcCheckSummInBuffer(*buffer, sums, PackageChecksumCount);
-    ASSERT_TRUE(VerifyCheckSum(*buffer, sums));
+    ASSERT_TRUE(VerifyCheckSum(*buffer, sums, package.size()));
     DecodeBuffer(*buffer, sums);
     EXPECT_EQ(ExtractNotes(*buffer), contents.Notes);
     EXPECT_EQ(ExtractBanner(*buffer), contents.Banner);
@@ -104,7 +104,7 @@ TEST(Builder, WriteTrailerResealsATamperedPackage)
     std::copy(package.begin(), package.end(), buffer->begin());
     TPackageSums sums{};
     CalcCheckSummInBuffer(*buffer, sums, PackageChecksumCount);
-    ASSERT_TRUE(VerifyCheckSum(*buffer, sums));
+    ASSERT_TRUE(VerifyCheckSum(*buffer, sums, package.size()));
     DecodeBuffer(*buffer, sums);
     EXPECT_EQ(ReadInt32LE(*buffer, PackageNotesOffset), -1);
     EXPECT_EQ(ExtractNotes(*buffer), "");

@@ -60,7 +60,7 @@ TEST(Checksum, AnyChangedCoveredByteFailsAndBytesAfterTrailerDoNot)
     auto verifies = [&buffer] {
         TPackageSums sums{};
         CalcCheckSummInBuffer(*buffer, sums, PackageChecksumCount);
-        return VerifyCheckSum(*buffer, sums);
+        return VerifyCheckSum(*buffer, sums, PackageBufferSize);
     };
     ASSERT_TRUE(verifies());
 
@@ -81,6 +81,31 @@ TEST(Checksum, AnyChangedCoveredByteFailsAndBytesAfterTrailerDoNot)
         (*buffer)[offset] ^= 0xFF;
         EXPECT_TRUE(verifies()) << "offset " << offset;
     }
+}
+
+// The buffer holds a whole package with its trailer; only the count of
+// loaded bytes differs.
+TEST(Checksum, ALoadShorterThanAPackageNeverVerifies)
+{
+    const auto package = BuildPackage(SampleContents());
+    auto buffer = std::make_unique<TPackageBuffer>();
+    buffer->fill(0x00);
+    std::copy(package.begin(), package.end(), buffer->begin());
+    TPackageSums sums{};
+    CalcCheckSummInBuffer(*buffer, sums, PackageChecksumCount);
+    const struct {
+        std::size_t Loaded;
+        bool Verifies;
+    } cases[] = {
+        {0, false},
+        {1, false},
+        {PackageTrailerOffset, false},
+        {PackageMinimumSize - 1, false},
+        {PackageMinimumSize, true},
+        {PackageBufferSize, true},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(VerifyCheckSum(*buffer, sums, c.Loaded), c.Verifies) << c.Loaded;
 }
 
 TEST(Checksum, CountIsCappedAndNonPositiveCountsNothing)

@@ -4,77 +4,13 @@
 
 #include "protocol/Cp1251.h"
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#include "KvnRun.h"
 
-extern char **environ;
+#include "korvana/Version.h"
 
 namespace {
 
-struct RunResult {
-    int ExitCode = -1;
-    std::string Out;
-    std::string Err;
-};
-
-RunResult RunKvn(const ScratchDir &dir, std::vector<std::string> args)
-{
-    const std::string outFile = dir.File("kvn.out");
-    const std::string errFile = dir.File("kvn.err");
-    args.insert(args.begin(), KVN_EXECUTABLE);
-    std::vector<char *> argv;
-    for (std::string &arg : args)
-        argv.push_back(arg.data());
-    argv.push_back(nullptr);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outFile.c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errFile.c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, KVN_EXECUTABLE, &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    RunResult result;
-    if (spawned != 0) {
-        ADD_FAILURE() << "cannot start " << KVN_EXECUTABLE;
-        return result;
-    }
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    result.ExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    result.Out = ReadFile(outFile);
-    result.Err = ReadFile(errFile);
-    return result;
-}
-
-const char NotesUtf8[] = "Версия 1.08\r\nИсправлено: «обмен»\r\n";
-
-// Input files for a pack: image, notes (UTF-8) and banner.
-struct PackInputs {
-    explicit PackInputs(const ScratchDir &dir)
-        : Image(dir.File("image.in")), Notes(dir.File("notes.in")), Banner(dir.File("banner.in"))
-    {
-        ImageBytes.resize(50000);
-        for (std::size_t i = 0; i < ImageBytes.size(); ++i)
-            ImageBytes[i] = static_cast<char>(i * 31 % 256);
-        WriteFile(Image, ImageBytes);
-        WriteFile(Notes, std::string(NotesUtf8));
-        WriteFile(Banner, MakeBmp(400, 150, 8));
-    }
-    std::vector<std::string> Args(const std::string &output) const
-    {
-        return {"pack", "--image", Image, "--params", "0a1B2c3D", "--notes", Notes,
-                "--banner", Banner, "--seed", "99", "-o", output};
-    }
-    std::string Image, Notes, Banner;
-    std::string ImageBytes;
-};
+using namespace kvnrun;
 
 TEST(KvnTool, PackThenInfoShowsTheContents)
 {
@@ -109,9 +45,12 @@ TEST(KvnTool, ExtractWritesTheFourFiles)
     const RunResult extracted = RunKvn(dir, {"extract", package, outDir});
     ASSERT_EQ(extracted.ExitCode, 0) << extracted.Err;
 
+    // The whole region: the image, then the builder's 0xFF fill.
     std::string expectedImage = inputs.ImageBytes;
-    expectedImage.resize(PackageImageSentSize, static_cast<char>(PackageImageFill));
+    expectedImage.resize(PackageImageRegionSize, static_cast<char>(PackageImageFill));
     EXPECT_EQ(ReadFile(outDir + "/image.bin"), expectedImage);
+    EXPECT_NE(extracted.Out.find("131072 bytes"), std::string::npos) << extracted.Out;
+    EXPECT_NE(extracted.Out.find("sends its first 122880 bytes"), std::string::npos) << extracted.Out;
     EXPECT_EQ(ReadFile(outDir + "/params.txt"), "0A1B2C3D\n");
     EXPECT_EQ(ReadFile(outDir + "/notes.txt"), NotesUtf8);
     EXPECT_EQ(ReadFile(outDir + "/banner.bmp"), MakeBmp(400, 150, 8));
@@ -150,10 +89,11 @@ TEST(KvnTool, UsageAndPackRefusals)
 {
     ScratchDir dir;
     PackInputs inputs(dir);
-    for (const auto &args : {std::vector<std::string>{}, {"--help"}, {"info"}, {"bogus", "x"}}) {
+    for (const auto &args : {std::vector<std::string>{}, {"info"}, {"bogus", "x"}}) {
         const RunResult run = RunKvn(dir, args);
         EXPECT_EQ(run.ExitCode, 2);
         EXPECT_NE(run.Err.find("usage:"), std::string::npos) << run.Err;
+        EXPECT_EQ(run.Out, "");
     }
 
     WriteFile(dir.File("big.img"), std::string(PackageImageRegionSize + 1, 'i'));
@@ -190,6 +130,72 @@ TEST(KvnTool, UsageAndPackRefusals)
         EXPECT_NE(run.Err.find(r.Mentions), std::string::npos) << run.Err;
         EXPECT_FALSE(std::filesystem::exists(dir.File("refused.kvn"))) << r.Option;
     }
+}
+
+TEST(KvnTool, HelpAndVersionGoToStdoutAndSucceed)
+{
+    ScratchDir dir;
+    for (const char *option : {"--help", "-h"}) {
+        const RunResult help = RunKvn(dir, {option});
+        EXPECT_EQ(help.ExitCode, 0) << option;
+        EXPECT_NE(help.Out.find("usage:"), std::string::npos) << help.Out;
+        EXPECT_NE(help.Out.find("kvn pack"), std::string::npos) << help.Out;
+        EXPECT_EQ(help.Err, "") << option;
+    }
+    const RunResult version = RunKvn(dir, {"--version"});
+    EXPECT_EQ(version.ExitCode, 0);
+    EXPECT_EQ(version.Out, std::string("kvn ") + KorvanaVersion + "\n");
+    EXPECT_EQ(version.Err, "");
+}
+
+TEST(KvnTool, UsageErrorsNameTheWrongArgument)
+{
+    ScratchDir dir;
+    struct UsageCase {
+        std::vector<std::string> Args;
+        const char *Message;
+    };
+    const UsageCase cases[] = {
+        {{"bogus"}, "unknown command 'bogus'"},
+        {{"--verbose"}, "unknown option '--verbose'"},
+        {{"info"}, "info: FILE is missing"},
+        {{"info", "a.kvn", "stray"}, "info: unexpected argument 'stray'"},
+        {{"extract", "a.kvn"}, "extract: DIR is missing"},
+        {{"extract", "a.kvn", "out", "more"}, "extract: unexpected argument 'more'"},
+        {{"pack", "--colour", "red"}, "pack: unknown option '--colour'"},
+        {{"pack", "--image"}, "pack: --image needs a value"},
+        {{"pack", "--image", "i", "--notes", "n", "--banner", "b", "-o", "o"}, "pack: --params is required"},
+        {{"pack", "--image", "i", "--params", "00000000", "--notes", "n", "--banner", "b", "-o", "o",
+          "--seed", "x12"},
+         "pack: --seed takes a number from 0 to 4294967295, not 'x12'"},
+        {{"pack", "--image", "i", "--params", "0000000", "--notes", "n", "--banner", "b", "-o", "o"},
+         "pack: --params takes exactly 8 hex digits, not '0000000'"},
+    };
+    for (const UsageCase &c : cases) {
+        const RunResult run = RunKvn(dir, c.Args);
+        EXPECT_EQ(run.ExitCode, 2) << c.Message;
+        EXPECT_NE(run.Err.find(std::string("kvn: ") + c.Message), std::string::npos) << run.Err;
+        EXPECT_EQ(run.Out, "") << c.Message;
+    }
+}
+
+// A file one byte short never verifies, however the fill falls: every load
+// says why.
+TEST(KvnTool, ShortPackageIsInvalidAndSaysWhy)
+{
+    ScratchDir dir;
+    auto package = BuildPackage(SampleContents());
+    package.pop_back();
+    WriteFile(dir.File("short.kvn"), package);
+    for (int run = 0; run < 20; ++run) {
+        const RunResult info = RunKvn(dir, {"info", dir.File("short.kvn")});
+        ASSERT_EQ(info.ExitCode, 1) << "run " << run << "\n" << info.Out;
+        EXPECT_NE(info.Out.find("shorter than 250,152 bytes"), std::string::npos) << info.Out;
+    }
+    const RunResult extracted = RunKvn(dir, {"extract", dir.File("short.kvn"), dir.File("x")});
+    EXPECT_EQ(extracted.ExitCode, 1);
+    EXPECT_NE(extracted.Err.find("shorter than 250,152 bytes"), std::string::npos) << extracted.Err;
+    EXPECT_FALSE(std::filesystem::exists(dir.File("x/image.bin")));
 }
 
 }  // namespace

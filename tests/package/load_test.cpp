@@ -1,6 +1,8 @@
+#include "FillSeed.h"
 #include "PackageTestSupport.h"
 
 #include <algorithm>
+#include <iostream>
 #include <sys/stat.h>
 
 namespace {
@@ -13,7 +15,7 @@ TEST(Load, ReadsTheFileAndZeroesSumsButKeepsParams)
     WriteFile(dir.File("p.kvn"), bytes);
     LoadedBuffer loaded;
     loaded.Sums.fill(99);
-    ASSERT_TRUE(LoadFileToBuffer(*loaded.Buffer, loaded.Sums, dir.File("p.kvn")));
+    ASSERT_TRUE(loaded.Load(dir.File("p.kvn")));
     for (std::size_t k = 0; k < PackageSumFirstParam; ++k)
         EXPECT_EQ(loaded.Sums[k], 0) << k;
     for (std::size_t k = PackageSumFirstParam; k < PackageSumCount; ++k)
@@ -58,6 +60,84 @@ TEST(Load, MissingShortDirectoryAndFifoLoadButDoNotVerify)
     EXPECT_FALSE(loaded.LoadAndVerify(dir.File("fifo")));
 }
 
+TEST(Load, CountsTheBytesTheFileGave)
+{
+    struct CountCase {
+        const char *Name;
+        std::size_t Size;
+        std::size_t Loaded;
+    };
+    const CountCase cases[] = {
+        {"empty", 0, 0},
+        {"one byte", 1, 1},
+        {"one byte short", PackageMinimumSize - 1, PackageMinimumSize - 1},
+        {"a package", PackageMinimumSize, PackageMinimumSize},
+        {"longer than the buffer", PackageBufferSize + 7, PackageBufferSize},
+    };
+    for (const CountCase &c : cases) {
+        ScratchDir dir;
+        WriteFile(dir.File("p.kvn"), std::vector<std::uint8_t>(c.Size, 0x00));
+        LoadedBuffer loaded;
+        loaded.Loaded = 12345;
+        ASSERT_TRUE(loaded.Load(dir.File("p.kvn"))) << c.Name;
+        EXPECT_EQ(loaded.Loaded, c.Loaded) << c.Name;
+    }
+    ScratchDir dir;
+    ASSERT_EQ(::mkfifo(dir.File("fifo").c_str(), 0600), 0);
+    for (const std::string &path : {dir.File("missing"), dir.Path().string(), dir.File("fifo")}) {
+        LoadedBuffer loaded;
+        loaded.Loaded = 12345;
+        ASSERT_TRUE(loaded.Load(path));
+        EXPECT_EQ(loaded.Loaded, 0u) << path;
+    }
+}
+
+// The fill is seeded so that it holds the very byte the file lacks: the
+// buffer then equals a whole package, and still the short load must not
+// verify. Before, one load in 255 did.
+TEST(Load, OneByteShortNeverVerifiesEvenWhenTheFillSuppliesTheMissingByte)
+{
+    const auto package = BuildPackage(SampleContents());
+    const std::size_t missing = PackageMinimumSize - 1;
+    const std::uint32_t seed = fillseed::Holding(missing, package[missing], fillseed::Base());
+    std::cout << "fill seed " << seed << " (search from KORVANA_TEST_SEED=" << fillseed::Base() << ")\n";
+    RecordProperty("fill_seed", std::to_string(seed));
+
+    ScratchDir dir;
+    WriteFile(dir.File("short.kvn"), std::vector<std::uint8_t>(package.begin(), package.end() - 1));
+    const fillseed::TScopedFillSeed seeded(seed);
+    for (int load = 0; load < 3; ++load) {
+        LoadedBuffer loaded;
+        EXPECT_FALSE(loaded.LoadAndVerify(dir.File("short.kvn"))) << "load " << load;
+        EXPECT_EQ(loaded.Loaded, missing);
+        ASSERT_TRUE(std::equal(package.begin(), package.end(), loaded.Buffer->begin()))
+            << "the seeded fill should supply the missing trailer byte";
+    }
+    // The same bytes, loaded whole, verify.
+    WriteFile(dir.File("whole.kvn"), package);
+    LoadedBuffer whole;
+    EXPECT_TRUE(whole.LoadAndVerify(dir.File("whole.kvn")));
+}
+
+TEST(Load, SeededFillIsReplayedAndStillAvoids255)
+{
+    const std::uint32_t seed = fillseed::Base();
+    std::cout << "fill seed " << seed << '\n';
+    ScratchDir dir;
+    LoadedBuffer first;
+    LoadedBuffer second;
+    {
+        const fillseed::TScopedFillSeed seeded(seed);
+        ASSERT_TRUE(first.Load(dir.File("none.kvn")));
+        ASSERT_TRUE(second.Load(dir.File("none.kvn")));
+    }
+    EXPECT_EQ(*first.Buffer, *second.Buffer);
+    EXPECT_EQ(std::count(first.Buffer->begin(), first.Buffer->end(), 255), 0);
+    // Back on the clock, the next load draws anew.
+    ASSERT_TRUE(second.Load(dir.File("none.kvn")));
+    EXPECT_NE(*first.Buffer, *second.Buffer);
+}
+
 TEST(Load, LongFileIsReadOnlyUpToTheBufferSize)
 {
     ScratchDir dir;
@@ -76,8 +156,8 @@ TEST(Load, PrefillNeverHas255AndChangesEveryLoad)
     const std::string missing = dir.File("none.kvn");
     LoadedBuffer first;
     LoadedBuffer second;
-    ASSERT_TRUE(LoadFileToBuffer(*first.Buffer, first.Sums, missing));
-    ASSERT_TRUE(LoadFileToBuffer(*second.Buffer, second.Sums, missing));
+    ASSERT_TRUE(first.Load(missing));
+    ASSERT_TRUE(second.Load(missing));
     EXPECT_EQ(std::count(first.Buffer->begin(), first.Buffer->end(), 255), 0);
     EXPECT_EQ(std::count(second.Buffer->begin(), second.Buffer->end(), 255), 0);
     EXPECT_NE(*first.Buffer, *second.Buffer);
@@ -89,7 +169,7 @@ TEST(Load, PrefillNeverHas255AndChangesEveryLoad)
 
     // A short file keeps the random fill after its bytes.
     WriteFile(dir.File("short.kvn"), std::vector<std::uint8_t>(10, 0xFF));
-    ASSERT_TRUE(LoadFileToBuffer(*first.Buffer, first.Sums, dir.File("short.kvn")));
+    ASSERT_TRUE(first.Load(dir.File("short.kvn")));
     EXPECT_EQ(std::count(first.Buffer->begin(), first.Buffer->begin() + 10, 255), 10);
     EXPECT_EQ(std::count(first.Buffer->begin() + 10, first.Buffer->end(), 255), 0);
 }

@@ -1,0 +1,102 @@
+#pragma once
+// Run-length encoded BMP files for the banner tests, and a reader of the
+// 8-bit pictures that BmpToShow expands them to.
+
+#include <algorithm>
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+
+namespace rle {
+
+// The colour of palette index i: index 0 stands out from every other.
+inline std::uint32_t Colour(unsigned i)
+{
+    return i == 0 ? 0x112233u : 0x800000u | ((i * 0x010305u) & 0x7FFFFFu);
+}
+
+inline void PutLE(std::string &out, std::uint32_t value, int bytes)
+{
+    for (int i = 0; i < bytes; ++i)
+        out += static_cast<char>((value >> (8 * i)) & 0xFF);
+}
+
+// An RLE8 (bits 8) or RLE4 (bits 4) picture of width x height around the
+// stream, with a full palette of Colour(i). A negative height is stored as given.
+inline std::string Bmp(std::int32_t width, std::int32_t height, std::uint16_t bits, std::string_view stream,
+                       std::uint32_t compression = 0)
+{
+    if (compression == 0)
+        compression = bits == 4 ? 2 : 1;
+    const std::uint32_t colours = 1u << bits;
+    const std::uint32_t pixelOffset = 54 + 4 * colours;
+    std::string bmp = "BM";
+    PutLE(bmp, pixelOffset + static_cast<std::uint32_t>(stream.size()), 4);
+    PutLE(bmp, 0, 4);
+    PutLE(bmp, pixelOffset, 4);
+    PutLE(bmp, 40, 4);
+    PutLE(bmp, static_cast<std::uint32_t>(width), 4);
+    PutLE(bmp, static_cast<std::uint32_t>(height), 4);
+    PutLE(bmp, 1, 2);
+    PutLE(bmp, bits, 2);
+    PutLE(bmp, compression, 4);
+    PutLE(bmp, static_cast<std::uint32_t>(stream.size()), 4);
+    PutLE(bmp, 2835, 4);
+    PutLE(bmp, 2835, 4);
+    PutLE(bmp, 0, 4);
+    PutLE(bmp, 0, 4);
+    for (std::uint32_t i = 0; i < colours; ++i)
+        PutLE(bmp, Colour(i), 4);
+    return bmp.append(stream);
+}
+
+inline std::string Bytes(std::initializer_list<int> values)
+{
+    std::string bytes;
+    for (const int value : values)
+        bytes += static_cast<char>(value);
+    return bytes;
+}
+
+// A whole RLE8 stream for a width x height picture: every row holds runs of
+// 7 pixels and an absolute run of 3, with indexes that change from row to
+// row, then an end of line; the last row ends with the end of bitmap.
+inline std::string Rle8Picture(int width, int height)
+{
+    std::string stream;
+    for (int row = 0; row < height; ++row) {
+        int x = 0;
+        while (x < width) {
+            const int count = std::min(7, width - x);
+            stream += static_cast<char>(count);
+            stream += static_cast<char>(1 + (row * 5 + x) % 200);
+            x += count;
+            if (width - x >= 3) {
+                stream += Bytes({0, 3, 201, 202, 203, 0});  // padded to a word
+                x += 3;
+            }
+        }
+        stream += Bytes({0, row + 1 == height ? 1 : 0});
+    }
+    return stream;
+}
+
+// The colour index at column x of row y (0 the top row) of an uncompressed
+// bottom-up 8-bit BMP, as BmpToShow writes one.
+inline int IndexAt(std::string_view bmp, std::int32_t x, std::int32_t y)
+{
+    auto read = [bmp](std::size_t at) {
+        std::uint32_t value = 0;
+        for (unsigned i = 0; i < 4; ++i)
+            value |= static_cast<std::uint32_t>(static_cast<unsigned char>(bmp[at + i])) << (8 * i);
+        return value;
+    };
+    const std::uint32_t pixelOffset = read(10);
+    const auto width = static_cast<std::int32_t>(read(18));
+    const auto height = static_cast<std::int32_t>(read(22));
+    const std::int32_t rowBytes = (width + 3) / 4 * 4;
+    return static_cast<unsigned char>(bmp[pixelOffset + static_cast<std::size_t>((height - 1 - y) * rowBytes + x)]);
+}
+
+}  // namespace rle

@@ -7,6 +7,7 @@
 #include "dialogue/DeviceInfo.h"
 #include "dialogue/FirmwareUpdate.h"
 #include "package/Package.h"
+#include "protocol/AnswerText.h"
 #include "protocol/Cp1251.h"
 #include "protocol/LPACKET.h"
 #include "serial/UIO.h"
@@ -701,7 +702,7 @@ void TFormMain::SendCommand(const std::string &Command, QLineEdit *AnswerEdit, i
     TimerWaitRecive->stop();
 
     const QString received = eReciveASCII->text();
-    Answer = BytesOfEdit(received.mid(5, 16));
+    Answer = AnswerText(BytesOfEdit(received));
     AnswerEdit->setText(received.mid(5, std::max(ShownCount, 0)));
 }
 

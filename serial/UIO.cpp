@@ -37,9 +37,6 @@ constexpr std::uint32_t ChunkLimit = 65535;
 constexpr std::int32_t BytesPerDumpLine = 16;
 
 const char *const CrLf = "\r\n";
-// Frame start; behind a commutator the device needs the longer 00 FF FF 00.
-const std::string FrameStart(1, '\0');
-const std::string CommutatorPrefix("\x00\xFF\xFF\x00", 4);
 
 const QColor Navy(0x00, 0x00, 0x80);
 const QColor Red(0xFF, 0x00, 0x00);
@@ -243,11 +240,8 @@ void TFormIO::bbSendClick()
     if (line.empty())
         return;
 
-    const TCommandLine request = ParseCommandLine(line);
-    BuildPacket(SendPacket, request.Address, request.Command, request.Data);
-
-    std::string frame = cbUseCommutator->isChecked() ? CommutatorPrefix : FrameStart;
-    frame += GetWireText(SendPacket);
+    // Behind a commutator the device needs the longer prefix.
+    const std::string frame = FramedRequest(SendPacket, line, cbUseCommutator->isChecked());
     Comm->Write(frame.data(), static_cast<std::int32_t>(frame.size()));
 }
 
@@ -276,7 +270,7 @@ void TFormIO::ComRecived(const std::uint8_t *Buffer, std::uint32_t Recived)
                 }
             }
             FifoPush(RxPacket.Fifo, b);
-            if (b != 0)  // frame starts are not shown
+            if (b != FrameStart)  // frame starts are not shown
                 shown += ByteToHex(b);
         }
         if (!shown.empty())

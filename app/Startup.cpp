@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QIcon>
+#include <QPixmap>
 
 void CreateProgramWindows()
 {
@@ -16,7 +17,15 @@ void CreateProgramWindows()
     FormIO = new TFormIO;
     FormOther = new TFormOther;
     FormDUMP = new TFormDUMP;
-    FormIO->DumpWindow = FormDUMP;
+    FormIO->SetIcons(QPixmap(QStringLiteral(":/skin/send_icon.png")),
+                     QPixmap(QStringLiteral(":/skin/receive_icon.png")));
+    // DUMP in the terminal shows the dump window over the receive buffer.
+    FormIO->ShowDumpWindow = [](const std::uint8_t *Buffer) {
+        if (!FormDUMP)
+            return;
+        FormDUMP->DumpBuffer = Buffer;
+        FormDUMP->exec();
+    };
     FormDUMP->PlaceBeside = FormMain;
 }
 

@@ -1,7 +1,6 @@
 #include "app/UMain.h"
 
 #include "app/PictureImage.h"
-#include "serial/SerialPort.h"
 #include "app/SkinPictures.h"
 #include "app/StatusLog.h"
 #include "dialogue/DeviceInfo.h"
@@ -573,7 +572,7 @@ void TFormMain::cbSelectPortChange()
     comm->SetComPort(static_cast<TComPort>(std::clamp(cbSelectPort->currentIndex(), 0, 3)));
     comm->SetActive(true);
     FormIO->lStatus->setText(comm->Active() ? QStringLiteral("True") : QStringLiteral("False"));
-    (void)RaiseRts(comm->Handle());  // also after a failed open: it then does nothing
+    (void)comm->RaiseRts();  // also after a failed open: it then does nothing
     lPort->setText(cbSelectPort->currentText());
     lBaud->setText(cbSelectBaud->currentText());
 }

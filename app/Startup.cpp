@@ -8,7 +8,6 @@
 
 #include <QApplication>
 #include <QIcon>
-#include <QPixmap>
 
 void CreateProgramWindows()
 {
@@ -17,8 +16,7 @@ void CreateProgramWindows()
     FormIO = new TFormIO;
     FormOther = new TFormOther;
     FormDUMP = new TFormDUMP;
-    FormIO->SetIcons(QPixmap(QStringLiteral(":/skin/send_icon.png")),
-                     QPixmap(QStringLiteral(":/skin/receive_icon.png")));
+    FormIO->SetIcons(SkinPixmap(kSendIcon), SkinPixmap(kReceiveIcon));
     // DUMP in the terminal shows the dump window over the receive buffer.
     FormIO->ShowDumpWindow = [](const std::uint8_t *Buffer) {
         if (!FormDUMP)
@@ -35,7 +33,9 @@ int RunKorvana(int argc, char **argv)
     QApplication::setApplicationName(QStringLiteral("KORVANA!"));
     QApplication::setApplicationDisplayName(QStringLiteral("KORVANA!"));
     InitSkinPictures();
-    QApplication::setWindowIcon(QIcon(QStringLiteral(":/skin/icon.png")));
+    if (!CheckSkinPictures(kAllPictures, MissingPictureStopsStartUp) && MissingPictureStopsStartUp)
+        return 1;
+    QApplication::setWindowIcon(QIcon(SkinPixmap(kIcon)));
     // The main window ends the program, whatever other window is still open.
     QApplication::setQuitOnLastWindowClosed(false);
 

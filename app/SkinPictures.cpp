@@ -1,8 +1,23 @@
 #include "app/SkinPictures.h"
 
-#ifdef KORVANA_HAVE_ARTWORK
-#include "app/artwork/Artwork.h"
-#endif
+#include <QFile>
+
+#include <cstdio>
+
+namespace {
+
+QStringList &Missing()
+{
+    static QStringList missing;  // GUI thread only
+    return missing;
+}
+
+QString PathOf(const TPicture &picture)
+{
+    return QString::fromLatin1(picture.Resource);
+}
+
+} // namespace
 
 void InitSkinPictures()
 {
@@ -11,12 +26,44 @@ void InitSkinPictures()
 #endif
 }
 
-QImage SkinPicture(const QString &resource, QSize designedSize, const QColor &fallback)
+QImage SkinPicture(const TPicture &picture, const QColor &fallback)
 {
-    QImage picture(resource);
-    if (picture.isNull()) {
-        picture = QImage(designedSize, QImage::Format_RGB32);
-        picture.fill(fallback);
+    QImage image(PathOf(picture));
+    if (image.isNull()) {
+        Missing() << PathOf(picture);
+        image = QImage(picture.Width, picture.Height, QImage::Format_RGB32);
+        image.fill(fallback);
     }
-    return picture.convertToFormat(QImage::Format_RGB32);
+    return image.convertToFormat(QImage::Format_RGB32);
+}
+
+QPixmap SkinPixmap(const TPicture &picture)
+{
+    QPixmap pixmap(PathOf(picture));
+    if (pixmap.isNull())
+        Missing() << PathOf(picture);
+    return pixmap;
+}
+
+QStringList MissingSkinPictures()
+{
+    return Missing();
+}
+
+void ForgetMissingSkinPictures()
+{
+    Missing().clear();
+}
+
+bool CheckSkinPictures(std::span<const TPicture> pictures, bool missingIsError)
+{
+    bool complete = true;
+    for (const TPicture &picture : pictures) {
+        if (QFile::exists(PathOf(picture)))
+            continue;
+        complete = false;
+        std::fprintf(stderr, "korvana: %s: the picture %s is missing from the resources\n",
+                     missingIsError ? "error" : "warning", picture.Resource);
+    }
+    return complete;
 }

@@ -16,7 +16,14 @@ void CreateProgramWindows()
     FormIO = new TFormIO;
     FormOther = new TFormOther;
     FormDUMP = new TFormDUMP;
-    FormIO->DumpWindow = FormDUMP;
+    FormIO->SetIcons(SkinPixmap(kSendIcon), SkinPixmap(kReceiveIcon));
+    // DUMP in the terminal shows the dump window over the receive buffer.
+    FormIO->ShowDumpWindow = [](const std::uint8_t *Buffer) {
+        if (!FormDUMP)
+            return;
+        FormDUMP->DumpBuffer = Buffer;
+        FormDUMP->exec();
+    };
     FormDUMP->PlaceBeside = FormMain;
 }
 
@@ -26,7 +33,9 @@ int RunKorvana(int argc, char **argv)
     QApplication::setApplicationName(QStringLiteral("KORVANA!"));
     QApplication::setApplicationDisplayName(QStringLiteral("KORVANA!"));
     InitSkinPictures();
-    QApplication::setWindowIcon(QIcon(QStringLiteral(":/skin/icon.png")));
+    if (!CheckSkinPictures(kAllPictures, MissingPictureStopsStartUp) && MissingPictureStopsStartUp)
+        return 1;
+    QApplication::setWindowIcon(QIcon(SkinPixmap(kIcon)));
     // The main window ends the program, whatever other window is still open.
     QApplication::setQuitOnLastWindowClosed(false);
 

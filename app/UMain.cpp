@@ -1,12 +1,12 @@
 #include "app/UMain.h"
 
 #include "app/PictureImage.h"
-#include "serial/SerialPort.h"
 #include "app/SkinPictures.h"
 #include "app/StatusLog.h"
 #include "dialogue/DeviceInfo.h"
 #include "dialogue/FirmwareUpdate.h"
 #include "package/Package.h"
+#include "protocol/AnswerText.h"
 #include "protocol/Cp1251.h"
 #include "protocol/LPACKET.h"
 #include "serial/UIO.h"
@@ -116,12 +116,6 @@ QLabel *StillPicture(QWidget *parent, const char *name, int left, int top, int w
     return image;
 }
 
-QImage Skin(const char *name, int width, int height, const QColor &fallback)
-{
-    return SkinPicture(QStringLiteral(":/skin/") + QString::fromLatin1(name) + QStringLiteral(".png"),
-                       QSize(width, height), fallback);
-}
-
 // An edit holds text only up to its first NUL. Its characters stand for the
 // 8-bit bytes one to one, so the bytes come back intact with toLatin1.
 QString EditBytes(const std::string &bytes)
@@ -175,30 +169,30 @@ void TFormMain::CreateControls()
 {
     // Visible part. Creation order is stacking order: later images lie on top.
     imgBackground = Picture(this, "imgBackground", 0, 0, 632, 446,
-                            Skin("background", 632, 446, Silver), true);
+                            SkinPicture(kBackground, Silver), true);
 
-    FBannerColor = Skin("banner_color", BannerWidth, BannerHeight, QColor(40, 110, 200));
-    FBannerBW = Skin("banner_bw", BannerWidth, BannerHeight, QColor(128, 128, 128));
+    FBannerColor = SkinPicture(kBannerColor, QColor(40, 110, 200));
+    FBannerBW = SkinPicture(kBannerBW, QColor(128, 128, 128));
     imgBanner = StillPicture(this, "imgBanner", 28, 28, BannerWidth, BannerHeight, QImage());
 
     // Each button: pressed _2 at the bottom, highlighted _1, hover zone _3 on top.
-    imgBut_File_2 = Picture(this, "imgBut_File_2", 523, 23, 100, 44, Skin("file_2", 100, 44, Navy), false);
-    imgBut_File_1 = Picture(this, "imgBut_File_1", 523, 23, 100, 44, Skin("file_1", 100, 44, Qt::blue), false);
+    imgBut_File_2 = Picture(this, "imgBut_File_2", 523, 23, 100, 44, SkinPicture(kFile2, Navy), false);
+    imgBut_File_1 = Picture(this, "imgBut_File_1", 523, 23, 100, 44, SkinPicture(kFile1, Qt::blue), false);
     imgBut_File_3 = Picture(this, "imgBut_File_3", 527, 23, 95, 44, QImage(), true);
-    imgBut_Start_2 = Picture(this, "imgBut_Start_2", 486, 74, 138, 40, Skin("start_2", 138, 40, Navy), false);
-    imgBut_Start_1 = Picture(this, "imgBut_Start_1", 486, 74, 138, 40, Skin("start_1", 138, 40, Qt::blue), false);
+    imgBut_Start_2 = Picture(this, "imgBut_Start_2", 486, 74, 138, 40, SkinPicture(kStart2, Navy), false);
+    imgBut_Start_1 = Picture(this, "imgBut_Start_1", 486, 74, 138, 40, SkinPicture(kStart1, Qt::blue), false);
     imgBut_Start_3 = Picture(this, "imgBut_Start_3", 486, 74, 139, 45, QImage(), true);
-    imgBut_Exit_2 = Picture(this, "imgBut_Exit_2", 511, 123, 113, 45, Skin("exit_2", 113, 45, Navy), false);
-    imgBut_Exit_1 = Picture(this, "imgBut_Exit_1", 511, 123, 113, 45, Skin("exit_1", 113, 45, Qt::blue), false);
+    imgBut_Exit_2 = Picture(this, "imgBut_Exit_2", 511, 123, 113, 45, SkinPicture(kExit2, Navy), false);
+    imgBut_Exit_1 = Picture(this, "imgBut_Exit_1", 511, 123, 113, 45, SkinPicture(kExit1, Qt::blue), false);
     imgBut_Exit_3 = Picture(this, "imgBut_Exit_3", 511, 123, 113, 37, QImage(), true);
-    imgBut_Info_2 = Picture(this, "imgBut_Info_2", 574, 347, 44, 58, Skin("info_2", 44, 58, Navy), false);
-    imgBut_Info_1 = Picture(this, "imgBut_Info_1", 574, 347, 44, 58, Skin("info_1", 44, 58, Qt::blue), true);
-    imgBut_Info_3 = Picture(this, "imgBut_Info_3", 574, 347, 44, 58, Skin("info_3", 44, 58, Qt::gray), true);
+    imgBut_Info_2 = Picture(this, "imgBut_Info_2", 574, 347, 44, 58, SkinPicture(kInfo2, Navy), false);
+    imgBut_Info_1 = Picture(this, "imgBut_Info_1", 574, 347, 44, 58, SkinPicture(kInfo1, Qt::blue), true);
+    imgBut_Info_3 = Picture(this, "imgBut_Info_3", 574, 347, 44, 58, SkinPicture(kInfo3, Qt::gray), true);
 
     Label1 = Place(new QLabel(QStringLiteral("Ver. 1.08"), this), "Label1", 572, 420, 43, 13);
     FitFontToWidth(Label1);
     imgGirlColor = StillPicture(this, "imgGirlColor", 561, 171, 69, 171,
-                                Skin("girl_color", 69, 171, QColor(200, 120, 120)));
+                                SkinPicture(kGirlColor, QColor(200, 120, 120)));
     imgGirlColor->setToolTip(QStringLiteral("Select COM-x (mouse-right)"));
 
     labProgressPercent = Place(new QLabel(QStringLiteral("0%"), this), "labProgressPercent",
@@ -214,7 +208,7 @@ void TFormMain::CreateControls()
 
     // Service area: outside the visible part, working storage of the procedures.
     imgBannerBW = StillPicture(this, "imgBannerBW", 636, 4, BannerWidth, BannerHeight, FBannerBW);
-    imgGirlBW = StillPicture(this, "imgGirlBW", 644, 0, 69, 171, Skin("girl_bw", 69, 171, Qt::gray));
+    imgGirlBW = StillPicture(this, "imgGirlBW", 644, 0, 69, 171, SkinPicture(kGirlBW, Qt::gray));
 
     Memo1 = Place(new QPlainTextEdit(this), "Memo1", 716, 56, 125, 133);
     Memo1->setPlainText(QStringLiteral("File : 523/23\nStart : 486/74\nExit : 511/123\n\nGirl : 561/171\n"));
@@ -572,7 +566,7 @@ void TFormMain::cbSelectPortChange()
     comm->SetComPort(static_cast<TComPort>(std::clamp(cbSelectPort->currentIndex(), 0, 3)));
     comm->SetActive(true);
     FormIO->lStatus->setText(comm->Active() ? QStringLiteral("True") : QStringLiteral("False"));
-    (void)RaiseRts(comm->Handle());  // also after a failed open: it then does nothing
+    (void)comm->RaiseRts();  // also after a failed open: it then does nothing
     lPort->setText(cbSelectPort->currentText());
     lBaud->setText(cbSelectBaud->currentText());
 }
@@ -703,7 +697,7 @@ void TFormMain::SendCommand(const std::string &Command, QLineEdit *AnswerEdit, i
     TimerWaitRecive->stop();
 
     const QString received = eReciveASCII->text();
-    Answer = BytesOfEdit(received.mid(5, 16));
+    Answer = AnswerText(BytesOfEdit(received));
     AnswerEdit->setText(received.mid(5, std::max(ShownCount, 0)));
 }
 

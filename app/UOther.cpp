@@ -1,5 +1,7 @@
 #include "app/UOther.h"
 
+#include "app/SkinPictures.h"
+
 #include <QLabel>
 #include <QPixmap>
 
@@ -14,5 +16,5 @@ TFormOther::TFormOther(QWidget *parent) : QWidget(parent, Qt::Window)
     Image1 = new QLabel(this);
     Image1->setObjectName(QStringLiteral("Image1"));
     Image1->setGeometry(516, 88, 32, 32);
-    Image1->setPixmap(QPixmap(QStringLiteral(":/skin/icon.png")));
+    Image1->setPixmap(SkinPixmap(kIcon));
 }

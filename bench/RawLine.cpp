@@ -1,5 +1,6 @@
 #include "bench/RawLine.h"
 
+#include "protocol/AnswerText.h"
 #include "protocol/CommandLine.h"
 #include "protocol/LPACKET.h"
 #include "sim/LineSpeed.h"
@@ -12,13 +13,6 @@
 namespace {
 
 constexpr int AnswerTimeoutMs = 2500;
-
-// Characters 6 to 21 of the character rendering, held up to its first 0x00.
-std::string AnswerText(const std::string &charText)
-{
-    const std::string held = charText.substr(0, charText.find('\0'));
-    return held.size() > 5 ? held.substr(5, 16) : std::string();
-}
 
 } // namespace
 
@@ -53,26 +47,25 @@ std::string TRawLine::Exchange(const std::string &command)
 {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(AnswerTimeoutMs);
     const std::string line = WordToHex(m_address) + command.substr(0, command.find('\0'));
-    const TCommandLine parsed = ParseCommandLine(line);
-    BuildPacket(*m_send, parsed.Address, parsed.Command, parsed.Data);
-    const std::string wire = std::string(1, '\0') + GetWireText(*m_send);
+    const std::string wire = FramedRequest(*m_send, line, false);
+    const std::string noAnswer(NoAnswerText);
     if (write(m_fd, wire.data(), wire.size()) != static_cast<ssize_t>(wire.size()))
-        return "??";
+        return noAnswer;
 
     std::uint8_t chunk[16384];
     for (;;) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
             deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0)
-            return "??";
+            return noAnswer;
         pollfd fd{m_fd, POLLIN, 0};
         if (poll(&fd, 1, static_cast<int>(left.count())) <= 0)
             continue;
         if (!(fd.revents & POLLIN))
-            return "??";  // hang-up or error: no answer will come
+            return noAnswer;  // hang-up or error: no answer will come
         const ssize_t n = read(m_fd, chunk, sizeof chunk);
         if (n <= 0)
-            return "??";
+            return noAnswer;
         for (ssize_t i = 0; i < n; ++i)
             FifoPush(m_receive->Fifo, chunk[i]);
         // Drain every packet of the chunk, unlike the terminal's two calls.

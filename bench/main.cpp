@@ -12,6 +12,7 @@
 #include "bench/ProcessUsage.h"
 #include "bench/WindowRuns.h"
 #include "dialogue/FirmwareUpdate.h"
+#include "protocol/AnswerText.h"
 #include "serial/UIO.h"
 #include "sim/harness/SimulatorProcess.h"
 #include "tools/UDUMP.h"
@@ -82,7 +83,7 @@ TBenchResults RunBenchmark()
         FormMain->cbSelectPortChange();
         RequirePortOpen("on the silent simulator");
         results.Wait = MeasureTimeoutWait();
-        if (results.Wait.Answer != "??")
+        if (results.Wait.Answer != NoAnswerText)
             throw std::runtime_error("the silent simulator answered: " + results.Wait.Answer);
         simulator.stop();
     }

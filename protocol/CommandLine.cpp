@@ -1,6 +1,8 @@
 #include "protocol/CommandLine.h"
 
 #include "protocol/HexFifo.h"
+#include "protocol/LPACKET.h"
+#include "protocol/WireFormat.h"
 
 namespace {
 constexpr std::size_t AddressLength = 4;
@@ -21,4 +23,13 @@ TCommandLine ParseCommandLine(std::string_view line)
             parsed.Data += static_cast<char>(HexToByte(data.substr(k, 2)));
     }
     return parsed;
+}
+
+std::string FramedRequest(TLPacket &packet, std::string_view line, bool commutator)
+{
+    const TCommandLine request = ParseCommandLine(line);
+    BuildPacket(packet, request.Address, request.Command, request.Data);
+    std::string frame(RequestPrefix(commutator));
+    frame += GetWireText(packet);
+    return frame;
 }

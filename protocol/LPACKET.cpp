@@ -9,21 +9,10 @@ TLPacket LastPacket;
 
 namespace {
 
-constexpr std::uint8_t FrameStart = 0x00;
-constexpr std::uint8_t ShortCommandBit = 0x20;
-constexpr std::uint8_t HighBit = 0x80;
-constexpr std::uint8_t Mask1Substituted = 0x40;
-constexpr std::uint8_t Mask2Substituted = 0x20;
-constexpr int ShortPacketLength = 4;
-
-// A checksum of 0x00 would read as a frame start, so it goes out as 0x01.
+// The checksum over bytes 2..last.
 std::uint8_t ChecksumOf(const TPacketBytes &bytes, int last)
 {
-    unsigned sum = 0;
-    for (int k = 2; k <= last; ++k)
-        sum += bytes[k];
-    const auto s = static_cast<std::uint8_t>(sum & 0xFF);
-    return s == 0 ? 1 : s;
+    return PacketChecksum(std::span<const std::uint8_t>(&bytes[2], static_cast<std::size_t>(last - 1)));
 }
 
 void SetWireText(TLPacket &packet, int length)
@@ -33,10 +22,10 @@ void SetWireText(TLPacket &packet, int length)
     packet.WireLength = length;
 }
 
-// Data bytes of the length byte's low nibble, plus 1 more mask byte when bit 3 is set.
+// Data bytes of the length byte's low nibble.
 int DataCount(std::uint8_t lengthByte)
 {
-    return (lengthByte & 0x0F) + 1;
+    return (lengthByte & DataCountBits) + 1;
 }
 
 // Moves the receiver's byte counter on: a frame start sets it to 2, and 24 is followed by 1.
@@ -125,11 +114,11 @@ void EncodePacket(TLPacket &packet)
     }
 
     if (b[mask1] == 0) {
-        b[mask1] = 0xFF;
+        b[mask1] = SubstitutedMask;
         b[5] = static_cast<std::uint8_t>(b[5] | Mask1Substituted);
     }
     if (m == 2 && b[mask2] == 0) {
-        b[mask2] = 0xFF;
+        b[mask2] = SubstitutedMask;
         b[5] = static_cast<std::uint8_t>(b[5] | Mask2Substituted);
     }
 
@@ -166,6 +155,7 @@ void AssemblePacket(TLPacket &packet)
         packet.RxLastByte = c;
         AdvanceBytePos(packet, c);
 
+        // Any phase: a frame start discards what was there and starts collecting.
         if (c == FrameStart) {
             packet.FrameToggle = !packet.FrameToggle;
             ClearPacket(packet);
@@ -175,12 +165,14 @@ void AssemblePacket(TLPacket &packet)
             packet.RxIndex = 1;
             continue;
         }
+        // Waiting (before the first frame start, or after a complete packet): dropped.
         if (packet.RxIndex == 0 || packet.RxIndex > MaxPacketLength)
             continue;
 
+        // Collecting: the length byte (byte 5) tells how long the packet is.
         packet.Bytes[packet.RxIndex] = c;
         if (packet.RxIndex == 5)
-            packet.RxCount = static_cast<std::uint8_t>((c & 0x0F) + 1 + ((c & 0x08) ? 1 : 0));
+            packet.RxCount = static_cast<std::uint8_t>(DataCount(c) + ((c & SecondMaskBit) ? 1 : 0));
         packet.RxExpected = static_cast<std::uint8_t>(packet.RxCount + 6);
         // A command with bit 0x20 and bit 7 clear is a 4-byte short packet;
         // bit 7 set always means a long one.
@@ -191,6 +183,7 @@ void AssemblePacket(TLPacket &packet)
             continue;
         }
 
+        // Complete: count, decode and flag it, and leave the rest queued.
         packet.RxIndex = 0;
         const bool answer = IsAnsweringAddress(packet.Bytes[2], packet.Bytes[3]);
         const bool good = PacketChecksumOk(packet);

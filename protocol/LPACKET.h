@@ -5,9 +5,10 @@
 // On the line 0x00 starts a packet. A short packet (command with bit 0x20) is
 // checksum, address high, address low, command. A long packet adds a length
 // byte, 1..16 data bytes sent with bit 7 set, and one or two mask bytes that
-// carry the data bytes' original bit 7.
+// carry the data bytes' original bit 7. The bits and sizes are in WireFormat.h.
 
 #include "protocol/HexFifo.h"
+#include "protocol/WireFormat.h"
 
 #include <cstdint>
 #include <string>
@@ -18,9 +19,6 @@ struct TPacketBytes {
     std::uint8_t &operator[](int k) { return Data[k - 1]; }
     const std::uint8_t &operator[](int k) const { return Data[k - 1]; }
 };
-
-inline constexpr int MaxPacketLength = 23;
-inline constexpr int MaxDataBytes = 16;
 
 struct TLPacket {
     // The packet and its texts.
@@ -73,7 +71,14 @@ std::int32_t GetWireLength(const TLPacket &packet);
 // --- receiver ---
 // The answering addresses: 0x0901, 0x0902, 0x0101, 0x0102.
 bool IsAnsweringAddress(std::uint8_t high, std::uint8_t low);
-// Takes bytes from the record's FIFO until it is empty or one packet is complete.
+// Takes bytes from the record's FIFO until it is empty or one packet is
+// complete. The record is in one of three phases:
+//   waiting    (RxIndex 0, at start-up): bytes are dropped until a frame start;
+//   collecting (RxIndex 1..23, after a frame start): bytes are stored until
+//              the packet's length is reached; a frame start begins afresh;
+//   complete   (RxIndex back to 0, PacketReady set): the call returns at once
+//              and the bytes behind the packet stay queued; from here the
+//              record waits again, and the next frame start erases the packet.
 void AssemblePacket(TLPacket &packet);
 bool PacketChecksumOk(const TLPacket &packet);
 void DecodePacket(TLPacket &packet);

@@ -8,7 +8,7 @@
 // delivered by nested event loops (modal dialogs, the answer wait of the
 // command exchange).
 
-#include "serial/Ucomm.h"
+#include "serial/CommThread.h"
 
 #include <QCoreApplication>
 #include <QEvent>

@@ -4,7 +4,7 @@
 #include "protocol/Cp1251.h"
 #include "protocol/HexFifo.h"
 #include "protocol/LPACKET.h"
-#include "tools/UDUMP.h"
+#include "serial/ConfigDialog.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -37,9 +37,6 @@ constexpr std::uint32_t ChunkLimit = 65535;
 constexpr std::int32_t BytesPerDumpLine = 16;
 
 const char *const CrLf = "\r\n";
-// Frame start; behind a commutator the device needs the longer 00 FF FF 00.
-const std::string FrameStart(1, '\0');
-const std::string CommutatorPrefix("\x00\xFF\xFF\x00", 4);
 
 const QColor Navy(0x00, 0x00, 0x80);
 const QColor Red(0xFF, 0x00, 0x00);
@@ -55,17 +52,19 @@ void StyleEdit(QLineEdit *edit, const QColor &color)
     edit->setPalette(palette);
 }
 
-QLabel *MakeIcon(QWidget *parent, const char *name, const QString &resource)
+QLabel *MakeIcon(QWidget *parent, const char *name)
 {
     auto *icon = new QLabel(parent);
     icon->setObjectName(QString::fromLatin1(name));
     icon->setFixedSize(IconSize, IconSize);
-    // The skin artwork is linked by the program, not by this window.
-    const QPixmap picture(resource);
+    return icon;
+}
+
+void ShowIcon(QLabel *icon, const QPixmap &picture)
+{
     if (!picture.isNull())
         icon->setPixmap(picture.scaled(IconSize, IconSize, Qt::KeepAspectRatio,
                                        Qt::SmoothTransformation));
-    return icon;
 }
 
 } // namespace
@@ -99,8 +98,9 @@ void TFormIO::CreateControls()
     PanelFace->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     PanelFace->setGeometry(2, 2, 453, 179);
 
-    Image1 = MakeIcon(PanelFace, "Image1", QStringLiteral(":/skin/send_icon.png"));
-    Image2 = MakeIcon(PanelFace, "Image2", QStringLiteral(":/skin/receive_icon.png"));
+    // The pictures are the program's; start-up hands them over (SetIcons).
+    Image1 = MakeIcon(PanelFace, "Image1");
+    Image2 = MakeIcon(PanelFace, "Image2");
 
     auto makeEdit = [](QWidget *owner, const char *name, const char *text) {
         auto *edit = new QLineEdit(QString::fromLatin1(text), owner);
@@ -217,10 +217,25 @@ void TFormIO::FormCreate()
     Comm->SetOnRecived([this](const std::uint8_t *Buffer, std::uint32_t Recived) {
         ComRecived(Buffer, Recived);
     });
+    // CONFIG: the component reads and applies, this window's dialog edits.
+    Comm->SetConfigEditor([this](const std::string &portName, TLineSettings &settings) {
+        TConfigDialog dialog(QString::fromStdString(portName), this);
+        dialog.SetSettings(settings);
+        if (dialog.exec() != QDialog::Accepted)
+            return false;
+        settings = dialog.Settings();
+        return true;
+    });
 
     FSwapFileOpen = false;
     FDumpCount = 0;
     FDumpLine.clear();
+}
+
+void TFormIO::SetIcons(const QPixmap &send, const QPixmap &receive)
+{
+    ShowIcon(Image1, send);
+    ShowIcon(Image2, receive);
 }
 
 void TFormIO::SetHandleReDirect(QObject *receiver)
@@ -243,11 +258,8 @@ void TFormIO::bbSendClick()
     if (line.empty())
         return;
 
-    const TCommandLine request = ParseCommandLine(line);
-    BuildPacket(SendPacket, request.Address, request.Command, request.Data);
-
-    std::string frame = cbUseCommutator->isChecked() ? CommutatorPrefix : FrameStart;
-    frame += GetWireText(SendPacket);
+    // Behind a commutator the device needs the longer prefix.
+    const std::string frame = FramedRequest(SendPacket, line, cbUseCommutator->isChecked());
     Comm->Write(frame.data(), static_cast<std::int32_t>(frame.size()));
 }
 
@@ -276,7 +288,7 @@ void TFormIO::ComRecived(const std::uint8_t *Buffer, std::uint32_t Recived)
                 }
             }
             FifoPush(RxPacket.Fifo, b);
-            if (b != 0)  // frame starts are not shown
+            if (b != FrameStart)  // frame starts are not shown
                 shown += ByteToHex(b);
         }
         if (!shown.empty())
@@ -324,10 +336,8 @@ void TFormIO::bbCFGClick()
 
 void TFormIO::bbDumpClick()
 {
-    if (!DumpWindow)
-        return;
-    DumpWindow->DumpBuffer = RxPacket.Fifo.Buffer;
-    DumpWindow->exec();
+    if (ShowDumpWindow)
+        ShowDumpWindow(RxPacket.Fifo.Buffer);
 }
 
 void TFormIO::closeEvent(QCloseEvent *event)

@@ -11,6 +11,7 @@
 #include <QPointer>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 class QCheckBox;
@@ -20,7 +21,7 @@ class QPushButton;
 class QRadioButton;
 class QFrame;
 class QButtonGroup;
-class TFormDUMP;
+class QPixmap;
 
 // The answer notification (the Windows WM_USER message): posted, not sent.
 inline const QEvent::Type WM_USER_ANSWER = static_cast<QEvent::Type>(QEvent::User);
@@ -32,7 +33,12 @@ public:
     ~TFormIO() override;
 
     TnrComm *Comm = nullptr;   // the program's one serial component
-    TFormDUMP *DumpWindow = nullptr;  // shown by DUMP; set at start-up
+    // Shows the dump window over Buffer, modally (DUMP); start-up wires it in.
+    std::function<void(const std::uint8_t *Buffer)> ShowDumpWindow;
+
+    // The icons left of e_Send and e_Receive, scaled to 30 x 30; start-up
+    // hands them over from the program's pictures.
+    void SetIcons(const QPixmap &send, const QPixmap &receive);
 
     void SetHandleReDirect(QObject *receiver);
 

@@ -3,11 +3,9 @@
 
 #include "serial/Ucomm.h"
 
-#include "serial/ConfigDialog.h"
+#include "serial/CommThread.h"
 
-#include <QApplication>
-#include <QWidget>
-
+#include <cerrno>
 #include <chrono>
 
 namespace {
@@ -27,6 +25,16 @@ void SetDeviceFrame(TLineSettings &settings, std::uint32_t baudRate)
     settings.ByteSize = 8;
     settings.Parity = TParity::None;
     settings.StopBits = TStopBits::One;
+}
+
+// Runs one platform call; a failure goes to failure with the errno it left.
+template <typename Call> TPortError Recorded(TPortFailure &failure, Call call)
+{
+    errno = 0;
+    const TPortError error = call();
+    if (error != TPortError::None)
+        failure = {error, errno};
+    return error;
 }
 
 } // namespace
@@ -69,18 +77,25 @@ void TnrComm::Open()
     PortClose(FHandle);
     FHandle = 0;
 
+    // On failure FActive and the thread stay as they were.
+    if (!FThread->Ready()) {
+        FLastError = {TPortError::Other, 0};  // the receive thread has no wake-up
+        FHandle = -1;
+        return;
+    }
     int handle = -1;
-    if (!FThread->Ready() || PortOpen(PortName(FComPort), handle) != TPortError::None) {
-        FHandle = -1;  // FActive and the thread stay as they were
+    if (Recorded(FLastError, [&] { return PortOpen(PortName(FComPort), handle); }) != TPortError::None) {
+        FHandle = -1;
         return;
     }
     FHandle = handle;
+    FLastError = {};
 
     // Setting results are not examined: a line that refuses one keeps what it had.
-    (void)PortPrepareLine(FHandle);
-    (void)PortReadLineSettings(FHandle, FConfig);
+    (void)Recorded(FLastError, [&] { return PortPrepareLine(FHandle); });
+    (void)Recorded(FLastError, [&] { return PortReadLineSettings(FHandle, FConfig); });
     SetDeviceFrame(FConfig, BaudRateTable[FBaudRate]);
-    (void)PortApplyLineSettings(FHandle, FConfig);
+    (void)Recorded(FLastError, [&] { return PortApplyLineSettings(FHandle, FConfig); });
 
     FThread->Resume(FHandle);
     if (FOnActive)
@@ -113,10 +128,10 @@ void TnrComm::SetBaudRate(TBaudRate value)
         return;
     // On a closed port only the index is kept, for the next open.
     if (HandleValid())
-        (void)PortReadLineSettings(FHandle, FConfig);
+        (void)Recorded(FLastError, [&] { return PortReadLineSettings(FHandle, FConfig); });
     SetDeviceFrame(FConfig, BaudRateTable[value]);
     if (HandleValid())
-        (void)PortApplyLineSettings(FHandle, FConfig);
+        (void)Recorded(FLastError, [&] { return PortApplyLineSettings(FHandle, FConfig); });
     FBaudRate = value;
 }
 
@@ -163,25 +178,50 @@ void TnrComm::Write(const void *Buffer, std::int32_t Count)
         return;
     // The caller reuses its buffer at once: every byte goes to the driver here.
     std::size_t written = 0;
-    (void)PortWrite(FHandle, Buffer, static_cast<std::size_t>(Count), written, WriteTimeout);
+    (void)Recorded(FLastError, [&] {
+        return PortWrite(FHandle, Buffer, static_cast<std::size_t>(Count), written, WriteTimeout);
+    });
     TotalSended += static_cast<std::uint32_t>(written);
+}
+
+bool TnrComm::RaiseRts()
+{
+    if (!HandleValid())
+        return false;
+    errno = 0;
+    if (::RaiseRts(FHandle))
+        return true;
+    const int error = errno;
+    FLastError = {error != 0 ? PortErrorFromErrno(error) : TPortError::Other, error};
+    return false;
 }
 
 void TnrComm::ShowConfigDialog()
 {
     if (HandleValid())
-        (void)PortReadLineSettings(FHandle, FConfig);
+        (void)Recorded(FLastError, [&] { return PortReadLineSettings(FHandle, FConfig); });
 
-    auto *owner = qobject_cast<QWidget *>(parent());
-    if (!owner)
-        owner = QApplication::activeWindow();
-    TConfigDialog dialog(QString::fromStdString(PortName(FComPort)), owner);
-    dialog.SetSettings(FConfig);
-    if (dialog.exec() == QDialog::Accepted)
-        FConfig = dialog.Settings();
+    TLineSettings edited = FConfig;
+    if (FConfigEditor && FConfigEditor(PortName(FComPort), edited))
+        FConfig = edited;
     // Also after Cancel: the settings go back as they were read.
     if (HandleValid())
-        (void)PortApplyLineSettings(FHandle, FConfig);
+        (void)Recorded(FLastError, [&] { return PortApplyLineSettings(FHandle, FConfig); });
+}
+
+void TnrComm::SetConfigEditor(TConfigEditor editor)
+{
+    FConfigEditor = std::move(editor);
+}
+
+TPortFailure TnrComm::LastError() const
+{
+    return FLastError;
+}
+
+void TnrComm::ClearError()
+{
+    FLastError = {};
 }
 
 std::uint32_t TnrComm::TotalRecived() const

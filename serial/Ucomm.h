@@ -6,16 +6,11 @@
 #include "serial/SerialPort.h"
 
 #include <QObject>
-#include <QThread>
 
 #include <array>
-#include <atomic>
-#include <condition_variable>
-#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
 
 enum TComPort : std::uint8_t { cpCOM1, cpCOM2, cpCOM3, cpCOM4 };
@@ -36,69 +31,21 @@ inline constexpr std::array<std::uint32_t, 18> BaudRateTable = {
 using TOnRecived = std::function<void(const std::uint8_t *Buffer, std::uint32_t Recived)>;
 using TNotifyEvent = std::function<void(QObject *Sender)>;
 
-// The receive thread. While its component has the port open it waits for
-// received bytes, reads what is queued (at most one buffer) and hands that
-// chunk to OnRecived on the GUI thread, waiting until the handler is done.
-// Park, Resume and Stop come from the GUI thread only.
-class TCommThread : public QThread {
-    Q_OBJECT
-public:
-    static constexpr std::size_t BufferSize = 16384;
+class TCommThread;  // serial/CommThread.h
 
-    TCommThread();
-    ~TCommThread() override;
+// A failed platform call of the component: what it means to the component,
+// and the system's error number as the call left it (0 when the failure came
+// from no system call).
+struct TPortFailure {
+    TPortError Error = TPortError::None;
+    int Errno = 0;
 
-    // Creates the wake-up and clears the stop request; false when the wake-up
-    // cannot be had (the component then refuses to open).
-    bool Prepare();
-    bool Ready() const { return FWake >= 0; }
-
-    // Lets the thread serve handle until the next Park.
-    void Resume(int handle);
-    // Returns once the thread no longer touches its handle; a hand-over that
-    // has not been handled yet is dropped.
-    void Park();
-    // Ends the thread body and waits for it; never blocks on a hand-over.
-    void Stop();
-
-protected:
-    void run() override;  // Execute
-    void customEvent(QEvent *event) override;
-
-private:
-    friend class TnrComm;  // reads and resets the total, holds the handler
-
-    // Waits while parked; false when the thread is to end. handle is the line to serve.
-    bool WaitForRun(int &handle);
-    // Serves one open line until a park or stop request.
-    void ServeLine(int handle);
-    bool RunRequested();
-    // Blocks until a park or stop request (after a wait that cannot work).
-    void WaitForRequest();
-    // Posts the chunk of count bytes in FBuffer to the GUI thread and waits
-    // until it is handled or dropped.
-    void HandOver(std::uint32_t count);
-    void DoRecived(std::uint64_t sequence);
-    void Abandon();  // under FLock
-
-    int FComHandle = 0;  // written only while parked
-    std::atomic<std::uint32_t> FTotalRecived{0};  // added by the thread, reset while parked
-    TOnRecived FOnRecived;  // read and written on the GUI thread only
-    std::atomic<bool> FStop{false};
-    int FWake = -1;
-
-    std::mutex FLock;
-    std::condition_variable FChanged;
-    bool FRunRequested = false;  // Resume .. Park
-    bool FParked = true;         // the thread sits in WaitForRun
-    bool FFinished = false;      // the body has ended
-    bool FInHandler = false;     // OnRecived runs and reads FBuffer
-    std::uint64_t FLastSequence = 0;
-    std::uint64_t FPending = 0;  // hand-over waiting for the GUI; 0 when none
-    std::uint32_t FRecived = 0;  // bytes of the pending chunk
-
-    std::array<std::uint8_t, BufferSize> FBuffer{};
+    friend bool operator==(const TPortFailure &, const TPortFailure &) = default;
 };
+
+// Shows the port's line settings for editing: given the port's name and the
+// settings as read, changes them and answers true when the operator accepts.
+using TConfigEditor = std::function<bool(const std::string &PortName, TLineSettings &Settings)>;
 
 class TnrComm : public QObject {
     Q_OBJECT
@@ -132,8 +79,23 @@ public:
     // Hands all Count bytes to the kernel before returning; nothing on a closed port.
     void Write(const void *Buffer, std::int32_t Count);
 
-    // Our own line-settings dialog in place of the system's.
+    // Raises the RTS line of the open port; false when it cannot (a closed
+    // port, or a line without modem lines such as a pseudo-terminal).
+    bool RaiseRts();
+
+    // Our own line-settings dialog in place of the system's: reads the
+    // settings, lets the editor change them and applies them, also after
+    // Cancel (then as they were read). The terminal window installs the
+    // dialog; without an editor the settings go back unchanged.
     void ShowConfigDialog();
+    void SetConfigEditor(TConfigEditor editor);
+
+    // The last failure of the component's platform calls (open, line
+    // settings, write, RTS); a successful open starts afresh. Like
+    // QSerialPort::error(), it is only read, never reported: callers of this
+    // program look at Active.
+    TPortFailure LastError() const;
+    void ClearError();
 
     std::uint32_t TotalRecived() const;
     std::uint32_t TotalSended = 0;  // bytes written since the last open
@@ -153,4 +115,6 @@ private:
     TComPort FComPort = cpCOM1;
     std::unique_ptr<TCommThread> FThread;
     bool FActive = false;
+    TConfigEditor FConfigEditor;
+    TPortFailure FLastError;
 };

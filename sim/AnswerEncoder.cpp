@@ -1,26 +1,22 @@
 #include "sim/AnswerEncoder.h"
 
 #include "protocol/LPACKET.h"
+#include "protocol/WireFormat.h"
 
 namespace {
 
-constexpr std::uint8_t ShortCommandBit = 0x20;
-constexpr std::uint8_t HighBit = 0x80;
+// The checksum of an encoded packet (no frame prefix) from its bytes 2..end.
+std::uint8_t ChecksumOfWire(const std::string &wire)
+{
+    return PacketChecksum(std::span<const std::uint8_t>(
+        reinterpret_cast<const std::uint8_t *>(wire.data()) + 1, wire.size() - 1));
+}
 
 } // namespace
 
 AnswerEncoder::AnswerEncoder() : m_packet(std::make_unique<TLPacket>())
 {
     ResetPacketRecord(*m_packet);
-}
-
-std::uint8_t WireChecksum(const std::string &wire)
-{
-    unsigned sum = 0;
-    for (std::size_t i = 1; i < wire.size(); ++i)
-        sum += static_cast<std::uint8_t>(wire[i]);
-    const auto s = static_cast<std::uint8_t>(sum & 0xFF);
-    return s == 0 ? 1 : s;
 }
 
 std::string AnswerEncoder::Encode(std::uint16_t from, std::uint8_t command, const std::string &data,
@@ -38,11 +34,11 @@ std::string AnswerEncoder::Encode(std::uint16_t from, std::uint8_t command, cons
     std::string wire = GetWireText(*m_packet);
     if (shortCommand) {
         wire[3] = static_cast<char>(command | HighBit);
-        wire[0] = static_cast<char>(WireChecksum(wire));
+        wire[0] = static_cast<char>(ChecksumOfWire(wire));
     }
     if (badChecksum) {
         const auto good = static_cast<std::uint8_t>(wire[0]);
         wire[0] = static_cast<char>(good == 0xFF ? 0x01 : good + 1);
     }
-    return std::string(1, '\0') + wire;
+    return std::string(FramePrefix) + wire;
 }

@@ -27,7 +27,3 @@ public:
 private:
     std::unique_ptr<TLPacket> m_packet;  // ~1 MiB because of its FIFO
 };
-
-// The packet checksum over bytes 2..end of `wire` (no frame-start byte):
-// their sum modulo 256, 0 sent as 1.
-std::uint8_t WireChecksum(const std::string &wire);

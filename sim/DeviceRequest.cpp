@@ -1,6 +1,7 @@
 #include "sim/DeviceRequest.h"
 
 #include "protocol/HexFifo.h"
+#include "protocol/WireFormat.h"
 
 DeviceRequest ReadRequest(const TLPacket &packet)
 {
@@ -8,8 +9,8 @@ DeviceRequest ReadRequest(const TLPacket &packet)
     request.Address = static_cast<std::uint16_t>((packet.Bytes[2] << 8) | packet.Bytes[3]);
     request.Command = packet.Bytes[4];
     const std::uint8_t lengthByte = packet.Bytes[5];
-    if ((lengthByte & 0x80) != 0) {
-        const int count = (lengthByte & 0x0F) + 1;
+    if ((lengthByte & HighBit) != 0) {
+        const int count = (lengthByte & DataCountBits) + 1;
         for (int k = 1; k <= count; ++k)
             request.Data.push_back(static_cast<char>(packet.Bytes[5 + k]));
     }

@@ -3,30 +3,48 @@
 // Call InitArtwork() once after the QApplication exists and before the first
 // picture is loaded: a resource inside a static library is not registered on
 // its own.
+//
+// This header is the one list of the pictures. The generator draws each of
+// them under its name and size, the build reads the file names from the
+// ":/skin/..." texts below (app/artwork/CMakeLists.txt), and every window
+// loads them through these constants.
 
 void InitArtwork();
 
+// One picture: its resource path and its designed size.
+struct TPicture {
+    const char *Resource;
+    int Width;
+    int Height;
+};
+
 // Main window skin (24-bit RGB).
-inline constexpr const char *kBackground = ":/skin/background.png";  // 632 x 446
-inline constexpr const char *kFile1 = ":/skin/file_1.png";            // 100 x 44, highlighted
-inline constexpr const char *kFile2 = ":/skin/file_2.png";            // 100 x 44, pressed
-inline constexpr const char *kStart1 = ":/skin/start_1.png";          // 138 x 40, highlighted
-inline constexpr const char *kStart2 = ":/skin/start_2.png";          // 138 x 40, pressed
-inline constexpr const char *kExit1 = ":/skin/exit_1.png";            // 113 x 45, highlighted
-inline constexpr const char *kExit2 = ":/skin/exit_2.png";            // 113 x 45, pressed
-inline constexpr const char *kInfo1 = ":/skin/info_1.png";            // 44 x 58, highlighted
-inline constexpr const char *kInfo2 = ":/skin/info_2.png";            // 44 x 58, pressed
-inline constexpr const char *kInfo3 = ":/skin/info_3.png";            // 44 x 58, passive
-inline constexpr const char *kBannerColor = ":/skin/banner_color.png";  // 400 x 150
-inline constexpr const char *kBannerBW = ":/skin/banner_bw.png";        // 400 x 150, grey twin
-inline constexpr const char *kGirlColor = ":/skin/girl_color.png";      // 69 x 171
-inline constexpr const char *kGirlBW = ":/skin/girl_bw.png";            // 69 x 171, grey twin
+inline constexpr TPicture kBackground{":/skin/background.png", 632, 446};
+inline constexpr TPicture kFile1{":/skin/file_1.png", 100, 44};            // highlighted
+inline constexpr TPicture kFile2{":/skin/file_2.png", 100, 44};            // pressed
+inline constexpr TPicture kStart1{":/skin/start_1.png", 138, 40};          // highlighted
+inline constexpr TPicture kStart2{":/skin/start_2.png", 138, 40};          // pressed
+inline constexpr TPicture kExit1{":/skin/exit_1.png", 113, 45};            // highlighted
+inline constexpr TPicture kExit2{":/skin/exit_2.png", 113, 45};            // pressed
+inline constexpr TPicture kInfo1{":/skin/info_1.png", 44, 58};             // highlighted
+inline constexpr TPicture kInfo2{":/skin/info_2.png", 44, 58};             // pressed
+inline constexpr TPicture kInfo3{":/skin/info_3.png", 44, 58};             // passive
+inline constexpr TPicture kBannerColor{":/skin/banner_color.png", 400, 150};
+inline constexpr TPicture kBannerBW{":/skin/banner_bw.png", 400, 150};     // grey twin
+inline constexpr TPicture kGirlColor{":/skin/girl_color.png", 69, 171};
+inline constexpr TPicture kGirlBW{":/skin/girl_bw.png", 69, 171};          // grey twin
 
 // Icons (with alpha).
-inline constexpr const char *kIcon = ":/skin/icon.png";                  // 32 x 32, window icon
-inline constexpr const char *kSendIcon = ":/skin/send_icon.png";         // 30 x 30
-inline constexpr const char *kReceiveIcon = ":/skin/receive_icon.png";   // 30 x 30
+inline constexpr TPicture kIcon{":/skin/icon.png", 32, 32};                // window icon
+inline constexpr TPicture kSendIcon{":/skin/send_icon.png", 30, 30};
+inline constexpr TPicture kReceiveIcon{":/skin/receive_icon.png", 30, 30};
 
 // Banner of the demo update package: a complete 8-bit BMP file, 400 x 150,
 // small enough for a package's banner region (at most 65,532 bytes).
-inline constexpr const char *kSampleBanner = ":/skin/sample_banner.bmp";
+inline constexpr TPicture kSampleBanner{":/skin/sample_banner.bmp", 400, 150};
+
+inline constexpr TPicture kAllPictures[] = {
+    kBackground, kFile1,  kFile2,       kStart1,   kStart2,    kExit1,  kExit2,
+    kInfo1,      kInfo2,  kInfo3,       kBannerColor, kBannerBW, kGirlColor, kGirlBW,
+    kIcon,       kSendIcon, kReceiveIcon, kSampleBanner,
+};

@@ -1,5 +1,6 @@
 #include "app/screenshot/SamplePackage.h"
 
+#include "app/artwork/Artwork.h"
 #include "package/PackageBuilder.h"
 #include "protocol/Cp1251.h"
 
@@ -21,7 +22,7 @@ constexpr const char *SampleNotes =
 
 std::string SampleBanner()
 {
-    QFile banner(QStringLiteral(":/skin/sample_banner.bmp"));
+    QFile banner(QString::fromLatin1(kSampleBanner.Resource));
     if (!banner.open(QIODevice::ReadOnly))
         return {};
     return banner.readAll().toStdString();

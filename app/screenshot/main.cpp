@@ -104,7 +104,7 @@ public:
         auto answer = std::make_unique<TLPacket>();
         ResetPacketRecord(*answer);
         BuildPacket(*answer, 0x0901, 'H', "0");
-        const std::string wire = std::string(1, '\0') + GetWireText(*answer);
+        const std::string wire = std::string(FramePrefix) + GetWireText(*answer);
         if (FMaster < 0 || write(FMaster, wire.data(), wire.size()) != static_cast<ssize_t>(wire.size()))
             return;
         QDeadlineTimer deadline(2000);

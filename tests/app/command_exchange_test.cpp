@@ -41,7 +41,7 @@ private:
         auto answer = std::make_unique<TLPacket>();
         ResetPacketRecord(*answer);
         BuildPacket(*answer, 0x0901, 'H', AnswerData);
-        const std::string wire = std::string(1, '\0') + GetWireText(*answer);
+        const std::string wire = std::string(FramePrefix) + GetWireText(*answer);
         ASSERT_EQ(write(FMaster, wire.data(), wire.size()), static_cast<ssize_t>(wire.size()));
     }
 

@@ -3,6 +3,7 @@
 #include "app/StatusLog.h"
 #include "app/Startup.h"
 #include "app/UOther.h"
+#include "protocol/LPACKET.h"
 #include "serial/UIO.h"
 #include "tools/UDUMP.h"
 
@@ -11,6 +12,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTimer>
 
 namespace {
@@ -116,7 +118,6 @@ TEST_F(StartUpTest, ProgramWindowsInTheirOrder)
 {
     CreateProgramWindows();
     ASSERT_TRUE(FormMain && FormIO && FormOther && FormDUMP);
-    EXPECT_EQ(FormIO->DumpWindow, FormDUMP);
     EXPECT_EQ(FormDUMP->PlaceBeside, FormMain);
     EXPECT_EQ(FormOther->windowTitle(), QStringLiteral(" *"));
     EXPECT_EQ(FormOther->size(), QSize(696, 480));
@@ -127,6 +128,33 @@ TEST_F(StartUpTest, ProgramWindowsInTheirOrder)
     EXPECT_FALSE(FormOther->isVisible());
     EXPECT_FALSE(FormIO->isVisible());
     EXPECT_FALSE(FormDUMP->isVisible());
+    delete FormDUMP;
+    FormDUMP = nullptr;
+    delete FormOther;
+    FormOther = nullptr;
+}
+
+TEST_F(StartUpTest, TheTerminalGetsItsIconsAndTheDumpWindow)
+{
+    CreateProgramWindows();
+    ASSERT_TRUE(FormIO && FormDUMP);
+    for (const QLabel *icon : {FormIO->Image1, FormIO->Image2}) {
+        EXPECT_FALSE(icon->pixmap().isNull()) << icon->objectName().toStdString();
+        EXPECT_EQ(icon->pixmap().size(), QSize(30, 30)) << icon->objectName().toStdString();
+    }
+
+    // DUMP shows the dump window modally over the receive buffer.
+    const std::uint8_t *shownBuffer = nullptr;
+    bool wasModal = false;
+    QTimer::singleShot(0, FormDUMP, [&] {
+        shownBuffer = FormDUMP->DumpBuffer;
+        wasModal = FormDUMP->isVisible() && FormDUMP->isModal();
+        FormDUMP->reject();
+    });
+    FormIO->bbDump->click();
+    EXPECT_EQ(shownBuffer, RxPacket.Fifo.Buffer);
+    EXPECT_TRUE(wasModal);
+
     delete FormDUMP;
     FormDUMP = nullptr;
     delete FormOther;

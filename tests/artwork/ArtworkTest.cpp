@@ -1,6 +1,7 @@
 #include "app/artwork/Artwork.h"
 #include "app/artwork/Luminance.h"
 
+#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QtEndian>
@@ -10,10 +11,15 @@
 namespace {
 
 struct Picture {
-    const char *path;
-    int width;
+    TPicture listed;
+    int width;  // the designed sizes, written out here on their own
     int height;
 };
+
+QString PathOf(const TPicture &picture)
+{
+    return QString::fromLatin1(picture.Resource);
+}
 
 class ArtworkTest : public ::testing::Test {
 protected:
@@ -30,32 +36,50 @@ TEST_F(ArtworkTest, EveryPictureLoadsWithItsSize)
         {kGirlColor, 69, 171},   {kGirlBW, 69, 171},      {kIcon, 32, 32},
         {kSendIcon, 30, 30},     {kReceiveIcon, 30, 30},  {kSampleBanner, 400, 150},
     };
-    for (const Picture &picture : pictures) {
-        SCOPED_TRACE(picture.path);
-        const QImage image(QString::fromLatin1(picture.path));
+    ASSERT_EQ(std::size(pictures), std::size(kAllPictures));
+    for (std::size_t i = 0; i < std::size(pictures); ++i) {
+        const Picture &picture = pictures[i];
+        SCOPED_TRACE(picture.listed.Resource);
+        EXPECT_STREQ(kAllPictures[i].Resource, picture.listed.Resource);
+        EXPECT_EQ(picture.listed.Width, picture.width);
+        EXPECT_EQ(picture.listed.Height, picture.height);
+        const QImage image(PathOf(picture.listed));
         ASSERT_FALSE(image.isNull());
         EXPECT_EQ(image.width(), picture.width);
         EXPECT_EQ(image.height(), picture.height);
     }
 }
 
+// The resources hold the list and nothing else: a picture drawn under a name
+// the windows do not use would be as wrong as a listed one that is missing.
+TEST_F(ArtworkTest, TheResourcesAreExactlyTheList)
+{
+    QStringList listed;
+    for (const TPicture &picture : kAllPictures)
+        listed << PathOf(picture).section(QLatin1Char('/'), -1);
+    QStringList present = QDir(QStringLiteral(":/skin")).entryList(QDir::Files);
+    listed.sort();
+    present.sort();
+    EXPECT_EQ(present, listed);
+}
+
 TEST_F(ArtworkTest, SkinPicturesAreOpaqueAndTheIconsAreNot)
 {
-    for (const char *path : {kBackground, kFile1, kStart2, kInfo3, kBannerColor, kGirlColor})
-        EXPECT_FALSE(QImage(QString::fromLatin1(path)).hasAlphaChannel()) << path;
+    for (const TPicture &picture : {kBackground, kFile1, kStart2, kInfo3, kBannerColor, kGirlColor})
+        EXPECT_FALSE(QImage(PathOf(picture)).hasAlphaChannel()) << picture.Resource;
     // Round icons need transparent corners.
-    EXPECT_EQ(qAlpha(QImage(QString::fromLatin1(kSendIcon)).pixel(0, 0)), 0);
+    EXPECT_EQ(qAlpha(QImage(PathOf(kSendIcon)).pixel(0, 0)), 0);
 }
 
 // The progress display swaps grey columns for colour ones, so each grey twin
 // must be its colour picture's luminance, pixel for pixel.
 TEST_F(ArtworkTest, GreyTwinsAreTheLuminanceOfTheirColourPictures)
 {
-    const std::pair<const char *, const char *> twins[] = {{kBannerColor, kBannerBW}, {kGirlColor, kGirlBW}};
-    for (const auto &[colourPath, greyPath] : twins) {
-        SCOPED_TRACE(greyPath);
-        const QImage colour(QString::fromLatin1(colourPath));
-        const QImage grey(QString::fromLatin1(greyPath));
+    const std::pair<TPicture, TPicture> twins[] = {{kBannerColor, kBannerBW}, {kGirlColor, kGirlBW}};
+    for (const auto &[colourPicture, greyPicture] : twins) {
+        SCOPED_TRACE(greyPicture.Resource);
+        const QImage colour(PathOf(colourPicture));
+        const QImage grey(PathOf(greyPicture));
         ASSERT_EQ(colour.size(), grey.size());
         bool colourfulSomewhere = false;
         for (int y = 0; y < grey.height(); y += 7) {
@@ -74,7 +98,7 @@ TEST_F(ArtworkTest, GreyTwinsAreTheLuminanceOfTheirColourPictures)
 
 TEST_F(ArtworkTest, SampleBannerIsAnIndexedBmpThatFitsAPackage)
 {
-    QFile file(QString::fromLatin1(kSampleBanner));
+    QFile file(PathOf(kSampleBanner));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QByteArray bytes = file.readAll();
     ASSERT_GE(bytes.size(), 54);
@@ -88,7 +112,7 @@ TEST_F(ArtworkTest, SampleBannerIsAnIndexedBmpThatFitsAPackage)
     ASSERT_FALSE(picture.isNull());
     EXPECT_EQ(picture.size(), QSize(400, 150));
     // It must not be mistaken for the built-in banner.
-    const QImage builtIn(QString::fromLatin1(kBannerColor));
+    const QImage builtIn(PathOf(kBannerColor));
     EXPECT_NE(picture.convertToFormat(QImage::Format_RGB888), builtIn.convertToFormat(QImage::Format_RGB888));
 }
 

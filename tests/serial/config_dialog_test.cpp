@@ -1,94 +1,52 @@
-// The line-settings dialog, alone and as the CONFIG button shows it.
+// ShowConfigDialog of the component: it reads the line settings, lets the
+// installed editor change them and applies the result, also after Cancel.
+// The terminal window's dialog is tested with the terminal.
 
 #include "MasterTermios.h"
 #include "SerialFixture.h"
-#include "serial/ConfigDialog.h"
-
-#include <QApplication>
-#include <QComboBox>
-#include <QDialogButtonBox>
-#include <QPushButton>
-#include <QTimer>
 
 #include <functional>
+#include <string>
 
 namespace {
 
-void Choose(QComboBox *box, int data)
-{
-    const int index = box->findData(data);
-    ASSERT_GE(index, 0);
-    box->setCurrentIndex(index);
-}
-
-TEST(ConfigDialog, ShowsAndReturnsEverySetting)
-{
-    TConfigDialog dialog(QStringLiteral("COM2"));
-    EXPECT_TRUE(dialog.windowTitle().endsWith(QStringLiteral("COM2")));
-    const TLineSettings shown{19200, 7, TParity::Even, TStopBits::Two, TFlowControl::Hardware};
-    dialog.SetSettings(shown);
-    EXPECT_EQ(dialog.cbBaudRate->currentText(), QStringLiteral("19200"));
-    EXPECT_EQ(dialog.cbDataBits->currentData().toInt(), 7);
-    EXPECT_EQ(dialog.cbParity->currentData().toInt(), static_cast<int>(TParity::Even));
-    EXPECT_EQ(dialog.cbStopBits->currentData().toInt(), static_cast<int>(TStopBits::Two));
-    EXPECT_EQ(dialog.cbFlowControl->currentData().toInt(), static_cast<int>(TFlowControl::Hardware));
-    EXPECT_EQ(dialog.Settings(), shown);
-
-    dialog.cbBaudRate->setCurrentText(QStringLiteral("11520"));
-    Choose(dialog.cbDataBits, 8);
-    Choose(dialog.cbParity, static_cast<int>(TParity::Mark));
-    Choose(dialog.cbStopBits, static_cast<int>(TStopBits::One));
-    Choose(dialog.cbFlowControl, static_cast<int>(TFlowControl::XonXoff));
-    EXPECT_EQ(dialog.Settings(),
-              (TLineSettings{11520, 8, TParity::Mark, TStopBits::One, TFlowControl::XonXoff}));
-
-    // A speed text that is no speed keeps the speed shown first.
-    dialog.cbBaudRate->setCurrentText(QString());
-    EXPECT_EQ(dialog.Settings().BaudRate, 19200u);
-}
-
-TEST(ConfigDialog, ControlsCarryTheirNames)
-{
-    TConfigDialog dialog(QStringLiteral("COM1"));
-    for (const char *name : {"cbBaudRate", "cbDataBits", "cbParity", "cbStopBits", "cbFlowControl"})
-        EXPECT_NE(dialog.findChild<QComboBox *>(QString::fromLatin1(name)), nullptr) << name;
-    EXPECT_NE(dialog.findChild<QPushButton *>(QStringLiteral("bbOK")), nullptr);
-    EXPECT_NE(dialog.findChild<QPushButton *>(QStringLiteral("bbCancel")), nullptr);
-}
-
 class ShowConfigDialogTest : public SerialFixture {
 protected:
-    // Runs ShowConfigDialog; act gets the dialog once it is up.
-    void ShowWith(const std::function<void(TConfigDialog &)> &act)
+    // Runs ShowConfigDialog with an editor that records what it was given and
+    // lets act change the settings; act's result is the operator's answer.
+    void ShowWith(const std::function<bool(TLineSettings &)> &act)
     {
-        bool acted = false;
-        QTimer::singleShot(0, [&] {
-            auto *dialog = qobject_cast<TConfigDialog *>(QApplication::activeModalWidget());
-            ASSERT_NE(dialog, nullptr);
-            acted = true;
-            act(*dialog);
+        int calls = 0;
+        Comm->SetConfigEditor([&](const std::string &portName, TLineSettings &settings) {
+            ++calls;
+            ShownPort = portName;
+            Shown = settings;
+            return act(settings);
         });
         Comm->ShowConfigDialog();
-        EXPECT_TRUE(acted);
+        EXPECT_EQ(calls, 1);
     }
+
+    std::string ShownPort;
+    TLineSettings Shown;
 };
 
 TEST_F(ShowConfigDialogTest, AcceptAppliesTheChosenSettings)
 {
     ASSERT_TRUE(Reopen(cbr9600));
-    ShowWith([this](TConfigDialog &dialog) {
-        EXPECT_EQ(dialog.Settings(),
-                  (TLineSettings{9600, 8, TParity::None, TStopBits::One, TFlowControl::None}));
+    ShowWith([this](TLineSettings &settings) {
         // Chunks keep coming while the dialog is up.
-        ASSERT_TRUE(Line.Write({0x42}));
-        ASSERT_TRUE(WaitForReceived(1));
+        EXPECT_TRUE(Line.Write({0x42}));
+        EXPECT_TRUE(WaitForReceived(1));
         // A pseudo-terminal keeps 8 bits without parity whatever it is told;
         // speed, stop bits and flow control it keeps.
-        dialog.cbBaudRate->setCurrentText(QStringLiteral("19200"));
-        Choose(dialog.cbStopBits, static_cast<int>(TStopBits::Two));
-        Choose(dialog.cbFlowControl, static_cast<int>(TFlowControl::XonXoff));
-        dialog.bbButtons->button(QDialogButtonBox::Ok)->click();
+        settings.BaudRate = 19200;
+        settings.StopBits = TStopBits::Two;
+        settings.FlowControl = TFlowControl::XonXoff;
+        return true;
     });
+    EXPECT_EQ(ShownPort, "COM1");
+    EXPECT_EQ(Shown, (TLineSettings{9600, 8, TParity::None, TStopBits::One, TFlowControl::None}));
     const TMasterView view = ReadMasterView(Line.Master());
     EXPECT_EQ(view.OutputSpeed, 19200u);
     EXPECT_TRUE(view.TwoStopBits);
@@ -107,24 +65,36 @@ TEST_F(ShowConfigDialogTest, AcceptAppliesTheChosenSettings)
 TEST_F(ShowConfigDialogTest, CancelAppliesTheSettingsAsRead)
 {
     ASSERT_TRUE(Reopen(cbr57600));
-    ShowWith([](TConfigDialog &dialog) {
-        dialog.cbBaudRate->setCurrentText(QStringLiteral("300"));
-        dialog.bbButtons->button(QDialogButtonBox::Cancel)->click();
+    ShowWith([](TLineSettings &settings) {
+        settings.BaudRate = 300;
+        settings.Parity = TParity::Even;
+        return false;
     });
+    EXPECT_EQ(Shown.BaudRate, 57600u);
     const TMasterView view = ReadMasterView(Line.Master());
     EXPECT_EQ(view.OutputSpeed, 57600u);
     EXPECT_EQ(view.DataBits, 8u);
     EXPECT_FALSE(view.Parity);
+    EXPECT_EQ(Comm->BaudRate(), cbr57600);
 }
 
 TEST_F(ShowConfigDialogTest, ClosedPortShowsTheStoredSpeedAndTouchesNoLine)
 {
     Comm->SetBaudRate(cbr4800);
-    ShowWith([](TConfigDialog &dialog) {
-        EXPECT_EQ(dialog.cbBaudRate->currentText(), QStringLiteral("4800"));
-        dialog.accept();
-    });
+    Comm->SetComPort(cpCOM3);
+    ShowWith([](TLineSettings &) { return true; });
+    EXPECT_EQ(ShownPort, "COM3");
+    EXPECT_EQ(Shown.BaudRate, 4800u);
     EXPECT_FALSE(Comm->Active());
+    EXPECT_EQ(Comm->LastError(), TPortFailure{});
+}
+
+TEST_F(ShowConfigDialogTest, WithoutAnEditorTheSettingsGoBackAsRead)
+{
+    ASSERT_TRUE(Reopen(cbr57600));
+    Comm->ShowConfigDialog();
+    EXPECT_EQ(ReadMasterView(Line.Master()).OutputSpeed, 57600u);
+    EXPECT_EQ(Comm->BaudRate(), cbr57600);
 }
 
 } // namespace

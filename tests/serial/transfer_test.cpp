@@ -1,6 +1,7 @@
 // Bytes on the wire: writes, chunks of received bytes and their counts.
 
 #include "SerialFixture.h"
+#include "serial/CommThread.h"
 
 #include <QDialog>
 #include <QEventLoop>

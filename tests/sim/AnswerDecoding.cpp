@@ -1,5 +1,7 @@
 #include "AnswerDecoding.h"
 
+#include "protocol/AnswerText.h"
+
 AnswerAssembler::AnswerAssembler() : m_packet(std::make_unique<TLPacket>())
 {
     ResetPacketRecord(*m_packet);
@@ -20,7 +22,7 @@ std::optional<DecodedAnswer> AnswerAssembler::Push(const std::string &bytes)
         answer.Command = m_packet->Bytes[4];
         answer.IsAnswer = m_packet->IsAnswer;
         answer.ChecksumOk = m_packet->GoodAnswerCount + m_packet->GoodOtherCount != goodBefore;
-        answer.Text = AnswerTextOf(m_packet->CharText);
+        answer.Text = AnswerText(m_packet->CharText);
         return answer;
     }
     return std::nullopt;
@@ -30,10 +32,4 @@ std::optional<DecodedAnswer> DecodeAnswer(const std::string &wire)
 {
     AnswerAssembler assembler;
     return assembler.Push(wire);
-}
-
-std::string AnswerTextOf(const std::string &charText)
-{
-    const std::string held = charText.substr(0, charText.find('\0'));
-    return held.size() < 6 ? std::string() : held.substr(5, 16);
 }

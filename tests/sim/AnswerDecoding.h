@@ -1,6 +1,6 @@
 #pragma once
 // Reads answers back the way the tool does: through the protocol's receiver,
-// then characters 6..21 of the character rendering, cut at its first 0x00.
+// then the answer text of the character rendering.
 
 #include "protocol/LPACKET.h"
 
@@ -31,6 +31,3 @@ private:
 
 // Decodes one complete answer (frame-start byte included).
 std::optional<DecodedAnswer> DecodeAnswer(const std::string &wire);
-
-// The answer text rule on its own.
-std::string AnswerTextOf(const std::string &charText);

@@ -32,10 +32,7 @@ SimLineClient::~SimLineClient()
 
 std::string SimLineClient::Send(const std::string &commandLine, bool commutatorPrefix)
 {
-    const TCommandLine parsed = ParseCommandLine(commandLine);
-    BuildPacket(*m_request, parsed.Address, parsed.Command, parsed.Data);
-    const std::string prefix = commutatorPrefix ? std::string("\0\xFF\xFF\0", 4) : std::string(1, '\0');
-    const std::string bytes = prefix + GetWireText(*m_request);
+    const std::string bytes = FramedRequest(*m_request, commandLine, commutatorPrefix);
     return WriteRaw(bytes) ? bytes : std::string();
 }
 

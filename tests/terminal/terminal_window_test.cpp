@@ -3,8 +3,6 @@
 
 #include "TerminalFixture.h"
 
-#include "tools/UDUMP.h"
-
 #include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
@@ -96,20 +94,14 @@ TEST_F(TerminalTest, ShownWindowShowsThePanelAndCutsOffTheSpareEdits)
     Form->close();
 }
 
-TEST_F(TerminalTest, DumpButtonShowsTheDumpWindowOverTheReceiveBuffer)
+TEST_F(TerminalTest, DumpButtonHandsTheReceiveBufferToTheDumpWindow)
 {
-    TFormDUMP dump;
-    Form->DumpWindow = &dump;
-    const std::uint8_t *shownBuffer = nullptr;
-    bool wasModal = false;
-    QTimer::singleShot(0, &dump, [&] {
-        shownBuffer = dump.DumpBuffer;
-        wasModal = dump.isVisible() && dump.isModal();
-        dump.reject();
-    });
+    Form->bbDump->click();  // nothing wired in: nothing happens
+
+    std::vector<const std::uint8_t *> shown;
+    Form->ShowDumpWindow = [&](const std::uint8_t *Buffer) { shown.push_back(Buffer); };
     Form->bbDump->click();
-    EXPECT_EQ(shownBuffer, RxPacket.Fifo.Buffer);
-    EXPECT_TRUE(wasModal);
+    EXPECT_EQ(shown, std::vector<const std::uint8_t *>{RxPacket.Fifo.Buffer});
 }
 
 TEST_F(TerminalTest, ConfigButtonShowsThePortSettingsDialog)

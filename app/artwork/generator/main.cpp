@@ -5,6 +5,7 @@
 // depends on nothing but this code and the installed fonts. --preview also
 // writes preview.png, the window put together from its parts.
 
+#include "app/artwork/Artwork.h"
 #include "app/artwork/Luminance.h"
 #include "app/artwork/generator/BannerArt.h"
 #include "app/artwork/generator/ButtonArt.h"
@@ -19,8 +20,38 @@
 #include <QGuiApplication>
 
 #include <cstdio>
+#include <iterator>
 #include <utility>
 #include <vector>
+
+namespace {
+
+// The file a listed picture is written to: its resource path without ":/skin/".
+QString FileNameOf(const TPicture &picture)
+{
+    return QString::fromLatin1(picture.Resource).section(QLatin1Char('/'), -1);
+}
+
+// The drawn pictures must be the list, in its order, each at its size: a
+// picture drawn but not listed, or listed but not drawn, fails the build.
+bool MatchesTheList(const std::vector<std::pair<TPicture, QImage>> &pictures)
+{
+    bool ok = std::size(kAllPictures) == pictures.size();
+    for (std::size_t i = 0; ok && i < pictures.size(); ++i) {
+        const auto &[listed, picture] = pictures[i];
+        ok = QLatin1String(listed.Resource) == QLatin1String(kAllPictures[i].Resource)
+             && picture.size() == QSize(listed.Width, listed.Height);
+        if (!ok)
+            std::fprintf(stderr, "korvana-artgen: %s is not the list's picture %zu or not %d x %d\n",
+                         listed.Resource, i + 1, listed.Width, listed.Height);
+    }
+    if (std::size(kAllPictures) != pictures.size())
+        std::fprintf(stderr, "korvana-artgen: %zu pictures drawn, %zu listed\n", pictures.size(),
+                     std::size(kAllPictures));
+    return ok;
+}
+
+} // namespace
 
 int main(int argc, char **argv)
 {
@@ -45,38 +76,40 @@ int main(int argc, char **argv)
     const QImage banner = DrawColourBanner();
     const QImage figure = DrawFigure(bareSkin);
 
-    std::vector<std::pair<QString, QImage>> pictures;
-    pictures.emplace_back(QStringLiteral("background.png"), painting::ToRgb(background));
-    const QStringList stems{QStringLiteral("file"), QStringLiteral("start"), QStringLiteral("exit")};
+    // Every picture of the list, each drawn once under the list's size.
+    std::vector<std::pair<TPicture, QImage>> pictures;
+    pictures.emplace_back(kBackground, painting::ToRgb(background));
+    const TPicture wordButtons[][2] = {{kFile1, kFile2}, {kStart1, kStart2}, {kExit1, kExit2}};
     for (std::size_t i = 0; i < WordButtons().size(); ++i) {
         const WordButton &button = WordButtons()[i];
-        const QString &stem = stems.at(static_cast<qsizetype>(i));
-        pictures.emplace_back(stem + QStringLiteral("_1.png"),
-                              DrawWordButton(bareSkin, button, ButtonLook::Highlighted));
-        pictures.emplace_back(stem + QStringLiteral("_2.png"),
-                              DrawWordButton(bareSkin, button, ButtonLook::Pressed));
+        pictures.emplace_back(wordButtons[i][0], DrawWordButton(bareSkin, button, ButtonLook::Highlighted));
+        pictures.emplace_back(wordButtons[i][1], DrawWordButton(bareSkin, button, ButtonLook::Pressed));
     }
-    pictures.emplace_back(QStringLiteral("info_1.png"), DrawInfoButton(bareSkin, ButtonLook::Highlighted));
-    pictures.emplace_back(QStringLiteral("info_2.png"), DrawInfoButton(bareSkin, ButtonLook::Pressed));
-    pictures.emplace_back(QStringLiteral("info_3.png"), DrawInfoButton(bareSkin, ButtonLook::Passive));
-    pictures.emplace_back(QStringLiteral("banner_color.png"), banner);
-    pictures.emplace_back(QStringLiteral("banner_bw.png"), ToLuminance(banner));
-    pictures.emplace_back(QStringLiteral("girl_color.png"), figure);
-    pictures.emplace_back(QStringLiteral("girl_bw.png"), ToLuminance(figure));
-    pictures.emplace_back(QStringLiteral("icon.png"), DrawProgramIcon());
-    pictures.emplace_back(QStringLiteral("send_icon.png"), DrawSendIcon());
-    pictures.emplace_back(QStringLiteral("receive_icon.png"), DrawReceiveIcon());
+    pictures.emplace_back(kInfo1, DrawInfoButton(bareSkin, ButtonLook::Highlighted));
+    pictures.emplace_back(kInfo2, DrawInfoButton(bareSkin, ButtonLook::Pressed));
+    pictures.emplace_back(kInfo3, DrawInfoButton(bareSkin, ButtonLook::Passive));
+    pictures.emplace_back(kBannerColor, banner);
+    pictures.emplace_back(kBannerBW, ToLuminance(banner));
+    pictures.emplace_back(kGirlColor, figure);
+    pictures.emplace_back(kGirlBW, ToLuminance(figure));
+    pictures.emplace_back(kIcon, DrawProgramIcon());
+    pictures.emplace_back(kSendIcon, DrawSendIcon());
+    pictures.emplace_back(kReceiveIcon, DrawReceiveIcon());
+    const QImage sampleBanner = DrawSampleBanner();
+    pictures.emplace_back(kSampleBanner, sampleBanner);
 
+    if (!MatchesTheList(pictures))
+        return 1;
     QStringList written;
-    for (const auto &[name, picture] : pictures) {
-        if (!SavePng(dir, name, picture))
+    for (const auto &[listed, picture] : pictures) {
+        const QString name = FileNameOf(listed);
+        const bool saved = name.endsWith(QLatin1String(".bmp"))
+                               ? SaveBytes(dir, name, EncodeIndexedBmp(picture))
+                               : SavePng(dir, name, picture);
+        if (!saved)
             return 1;
         written << name;
     }
-    const QString sampleName = QStringLiteral("sample_banner.bmp");
-    if (!SaveBytes(dir, sampleName, EncodeIndexedBmp(DrawSampleBanner())))
-        return 1;
-    written << sampleName;
     if (!SaveResourceList(dir, QStringLiteral("artwork.qrc"), written))
         return 1;
 
@@ -84,7 +117,7 @@ int main(int argc, char **argv)
         const QImage window = ComposeWindow(background, pictures.at(1).second, banner, figure,
                                             DrawInfoButton(bareSkin, ButtonLook::Passive));
         if (!SavePng(dir, QStringLiteral("preview.png"), window)
-            || !SavePng(dir, QStringLiteral("sample_banner_preview.png"), DrawSampleBanner()))
+            || !SavePng(dir, QStringLiteral("sample_banner_preview.png"), sampleBanner))
             return 1;
     }
     return 0;

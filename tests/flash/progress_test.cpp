@@ -4,6 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
 #include <string>
 #include <vector>
 
@@ -108,6 +113,33 @@ TEST(PlainProgress, ALineAtEachPhaseAndEveryTenPercent)
                          "COM1: closing",
                          "COM1: done",
                      }));
+}
+
+TEST(TerminalInfo, ATerminalAndItsWidthOrNoTerminal)
+{
+    const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(::grantpt(master), 0);
+    ASSERT_EQ(::unlockpt(master), 0);
+    const int slave = ::open(::ptsname(master), O_RDWR | O_NOCTTY);
+    ASSERT_GE(slave, 0);
+    winsize size{};
+    size.ws_col = 97;
+    size.ws_row = 30;
+    ASSERT_EQ(::ioctl(master, TIOCSWINSZ, &size), 0);
+    const TTerminalInfo terminal = TerminalInfoOf(slave);
+    EXPECT_TRUE(terminal.IsTerminal);
+    EXPECT_EQ(terminal.Columns, 97u);
+    ::close(slave);
+    ::close(master);
+
+    int pipeEnds[2];
+    ASSERT_EQ(::pipe(pipeEnds), 0);
+    const TTerminalInfo pipe = TerminalInfoOf(pipeEnds[1]);
+    EXPECT_FALSE(pipe.IsTerminal);
+    EXPECT_EQ(pipe.Columns, 0u);
+    ::close(pipeEnds[0]);
+    ::close(pipeEnds[1]);
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <fcntl.h>
 #include <filesystem>
 #include <optional>
 #include <sys/stat.h>
@@ -84,7 +85,7 @@ std::string CheckLogDirectory(const std::string &directory)
     std::error_code error;
     if (!std::filesystem::is_directory(directory, error))
         return "not a directory";
-    if (::access(directory.c_str(), W_OK | X_OK) != 0)
+    if (::faccessat(AT_FDCWD, directory.c_str(), W_OK | X_OK, AT_EACCESS) != 0)
         return "cannot write there";
     return {};
 }

@@ -5,6 +5,8 @@
 
 #include <cmath>
 #include <cstdio>
+#include <sys/ioctl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -96,6 +98,16 @@ std::string ProgressLine(const TDeviceProgress &progress)
     std::snprintf(numbers, sizeof numbers, "  %3u%%  %u/%u blocks  ", Percent(progress), progress.Blocks,
                   progress.TotalBlocks);
     return line + numbers + RateAndTimeLeft(progress);
+}
+
+TTerminalInfo TerminalInfoOf(int fd)
+{
+    TTerminalInfo info;
+    info.IsTerminal = ::isatty(fd) == 1;
+    winsize size{};
+    if (info.IsTerminal && ::ioctl(fd, TIOCGWINSZ, &size) == 0)
+        info.Columns = size.ws_col;
+    return info;
 }
 
 std::string RedrawProgress(std::span<const TDeviceProgress> devices, std::size_t linesDrawnBefore,

@@ -5,6 +5,7 @@
 //   - on a terminal, one line per device, redrawn in place;
 //   - otherwise, plain lines at each phase and every 10 %.
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -50,6 +51,14 @@ private:
 
 // "/dev/ttyUSB0  updating  37%  2842/7680 blocks  2730 B/s  0:28 left"
 std::string ProgressLine(const TDeviceProgress &progress);
+
+// Whether fd is a terminal, and its width: the columns, or 0 when fd is no
+// terminal (plain lines then) or tells no width (redraw without cutting).
+struct TTerminalInfo {
+    bool IsTerminal = false;
+    std::size_t Columns = 0;
+};
+TTerminalInfo TerminalInfoOf(int fd);
 
 // For a terminal: moves up over the linesDrawnBefore lines of the previous
 // drawing and rewrites one line per device, each cut to columns (0: no cut)

@@ -101,6 +101,26 @@ TEST(DeviceResult, JsonObjectHoldsEveryField)
     EXPECT_TRUE(f.value("bytesPerSecond").isNull());
 }
 
+TEST(DeviceResult, SummaryLines)
+{
+    using O = TDeviceOutcome;
+    struct SummaryCase {
+        TDeviceResult Result;
+        std::string Line;
+    };
+    const SummaryCase cases[] = {
+        {{"/dev/ttyUSB0", O::Updated, "", 7680, 45.0, 0}, "/dev/ttyUSB0: updated, 7680 blocks in 45.0 s (2731 B/s)"},
+        {{"COM2", O::DeviceFailed, "#003", 199, 3.25, 0}, "COM2: device failed with #003, 199 blocks confirmed in 3.2 s"},
+        {{"COM2", O::DeviceFailed, "", 12, 1.0, 1}, "COM2: device failed, 12 blocks confirmed in 1.0 s, late answers: 1"},
+        {{"COM3", O::PortFailed, "", 0, 0.0, 0}, "COM3: port not opened"},
+        {{"COM4", O::Terminated, "", 1200, 8.04, 0}, "COM4: stopped by SIGTERM, 1200 blocks confirmed in 8.0 s"},
+        {{"COM4", O::Interrupted, "", 0, 0.5, 0}, "COM4: stopped by SIGINT, 0 blocks confirmed in 0.5 s"},
+        {{"/dev/x\x1B", O::PortFailed, "", 0, 0.0, 0}, "/dev/x\\x1B: port not opened"},
+    };
+    for (const SummaryCase &c : cases)
+        EXPECT_EQ(SummaryLine(c.Result), c.Line);
+}
+
 TEST(DeviceResult, ErrorCodesAreTheLogsOwn)
 {
     EXPECT_EQ(ErrorCodeOf(TUpdateRequest::rqOpen), "#001");

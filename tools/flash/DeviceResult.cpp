@@ -1,7 +1,11 @@
 #include "tools/flash/DeviceResult.h"
 
 #include "dialogue/DialogueTexts.h"
+#include "tools/flash/DisplayText.h"
 #include "tools/flash/JsonText.h"
+
+#include <cmath>
+#include <cstdio>
 
 namespace {
 
@@ -56,6 +60,37 @@ std::string DeviceResultJson(const TDeviceResult &result)
     json += ",\"lateAnswers\":" + std::to_string(result.LateAnswers);
     json += "}";
     return json;
+}
+
+std::string SummaryLine(const TDeviceResult &result)
+{
+    char seconds[32];
+    std::snprintf(seconds, sizeof seconds, "%.1f s", result.Seconds);
+    const std::string blocks = std::to_string(result.BlocksConfirmed) + " blocks";
+    std::string line = EscapeForDisplay(result.Port) + ": ";
+    switch (result.Outcome) {
+    case TDeviceOutcome::Updated: {
+        line += "updated, " + blocks + " in " + seconds;
+        if (const auto rate = FirmwareBytesPerSecond(result))
+            line += " (" + std::to_string(std::llround(*rate)) + " B/s)";
+        break;
+    }
+    case TDeviceOutcome::PortFailed: line += "port not opened"; break;
+    case TDeviceOutcome::DeviceFailed:
+        line += "device failed";
+        if (!result.ErrorCode.empty())
+            line += " with " + result.ErrorCode;
+        line += ", " + blocks + " confirmed in " + seconds;
+        break;
+    case TDeviceOutcome::Interrupted:
+    case TDeviceOutcome::Terminated:
+        line += std::string("stopped by ") + (result.Outcome == TDeviceOutcome::Interrupted ? "SIGINT" : "SIGTERM")
+                + ", " + blocks + " confirmed in " + seconds;
+        break;
+    }
+    if (result.LateAnswers > 0)
+        line += ", late answers: " + std::to_string(result.LateAnswers);
+    return line;
 }
 
 std::string_view ErrorCodeOf(TUpdateRequest request)

@@ -40,6 +40,11 @@ std::optional<double> FirmwareBytesPerSecond(const TDeviceResult &result);
 //  "seconds":45.012,"bytesPerSecond":2729.9,"lateAnswers":0}
 std::string DeviceResultJson(const TDeviceResult &result);
 
+// The device's line of the summary at the end, e.g.
+//   "/dev/ttyUSB0: updated, 7680 blocks in 45.0 s (2731 B/s)"
+//   "COM2: device failed with #003, 199 blocks confirmed in 3.3 s"
+std::string SummaryLine(const TDeviceResult &result);
+
 // The "#00N" of the error line the update ended with; empty when it has none.
 std::string_view ErrorCodeOf(TUpdateRequest request);
 // The request that failed and where the update stood, e.g. "\"N\", block 200".

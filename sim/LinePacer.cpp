@@ -4,48 +4,55 @@
 
 namespace {
 
-constexpr std::uint32_t BitsPerByte = 10;
+constexpr std::int64_t BitsPerByte = 10;
+constexpr std::int64_t NanosecondsPerSecond = 1'000'000'000;
 // A port left at B0 (or anything absurdly slow) still moves on.
 constexpr std::uint32_t SlowestSpeed = 50;
 
 } // namespace
 
-LinePacer::Clock::duration LinePacer::ByteTime(std::uint32_t bitsPerSecond)
+LinePacer::Clock::duration LinePacer::BytesTime(std::size_t count, std::uint32_t bitsPerSecond)
 {
-    const std::uint32_t speed = std::max(bitsPerSecond, SlowestSpeed);
-    return std::chrono::duration_cast<Clock::duration>(std::chrono::nanoseconds(
-        static_cast<std::int64_t>(BitsPerByte) * 1'000'000'000 / speed));
+    if (bitsPerSecond == 0 || count == 0)
+        return Clock::duration::zero();
+    const std::int64_t speed = std::max(bitsPerSecond, SlowestSpeed);
+    // From the whole count, so long runs do not gather rounding errors.
+    const std::int64_t bits = static_cast<std::int64_t>(count) * BitsPerByte;
+    return std::chrono::duration_cast<Clock::duration>(
+        std::chrono::nanoseconds(bits * NanosecondsPerSecond / speed));
 }
 
-void LinePacer::Push(std::string_view bytes, Clock::time_point now, std::uint32_t bitsPerSecond)
+LineClock::time_point WireRun::EndOf(std::size_t index) const
 {
+    return Start + LinePacer::BytesTime(std::min(index + 1, Count), BitsPerSecond);
+}
+
+LineClock::time_point WireRun::End() const
+{
+    return Start + LinePacer::BytesTime(Count, BitsPerSecond);
+}
+
+WireRun LinePacer::Book(std::size_t count, Clock::time_point earliest, std::uint32_t bitsPerSecond)
+{
+    if (!m_paced)
+        return WireRun{earliest, count, 0};
+    const WireRun run{std::max(earliest, m_free), count, std::max(bitsPerSecond, SlowestSpeed)};
+    m_free = run.End();
+    return run;
+}
+
+std::vector<DeliveryChunk> ChunksAsDelivered(std::string_view bytes, const WireRun &run)
+{
+    std::vector<DeliveryChunk> chunks;
     if (bytes.empty())
-        return;
-    if (m_bytes.empty())
-        m_nextDue = std::max(now, m_lineFree) + ByteTime(bitsPerSecond);
-    m_bytes.insert(m_bytes.end(), bytes.begin(), bytes.end());
-}
-
-std::string LinePacer::TakeDue(Clock::time_point now, std::uint32_t bitsPerSecond)
-{
-    std::string due;
-    if (!m_paced) {
-        due.assign(m_bytes.begin(), m_bytes.end());
-        m_bytes.clear();
-        return due;
+        return chunks;
+    if (run.BitsPerSecond == 0) {
+        chunks.push_back({run.Start, std::string(bytes)});
+        return chunks;
     }
-    while (!m_bytes.empty() && m_nextDue <= now) {
-        due.push_back(m_bytes.front());
-        m_bytes.pop_front();
-        m_lineFree = m_nextDue;
-        m_nextDue += ByteTime(bitsPerSecond);
+    for (std::size_t first = 0; first < bytes.size(); first += UartTriggerBytes) {
+        const std::size_t size = std::min(UartTriggerBytes, bytes.size() - first);
+        chunks.push_back({run.EndOf(first + size - 1), std::string(bytes.substr(first, size))});
     }
-    return due;
-}
-
-std::optional<LinePacer::Clock::time_point> LinePacer::NextDue() const
-{
-    if (m_bytes.empty())
-        return std::nullopt;
-    return m_paced ? m_nextDue : Clock::time_point::min();
+    return chunks;
 }

@@ -1,35 +1,58 @@
 #pragma once
-// Holds bytes back so that each one takes as long as it would on a real line:
-// 10 bit times (start, 8 data, stop) at the speed the port has at that moment.
-// Unpaced, every byte is due at once.
+// The line's timing. A byte takes 10 bit times (start, 8 data, stop) at the
+// speed the port has when it is booked, and each direction is one wire on
+// which bytes follow each other and never overlap. Every time comes from this
+// schedule, never from when the simulator happened to wake: a request's end is
+// where its bytes' run ends, and its answer's bytes start there (or once the
+// answer before them has gone). Unpaced, the wire takes no time at all.
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
-#include <deque>
-#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
+
+using LineClock = std::chrono::steady_clock;
+
+// Bytes booked on the wire together, back to back.
+struct WireRun {
+    LineClock::time_point Start;
+    std::size_t Count = 0;
+    std::uint32_t BitsPerSecond = 0;  // 0: the wire takes no time
+
+    // When byte `index` (from 0) has been received whole.
+    LineClock::time_point EndOf(std::size_t index) const;
+    LineClock::time_point End() const;
+};
 
 class LinePacer {
 public:
-    using Clock = std::chrono::steady_clock;
+    using Clock = LineClock;
 
     explicit LinePacer(bool paced) : m_paced(paced) {}
 
-    // Bytes start on the line when it is free: right away, or once the byte
-    // before them has gone.
-    void Push(std::string_view bytes, Clock::time_point now, std::uint32_t bitsPerSecond);
-    // Bytes whose transmission has ended by `now`, in order.
-    std::string TakeDue(Clock::time_point now, std::uint32_t bitsPerSecond);
-    // When the next byte is due; nothing when no byte waits.
-    std::optional<Clock::time_point> NextDue() const;
-    bool Empty() const { return m_bytes.empty(); }
+    // Books count bytes that start at `earliest`, or when the bytes booked
+    // before them have ended, whichever is later.
+    WireRun Book(std::size_t count, Clock::time_point earliest, std::uint32_t bitsPerSecond);
+    bool Paced() const { return m_paced; }
 
-    static Clock::duration ByteTime(std::uint32_t bitsPerSecond);
+    // The time count bytes take at this speed, to the nanosecond.
+    static Clock::duration BytesTime(std::size_t count, std::uint32_t bitsPerSecond);
 
 private:
     bool m_paced;
-    std::deque<char> m_bytes;
-    Clock::time_point m_nextDue{};
-    Clock::time_point m_lineFree{};  // when the last byte taken finished
+    Clock::time_point m_free{};  // when the last booked byte ends
 };
+
+// Bytes the reader gets with one read, and when they are there.
+struct DeliveryChunk {
+    LineClock::time_point Due;
+    std::string Bytes;
+};
+
+// A UART driver hands received bytes on each time its receive FIFO reaches
+// the trigger level, and the rest as soon as the last byte is in; so a reader
+// gets an answer in a few reads, not one per byte. Unpaced, in one piece.
+inline constexpr std::size_t UartTriggerBytes = 8;  // the 16550A's, as Linux sets it
+std::vector<DeliveryChunk> ChunksAsDelivered(std::string_view bytes, const WireRun &run);

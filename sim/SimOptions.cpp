@@ -256,7 +256,10 @@ Faults (any may be combined; K counts requests of that command from 1):
   --late C:K:MS        answer the K-th request C after MS ms, reading and
                        answering on meanwhile; repeatable
   --paced              each byte, received or sent, takes 10 bit times at
-                       the speed the port is set to at that moment
+                       the speed the port is set to: an answer is complete
+                       when its request's last byte and then its own bytes
+                       have crossed the wire, and comes in reads of up to 8
+                       bytes, as a UART's receive FIFO hands them over
   --hangup-after C:K   at the K-th request C (or, as plain K, at the K-th
                        request of any kind) drop the line without
                        answering it: close the pty, write the report with

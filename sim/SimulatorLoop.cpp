@@ -6,9 +6,12 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <poll.h>
+#include <sys/prctl.h>
 #include <sys/signalfd.h>
 #include <sys/timerfd.h>
 #include <unistd.h>
@@ -77,6 +80,9 @@ bool SimulatorLoop::SetUpDescriptors(std::string &error)
         error = std::strerror(errno);
         return false;
     }
+    // The default 50 us of timer slack would add itself to every paced answer.
+    if (m_options.Paced)
+        prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
     return true;
 }
 
@@ -97,16 +103,12 @@ int SimulatorLoop::Run()
 
     while (m_running) {
         const Clock::time_point now = Clock::now();
-        const std::uint32_t speed = CurrentSpeed();
-        FeedReceiver(m_inbound.TakeDue(now, speed));
-        if (!m_running)
-            break;
         ReleaseDueAnswers(now);
-        m_writeBuffer += m_outbound.TakeDue(now, speed);
+        TakeDueChunks(now);
         WritePending();
         if (!m_running)
             break;
-        ArmTimer(Clock::now());
+        ArmTimer();
 
         pollfd fds[3] = {
             {m_port->LineFd(), static_cast<short>(POLLIN | (m_writeBuffer.empty() ? 0 : POLLOUT)), 0},
@@ -143,8 +145,12 @@ void SimulatorLoop::ReadLine()
     char chunk[ReadChunk];
     const ssize_t n = read(m_port->LineFd(), chunk, sizeof chunk);
     if (n > 0) {
-        m_recorder.OnBytesReceived(static_cast<std::size_t>(n));
-        m_inbound.Push(std::string_view(chunk, static_cast<std::size_t>(n)), Clock::now(), CurrentSpeed());
+        // The bytes were on their way since the tool wrote them, at the latest
+        // now; from here on the schedule says when each has arrived.
+        const auto count = static_cast<std::size_t>(n);
+        m_recorder.OnBytesReceived(count);
+        const WireRun run = m_inbound.Book(count, Clock::now(), CurrentSpeed());
+        FeedReceiver(std::string_view(chunk, count), run);
         return;
     }
     if (n < 0 && (errno == EAGAIN || errno == EINTR))
@@ -156,12 +162,13 @@ void SimulatorLoop::ReadLine()
     m_running = false;
 }
 
-void SimulatorLoop::FeedReceiver(const std::string &bytes)
+void SimulatorLoop::FeedReceiver(std::string_view bytes, const WireRun &run)
 {
     // The receiver is drained after every byte that completes a packet, so its
-    // FIFO never holds more than one read chunk.
-    for (char c : bytes) {
-        FifoPush(m_receiver->Fifo, static_cast<std::uint8_t>(c));
+    // FIFO never holds more than one read chunk. A request is taken at once;
+    // its answer is booked from when its last byte arrives on the wire.
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        FifoPush(m_receiver->Fifo, static_cast<std::uint8_t>(bytes[i]));
         const std::int32_t badBefore = m_receiver->BadAnswerCount + m_receiver->BadOtherCount;
         AssemblePacket(*m_receiver);
         if (!m_receiver->PacketReady)
@@ -171,13 +178,13 @@ void SimulatorLoop::FeedReceiver(const std::string &bytes)
             m_recorder.OnBadChecksum();
             continue;
         }
-        HandleRequest(ReadRequest(*m_receiver));
+        HandleRequest(ReadRequest(*m_receiver), run.EndOf(i));
         if (!m_running)
             return;
     }
 }
 
-void SimulatorLoop::HandleRequest(const DeviceRequest &request)
+void SimulatorLoop::HandleRequest(const DeviceRequest &request, Clock::time_point arrived)
 {
     m_recorder.OnRequest(request, CurrentSpeed());
     const FaultDecision decision = m_faults.OnRequest(request.Command);
@@ -195,18 +202,20 @@ void SimulatorLoop::HandleRequest(const DeviceRequest &request)
         + m_encoder.Encode(m_options.AnswerAddress, request.Command, data, m_options.BadChecksum);
     const bool acknowledgesBlock = request.Command == CommandBlock && data == DeviceModel::Acknowledge;
     if (decision.DelayMs > 0) {
-        m_delayed.push_back({Clock::now() + std::chrono::milliseconds(decision.DelayMs), std::move(bytes),
+        m_delayed.push_back({arrived + std::chrono::milliseconds(decision.DelayMs), std::move(bytes),
                              acknowledgesBlock});
         return;
     }
-    SendAnswer(std::move(bytes), acknowledgesBlock);
+    SendAnswer(std::move(bytes), acknowledgesBlock, arrived);
 }
 
-void SimulatorLoop::SendAnswer(std::string bytes, bool acknowledgesBlock)
+void SimulatorLoop::SendAnswer(std::string bytes, bool acknowledgesBlock, Clock::time_point earliest)
 {
     if (acknowledgesBlock)
         m_recorder.OnBlockAcknowledged();
-    m_outbound.Push(bytes, Clock::now(), CurrentSpeed());
+    const WireRun run = m_outbound.Book(bytes.size(), earliest, CurrentSpeed());
+    for (DeliveryChunk &chunk : ChunksAsDelivered(bytes, run))
+        m_outbox.push_back(std::move(chunk));
 }
 
 void SimulatorLoop::ReleaseDueAnswers(Clock::time_point now)
@@ -216,10 +225,19 @@ void SimulatorLoop::ReleaseDueAnswers(Clock::time_point now)
                      [](const DelayedAnswer &a, const DelayedAnswer &b) { return a.Due < b.Due; });
     auto firstPending = m_delayed.begin();
     while (firstPending != m_delayed.end() && firstPending->Due <= now) {
-        SendAnswer(std::move(firstPending->Bytes), firstPending->AcknowledgesBlock);
+        SendAnswer(std::move(firstPending->Bytes), firstPending->AcknowledgesBlock, firstPending->Due);
         ++firstPending;
     }
     m_delayed.erase(m_delayed.begin(), firstPending);
+}
+
+void SimulatorLoop::TakeDueChunks(Clock::time_point now)
+{
+    // Booked in wire order, so the front is always the next to fall due.
+    while (!m_outbox.empty() && m_outbox.front().Due <= now) {
+        m_writeBuffer += m_outbox.front().Bytes;
+        m_outbox.pop_front();
+    }
 }
 
 void SimulatorLoop::WritePending()
@@ -243,27 +261,30 @@ void SimulatorLoop::WritePending()
     }
 }
 
-void SimulatorLoop::ArmTimer(Clock::time_point now)
+void SimulatorLoop::ArmTimer()
 {
     std::optional<Clock::time_point> next;
-    auto consider = [&](std::optional<Clock::time_point> t) {
-        if (t && (!next || *t < *next))
+    auto consider = [&](Clock::time_point t) {
+        if (!next || t < *next)
             next = t;
     };
-    consider(m_inbound.NextDue());
-    consider(m_outbound.NextDue());
+    if (!m_outbox.empty())
+        consider(m_outbox.front().Due);
     for (const DelayedAnswer &answer : m_delayed)
         consider(answer.Due);
 
+    // An absolute deadline on the steady clock's own CLOCK_MONOTONIC: however
+    // late this line runs, the wake-up stays where the schedule put it, and a
+    // deadline already passed fires at once.
     itimerspec timer{};
     if (next) {
-        // A deadline already passed still fires: 1 ns from now.
-        const auto wait = std::max<Clock::duration>(*next - now, std::chrono::nanoseconds(1));
-        const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(wait).count();
+        // 0 would disarm the timer.
+        const auto ns = std::max<std::int64_t>(
+            std::chrono::duration_cast<std::chrono::nanoseconds>(next->time_since_epoch()).count(), 1);
         timer.it_value.tv_sec = static_cast<time_t>(ns / 1'000'000'000);
         timer.it_value.tv_nsec = static_cast<long>(ns % 1'000'000'000);
     }
-    timerfd_settime(m_timerFd, 0, &timer, nullptr);
+    timerfd_settime(m_timerFd, TFD_TIMER_ABSTIME, &timer, nullptr);
 }
 
 void SimulatorLoop::HandleSignals()

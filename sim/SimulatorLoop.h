@@ -12,9 +12,11 @@
 #include "sim/SimOptions.h"
 #include "sim/SimPort.h"
 
+#include <deque>
 #include <memory>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class SimulatorLoop {
@@ -45,12 +47,13 @@ private:
     bool SetUpDescriptors(std::string &error);
     std::uint32_t CurrentSpeed() const;
     void ReadLine();
-    void FeedReceiver(const std::string &bytes);
-    void HandleRequest(const DeviceRequest &request);
-    void SendAnswer(std::string bytes, bool acknowledgesBlock);
+    void FeedReceiver(std::string_view bytes, const WireRun &run);
+    void HandleRequest(const DeviceRequest &request, Clock::time_point arrived);
+    void SendAnswer(std::string bytes, bool acknowledgesBlock, Clock::time_point earliest);
     void ReleaseDueAnswers(Clock::time_point now);
+    void TakeDueChunks(Clock::time_point now);
     void WritePending();
-    void ArmTimer(Clock::time_point now);
+    void ArmTimer();
     void HandleSignals();
     void WriteReport(const char *reason);
     std::string NoiseBytes();
@@ -64,8 +67,9 @@ private:
     std::unique_ptr<TLPacket> m_receiver;  // ~1 MiB because of its FIFO
     LinePacer m_inbound;
     LinePacer m_outbound;
+    std::deque<DeliveryChunk> m_outbox;  // booked answer bytes, in the order they fall due
     std::vector<DelayedAnswer> m_delayed;
-    std::string m_writeBuffer;
+    std::string m_writeBuffer;           // due, not yet taken by the line
     std::mt19937 m_random;
     int m_signalFd = -1;
     int m_timerFd = -1;

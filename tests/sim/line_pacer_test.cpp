@@ -7,36 +7,106 @@ namespace {
 using namespace std::chrono_literals;
 using Clock = LinePacer::Clock;
 
+// Nanoseconds from t0, for readable expectations.
+std::int64_t Ns(Clock::time_point t, Clock::time_point t0)
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(t - t0).count();
+}
+
 TEST(LinePacer, EachByteTakesTenBitTimesAtTheCurrentSpeed)
 {
     LinePacer pacer(true);
     const Clock::time_point t0{};
-    pacer.Push("abc", t0, 10'000);  // 1 ms a byte
-    EXPECT_EQ(pacer.TakeDue(t0 + 999us, 10'000), "");
-    EXPECT_EQ(pacer.TakeDue(t0 + 1ms, 10'000), "a");
-    EXPECT_EQ(pacer.NextDue(), t0 + 2ms);
-    // The speed changes under way: the next byte takes 0.1 ms.
-    EXPECT_EQ(pacer.TakeDue(t0 + 2ms, 100'000), "b");
-    EXPECT_EQ(pacer.TakeDue(t0 + 2100us, 100'000), "c");
-    EXPECT_TRUE(pacer.Empty());
-    EXPECT_FALSE(pacer.NextDue());
+    const WireRun slow = pacer.Book(3, t0, 10'000);  // 1 ms a byte
+    EXPECT_EQ(slow.EndOf(0), t0 + 1ms);
+    EXPECT_EQ(slow.EndOf(2), t0 + 3ms);
+    EXPECT_EQ(slow.End(), t0 + 3ms);
+    // The speed changes: the next bytes take 0.1 ms each, after the first three.
+    const WireRun fast = pacer.Book(2, t0, 100'000);
+    EXPECT_EQ(fast.Start, t0 + 3ms);
+    EXPECT_EQ(fast.End(), t0 + 3200us);
 }
 
-TEST(LinePacer, BytesPushedWhileTheLineIsBusyWaitForIt)
+TEST(LinePacer, BytesBookedWhileTheLineIsBusyWaitForIt)
 {
     LinePacer pacer(true);
     const Clock::time_point t0{};
-    pacer.Push("a", t0, 10'000);
-    EXPECT_EQ(pacer.TakeDue(t0 + 1ms, 10'000), "a");
-    pacer.Push("b", t0 + 500us, 10'000);  // seen late: still starts when "a" ended
-    EXPECT_EQ(pacer.NextDue(), t0 + 2ms);
+    pacer.Book(1, t0, 10'000);
+    const WireRun seenEarly = pacer.Book(1, t0 + 500us, 10'000);  // still starts when the first ended
+    EXPECT_EQ(seenEarly.Start, t0 + 1ms);
+    EXPECT_EQ(seenEarly.End(), t0 + 2ms);
+    const WireRun afterAPause = pacer.Book(1, t0 + 5ms, 10'000);  // the line was idle meanwhile
+    EXPECT_EQ(afterAPause.Start, t0 + 5ms);
 }
 
-TEST(LinePacer, UnpacedHandsEverythingOverAtOnce)
+TEST(LinePacer, LongRunsGatherNoRoundingError)
+{
+    // 10/57600 s is not a whole number of nanoseconds; 57600 bytes take 10 s exactly.
+    EXPECT_EQ(LinePacer::BytesTime(57'600, 57'600), 10s);
+    EXPECT_EQ(LinePacer::BytesTime(1, 57'600), 173'611ns);
+}
+
+TEST(LinePacer, UnpacedTakesNoTime)
 {
     LinePacer pacer(false);
-    pacer.Push("abc", Clock::time_point{}, 9600);
-    EXPECT_EQ(pacer.TakeDue(Clock::time_point{}, 9600), "abc");
+    const Clock::time_point t0 = Clock::time_point{} + 7ms;
+    const WireRun run = pacer.Book(3, t0, 9600);
+    EXPECT_EQ(run.End(), t0);
+    const auto chunks = ChunksAsDelivered("abcdefghijklmnopq", run);
+    ASSERT_EQ(chunks.size(), 1u);
+    EXPECT_EQ(chunks[0].Due, t0);
+    EXPECT_EQ(chunks[0].Bytes, "abcdefghijklmnopq");
+}
+
+// The exchange as the device sees it: a request of 24 bytes (frame start and
+// an "N" packet) at 57600 bit/s, then an answer of 8 bytes (frame start and a
+// one-character packet). The answer's last byte is in when both have crossed
+// the wire, counted from when the request started, whenever the booking ran.
+TEST(LinePacer, AnswerLeavesWhenRequestAndAnswerHaveCrossedTheWire)
+{
+    LinePacer inbound(true);
+    LinePacer outbound(true);
+    const Clock::time_point t0 = Clock::time_point{} + 1s;
+    const WireRun request = inbound.Book(24, t0, 57'600);
+    const WireRun answer = outbound.Book(8, request.End(), 57'600);
+    const auto chunks = ChunksAsDelivered(std::string(8, 'a'), answer);
+    ASSERT_EQ(chunks.size(), 1u);
+    // 32 bytes x 10 bits / 57600 bit/s = 5555.56 us, to within the two runs' rounding.
+    EXPECT_NEAR(static_cast<double>(Ns(chunks[0].Due, t0)), 5'555'555.6, 2.0);
+
+    // The next request follows the answer; the tool wrote it 100 us after.
+    const WireRun next = inbound.Book(24, chunks[0].Due + 100us, 57'600);
+    const WireRun nextAnswer = outbound.Book(8, next.End(), 57'600);
+    EXPECT_NEAR(static_cast<double>(Ns(nextAnswer.End(), chunks[0].Due + 100us)), 5'555'555.6, 2.0);
+}
+
+TEST(LinePacer, AnAnswerComesInAFewReadsAsTheUartFifoFills)
+{
+    LinePacer outbound(true);
+    const Clock::time_point t0{};
+    const std::string identity(23, 'x');  // frame start, a 16-character answer, two mask bytes
+    const WireRun run = outbound.Book(identity.size(), t0, 10'000);
+    const auto chunks = ChunksAsDelivered(identity, run);
+    ASSERT_EQ(chunks.size(), 3u);
+    EXPECT_EQ(chunks[0].Bytes.size(), 8u);
+    EXPECT_EQ(chunks[1].Bytes.size(), 8u);
+    EXPECT_EQ(chunks[2].Bytes.size(), 7u);
+    // Each read comes when its last byte is in; the last one with the answer's last byte.
+    EXPECT_EQ(chunks[0].Due, t0 + 8ms);
+    EXPECT_EQ(chunks[1].Due, t0 + 16ms);
+    EXPECT_EQ(chunks[2].Due, t0 + 23ms);
+    EXPECT_EQ(chunks[2].Due, run.End());
+}
+
+TEST(LinePacer, AnAnswerWaitsForTheOneBeforeItOnTheWire)
+{
+    // A late answer still going out when the next one is due: the wire is one.
+    LinePacer outbound(true);
+    const Clock::time_point t0{};
+    outbound.Book(8, t0, 10'000);
+    const WireRun second = outbound.Book(8, t0 + 2ms, 10'000);
+    EXPECT_EQ(second.Start, t0 + 8ms);
+    EXPECT_EQ(ChunksAsDelivered(std::string(8, 'b'), second).back().Due, t0 + 16ms);
 }
 
 } // namespace

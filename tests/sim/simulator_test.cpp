@@ -4,6 +4,7 @@
 
 #include "protocol/HexFifo.h"
 #include "sim/DeviceIdentity.h"
+#include "sim/LinePacer.h"
 #include "sim/LineSpeed.h"
 #include "sim/harness/SimulatorProcess.h"
 
@@ -236,6 +237,45 @@ TEST_F(Simulator, PacedLineStillAnswers)
     const auto report = sim.stop();
     ASSERT_TRUE(report);
     EXPECT_EQ(report->speeds, QList<qint64>({115200}));
+}
+
+// On a paced line no answer can be complete before the request and the answer
+// have crossed the wire: a lower bound that a busy machine cannot beat. The
+// answers arrive in UART-sized reads, not byte by byte.
+TEST_F(Simulator, PacedAnswersTakeTheirWireTimeAndComeInFewWrites)
+{
+    Start({"--paced"});
+    ASSERT_TRUE(SetLineSpeed(line->Fd(), 9600));
+    const auto wireTime = [](std::size_t bytes) {
+        return std::chrono::nanoseconds(static_cast<std::int64_t>(bytes) * 10 * 1'000'000'000 / 9600);
+    };
+    struct PacedCase {
+        std::string Command;
+        std::size_t AnswerBytes;  // frame start, packet, mask bytes
+    };
+    std::vector<PacedCase> cases(5, PacedCase{"j", 1 + 5 + 1 + 1});
+    cases.push_back({"G07", 1 + 5 + 16 + 2});  // the 16 key bytes need two mask bytes
+    cases.push_back({"N" + Block1, 8});
+
+    std::size_t mostWrites = 0;
+    for (const PacedCase &c : cases) {
+        const auto before = std::chrono::steady_clock::now();
+        const std::string request = line->Send("9049" + c.Command);
+        const auto answer = line->ReadAnswer();
+        const auto elapsed = std::chrono::steady_clock::now() - before;
+        ASSERT_TRUE(answer) << c.Command;
+        EXPECT_GE(elapsed, wireTime(request.size() + c.AnswerBytes) - std::chrono::microseconds(1))
+            << c.Command;
+        mostWrites += (c.AnswerBytes + UartTriggerBytes - 1) / UartTriggerBytes;
+    }
+    EXPECT_FALSE(line->ReadAnswer(100));  // nothing left over
+
+    const auto report = sim.stop();
+    ASSERT_TRUE(report);
+    // One write per FIFO-full at most; fewer when the simulator woke late and
+    // found two due at once.
+    EXPECT_LE(report->answerWrites, static_cast<qint64>(mostWrites));
+    EXPECT_GE(report->answerWrites, static_cast<qint64>(cases.size()));
 }
 
 TEST(SimulatorOptions, BadOptionsExitWithAMessage)

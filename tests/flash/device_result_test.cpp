@@ -1,0 +1,172 @@
+// Per-device results, exit statuses and the messages for failures.
+
+#include "TempTree.h"
+
+#include "tools/flash/DeviceResult.h"
+#include "tools/flash/FlashExit.h"
+#include "tools/flash/FlashMessages.h"
+
+#include <gtest/gtest.h>
+
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <csignal>
+#include <vector>
+
+namespace {
+
+TEST(FlashExit, TheTableOfStatuses)
+{
+    EXPECT_EQ(ExitStatus(TFlashExit::Updated), 0);
+    EXPECT_EQ(ExitStatus(TFlashExit::PackageInvalid), 1);
+    EXPECT_EQ(ExitStatus(TFlashExit::Usage), 2);
+    EXPECT_EQ(ExitStatus(TFlashExit::PortFailed), 3);
+    EXPECT_EQ(ExitStatus(TFlashExit::DeviceFailed), 4);
+    EXPECT_EQ(ExitStatus(TFlashExit::Interrupted), 128 + SIGINT);
+    EXPECT_EQ(ExitStatus(TFlashExit::Terminated), 128 + SIGTERM);
+    EXPECT_EQ(ExitForSignal(SIGINT), TFlashExit::Interrupted);
+    EXPECT_EQ(ExitForSignal(SIGTERM), TFlashExit::Terminated);
+}
+
+TEST(FlashExit, SeveralDevicesEndWithTheHighest)
+{
+    using E = TFlashExit;
+    struct HighestCase {
+        std::vector<E> Devices;
+        E Highest;
+    };
+    const HighestCase cases[] = {
+        {{}, E::Updated},
+        {{E::Updated, E::Updated}, E::Updated},
+        {{E::Updated, E::DeviceFailed, E::Updated}, E::DeviceFailed},
+        {{E::DeviceFailed, E::PortFailed}, E::DeviceFailed},
+        {{E::PortFailed, E::Updated}, E::PortFailed},
+        {{E::DeviceFailed, E::Interrupted}, E::Interrupted},
+        {{E::Terminated, E::Interrupted, E::Updated}, E::Terminated},
+    };
+    for (const HighestCase &c : cases)
+        EXPECT_EQ(HighestExit(c.Devices), c.Highest) << c.Devices.size();
+}
+
+TEST(DeviceResult, OutcomesAndTheirStatuses)
+{
+    using O = TDeviceOutcome;
+    const std::pair<O, TFlashExit> table[] = {
+        {O::Updated, TFlashExit::Updated},         {O::PortFailed, TFlashExit::PortFailed},
+        {O::DeviceFailed, TFlashExit::DeviceFailed}, {O::Interrupted, TFlashExit::Interrupted},
+        {O::Terminated, TFlashExit::Terminated},
+    };
+    for (const auto &[outcome, exit] : table)
+        EXPECT_EQ(ExitOf(outcome), exit) << OutcomeName(outcome);
+    EXPECT_EQ(OutcomeName(O::Updated), "updated");
+    EXPECT_EQ(OutcomeName(O::PortFailed), "port-failed");
+    EXPECT_EQ(OutcomeName(O::DeviceFailed), "device-failed");
+}
+
+TEST(DeviceResult, RateIsTheFirmwareOverTheSecondsOfAnUpdatedDevice)
+{
+    TDeviceResult result{"/dev/ttyUSB0", TDeviceOutcome::Updated, "", 7680, 45.0, 0};
+    ASSERT_TRUE(FirmwareBytesPerSecond(result));
+    EXPECT_DOUBLE_EQ(*FirmwareBytesPerSecond(result), 122'880.0 / 45.0);
+    result.Seconds = 0;
+    EXPECT_FALSE(FirmwareBytesPerSecond(result));
+    result = {"COM1", TDeviceOutcome::DeviceFailed, "#003", 199, 10.0, 0};
+    EXPECT_FALSE(FirmwareBytesPerSecond(result));  // it did not send them all
+}
+
+TEST(DeviceResult, JsonObjectHoldsEveryField)
+{
+    const TDeviceResult updated{"/dev/serial/by-id/usb-\"odd\"\\name", TDeviceOutcome::Updated, "", 7680, 48.0, 2};
+    const std::string json = DeviceResultJson(updated);
+    EXPECT_EQ(json.find('\n'), std::string::npos) << "one object, one line";
+    QJsonParseError error{};
+    const QJsonObject o = QJsonDocument::fromJson(QByteArray::fromStdString(json), &error).object();
+    ASSERT_EQ(error.error, QJsonParseError::NoError) << json;
+    EXPECT_EQ(o.value("port").toString().toStdString(), updated.Port);
+    EXPECT_EQ(o.value("outcome").toString(), "updated");
+    EXPECT_TRUE(o.value("errorCode").isNull());
+    EXPECT_EQ(o.value("blocksConfirmed").toInt(), 7680);
+    EXPECT_DOUBLE_EQ(o.value("seconds").toDouble(), 48.0);
+    EXPECT_DOUBLE_EQ(o.value("bytesPerSecond").toDouble(), 2560.0);
+    EXPECT_EQ(o.value("lateAnswers").toInt(), 2);
+    EXPECT_EQ(o.size(), 7);
+    EXPECT_EQ(json.rfind("{\"port\":", 0), 0u) << "the port first, for people reading it";
+
+    const TDeviceResult failed{"COM2", TDeviceOutcome::DeviceFailed, "#003", 199, 3.25, 0};
+    const QJsonObject f = QJsonDocument::fromJson(QByteArray::fromStdString(DeviceResultJson(failed))).object();
+    EXPECT_EQ(f.value("outcome").toString(), "device-failed");
+    EXPECT_EQ(f.value("errorCode").toString(), "#003");
+    EXPECT_EQ(f.value("blocksConfirmed").toInt(), 199);
+    EXPECT_TRUE(f.value("bytesPerSecond").isNull());
+}
+
+TEST(DeviceResult, SummaryLines)
+{
+    using O = TDeviceOutcome;
+    struct SummaryCase {
+        TDeviceResult Result;
+        std::string Line;
+    };
+    const SummaryCase cases[] = {
+        {{"/dev/ttyUSB0", O::Updated, "", 7680, 45.0, 0}, "/dev/ttyUSB0: updated, 7680 blocks in 45.0 s (2731 B/s)"},
+        {{"COM2", O::DeviceFailed, "#003", 199, 3.25, 0}, "COM2: device failed with #003, 199 blocks confirmed in 3.2 s"},
+        {{"COM2", O::DeviceFailed, "", 12, 1.0, 1}, "COM2: device failed, 12 blocks confirmed in 1.0 s, late answers: 1"},
+        {{"COM3", O::PortFailed, "", 0, 0.0, 0}, "COM3: port not opened"},
+        {{"COM4", O::Terminated, "", 1200, 8.04, 0}, "COM4: stopped by SIGTERM, 1200 blocks confirmed in 8.0 s"},
+        {{"COM4", O::Interrupted, "", 0, 0.5, 0}, "COM4: stopped by SIGINT, 0 blocks confirmed in 0.5 s"},
+        {{"/dev/x\x1B", O::PortFailed, "", 0, 0.0, 0}, "/dev/x\\x1B: port not opened"},
+    };
+    for (const SummaryCase &c : cases)
+        EXPECT_EQ(SummaryLine(c.Result), c.Line);
+}
+
+TEST(DeviceResult, ErrorCodesAreTheLogsOwn)
+{
+    EXPECT_EQ(ErrorCodeOf(TUpdateRequest::rqOpen), "#001");
+    EXPECT_EQ(ErrorCodeOf(TUpdateRequest::rqParameters), "#002");
+    EXPECT_EQ(ErrorCodeOf(TUpdateRequest::rqBlock), "#003");
+    EXPECT_EQ(ErrorCodeOf(TUpdateRequest::rqClose), "#004");
+    EXPECT_EQ(ErrorCodeOf(TUpdateRequest::rqCheckpoint), "#009");
+    EXPECT_EQ(ErrorCodeOf(TUpdateRequest::rqNone), "");
+}
+
+TEST(FlashMessages, AFailedUpdateCarriesItsCodeAndStep)
+{
+    const TFlashPort port{"COM1", "/dev/ttyS0"};
+    struct FailureCase {
+        TUpdateOutcome Outcome;
+        std::string Message;
+    };
+    using R = TUpdateRequest;
+    const FailureCase cases[] = {
+        {{TUpdateResult::urAborted, R::rqOpen, 0}, "COM1 (/dev/ttyS0): update failed with #001 at \"j\", opening the update"},
+        {{TUpdateResult::urAborted, R::rqParameters, 0}, "COM1 (/dev/ttyS0): update failed with #002 at \"I\", the package parameters"},
+        {{TUpdateResult::urAborted, R::rqBlock, 200}, "COM1 (/dev/ttyS0): update failed with #003 at \"N\", block 200"},
+        {{TUpdateResult::urAborted, R::rqCheckpoint, 76}, "COM1 (/dev/ttyS0): update failed with #009 at \"k\", after block 76"},
+        {{TUpdateResult::urAborted, R::rqClose, 7680}, "COM1 (/dev/ttyS0): update failed with #004 at \"m\", closing the update"},
+        {{TUpdateResult::urFailed, R::rqNone, 12}, "COM1 (/dev/ttyS0): update failed without an error code, after block 12"},
+    };
+    for (const FailureCase &c : cases)
+        EXPECT_EQ(UpdateFailureText(port, c.Outcome), c.Message);
+    // A path given as it is opened is named once.
+    EXPECT_EQ(UpdateFailureText({"/dev/ttyUSB0", "/dev/ttyUSB0"}, cases[2].Outcome),
+              "/dev/ttyUSB0: update failed with #003 at \"N\", block 200");
+}
+
+TEST(FlashMessages, APortThatWouldNotOpenNamesTheDeviceAndTheReason)
+{
+    TTempTree tree;
+    const std::string device = tree.File("ttyUSB0").string();
+    const TFlashPort port{"/dev/serial/by-id/usb-X", device};
+    const std::string name = "/dev/serial/by-id/usb-X (" + device + "): cannot open: ";
+    EXPECT_EQ(PortOpenFailureText(port, TPortError::NotFound, ENOENT), name + "not found");
+    EXPECT_EQ(PortOpenFailureText(port, TPortError::Busy, EBUSY), name + "busy (another program has it open)");
+    EXPECT_EQ(PortOpenFailureText(port, TPortError::NotATerminal, ENOTTY), name + "not a serial line");
+    const std::string denied = PortOpenFailureText(port, TPortError::AccessDenied, EACCES);
+    EXPECT_EQ(denied.rfind(name + "no permission; add this user to the group ", 0), 0u) << denied;
+    EXPECT_NE(denied.find("usermod -aG"), std::string::npos) << denied;
+    EXPECT_EQ(PortOpenFailureText(port, TPortError::Other, EIO), name + std::system_category().message(EIO));
+}
+
+} // namespace

@@ -1,0 +1,145 @@
+// Progress: the tracker over an update's exchanges, and both views.
+
+#include "tools/flash/ProgressView.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+TEST(ProgressTracker, PhasesAndConfirmedBlocksFollowTheExchanges)
+{
+    TProgressTracker tracker;
+    EXPECT_EQ(tracker.Phase(), TFlashPhase::Waiting);
+    struct Step {
+        std::string Command;
+        std::string Answer;
+        TFlashPhase Phase;
+        std::uint32_t Blocks;
+    };
+    const Step steps[] = {
+        {"j", "0", TFlashPhase::Opening, 0},
+        {"I01020304", "0", TFlashPhase::Opening, 0},
+        {"H05", "??", TFlashPhase::Opening, 0},
+        {"G07", "key", TFlashPhase::Identity, 0},
+        {"G01", "name", TFlashPhase::Identity, 0},
+        {"N000102030405060708090A0B0C0D0E0F", "0", TFlashPhase::Updating, 1},
+        {"N000102030405060708090A0B0C0D0E0F", "0", TFlashPhase::Updating, 2},
+        {"L0000000000000000", "??", TFlashPhase::Updating, 2},
+        {"k", "0", TFlashPhase::Updating, 2},
+        // Only the exact "0" confirms a block, as the update takes it.
+        {"N000102030405060708090A0B0C0D0E0F", "1", TFlashPhase::Updating, 2},
+        {"N000102030405060708090A0B0C0D0E0F", "??", TFlashPhase::Updating, 2},
+        {"N000102030405060708090A0B0C0D0E0F", "00", TFlashPhase::Updating, 2},
+        {"m", "0", TFlashPhase::Closing, 2},
+        {"H05", "0", TFlashPhase::Closing, 2},
+    };
+    for (const Step &s : steps) {
+        tracker.OnExchange(s.Command, s.Answer);
+        EXPECT_EQ(tracker.Phase(), s.Phase) << s.Command;
+        EXPECT_EQ(tracker.BlocksConfirmed(), s.Blocks) << s.Command;
+    }
+    tracker.Finish(TFlashPhase::Done);
+    EXPECT_EQ(tracker.Phase(), TFlashPhase::Done);
+}
+
+TEST(ProgressLine, PercentBlocksRateAndTimeLeft)
+{
+    const TDeviceProgress progress{"/dev/ttyUSB0", TFlashPhase::Updating, 3840, 7680, 20.0};
+    // 3840 blocks of 16 bytes in 20 s: 3072 B/s; the other half takes 20 s more.
+    EXPECT_EQ(ProgressLine(progress), "/dev/ttyUSB0  updating   50%  3840/7680 blocks  3072 B/s  0:20 left");
+    const TDeviceProgress start{"COM1", TFlashPhase::Opening, 0, 7680, 0.4};
+    EXPECT_EQ(ProgressLine(start), "COM1  opening    0%  0/7680 blocks  -- B/s  --:-- left");
+    const TDeviceProgress done{"COM1", TFlashPhase::Done, 7680, 7680, 45.0};
+    EXPECT_EQ(ProgressLine(done), "COM1  done  100%  7680/7680 blocks  2731 B/s  0:00 left");
+    // 7604 blocks to go at 60/76 s each: 6003 s.
+    const TDeviceProgress slow{"COM1", TFlashPhase::Updating, 76, 7680, 60.0};
+    EXPECT_NE(ProgressLine(slow).find("100:03 left"), std::string::npos) << ProgressLine(slow);
+}
+
+TEST(RedrawProgress, OneLinePerDeviceRewrittenInPlace)
+{
+    const std::vector<TDeviceProgress> devices = {
+        {"COM1", TFlashPhase::Updating, 768, 7680, 4.0},
+        {"COM2", TFlashPhase::Identity, 0, 7680, 1.0},
+    };
+    const std::string first = RedrawProgress(devices, 0, 0);
+    EXPECT_EQ(first, "\r\x1B[2K" + ProgressLine(devices[0]) + "\n\r\x1B[2K" + ProgressLine(devices[1]) + "\n");
+    const std::string again = RedrawProgress(devices, 2, 0);
+    EXPECT_EQ(again, "\x1B[2A" + first);
+    // Cut short of the terminal's last column, so that no line wraps and the count of lines holds.
+    const std::string narrow = RedrawProgress(std::span(devices).first(1), 0, 11);
+    EXPECT_EQ(narrow, "\r\x1B[2KCOM1  upda\n");
+}
+
+TEST(RedrawProgress, NarrowLinesAreNotCutInsideACharacter)
+{
+    const std::vector<TDeviceProgress> devices = {{"Порт", TFlashPhase::Waiting, 0, 7680, 0}};
+    EXPECT_EQ(RedrawProgress(devices, 0, 4), "\r\x1B[2KПор\n");
+}
+
+TEST(PlainProgress, ALineAtEachPhaseAndEveryTenPercent)
+{
+    TPlainProgress plain;
+    std::vector<std::string> lines;
+    auto feed = [&](TFlashPhase phase, std::uint32_t blocks) {
+        for (std::string &line : plain.Update({"COM1", phase, blocks, 7680, 1.0}))
+            lines.push_back(std::move(line));
+    };
+    feed(TFlashPhase::Opening, 0);
+    feed(TFlashPhase::Opening, 0);  // nothing new
+    feed(TFlashPhase::Identity, 0);
+    for (std::uint32_t block = 1; block <= 1600; ++block)
+        feed(TFlashPhase::Updating, block);
+    feed(TFlashPhase::Updating, 5000);  // a jump over several tens tells where it landed
+    feed(TFlashPhase::Updating, 7680);
+    feed(TFlashPhase::Closing, 7680);
+    feed(TFlashPhase::Done, 7680);
+    EXPECT_EQ(lines, (std::vector<std::string>{
+                         "COM1: opening",
+                         "COM1: identity",
+                         "COM1: updating",
+                         "COM1: 10%  768/7680 blocks",
+                         "COM1: 20%  1536/7680 blocks",
+                         "COM1: 60%  5000/7680 blocks",
+                         "COM1: 100%  7680/7680 blocks",
+                         "COM1: closing",
+                         "COM1: done",
+                     }));
+}
+
+TEST(TerminalInfo, ATerminalAndItsWidthOrNoTerminal)
+{
+    const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(::grantpt(master), 0);
+    ASSERT_EQ(::unlockpt(master), 0);
+    const int slave = ::open(::ptsname(master), O_RDWR | O_NOCTTY);
+    ASSERT_GE(slave, 0);
+    winsize size{};
+    size.ws_col = 97;
+    size.ws_row = 30;
+    ASSERT_EQ(::ioctl(master, TIOCSWINSZ, &size), 0);
+    const TTerminalInfo terminal = TerminalInfoOf(slave);
+    EXPECT_TRUE(terminal.IsTerminal);
+    EXPECT_EQ(terminal.Columns, 97u);
+    ::close(slave);
+    ::close(master);
+
+    int pipeEnds[2];
+    ASSERT_EQ(::pipe(pipeEnds), 0);
+    const TTerminalInfo pipe = TerminalInfoOf(pipeEnds[1]);
+    EXPECT_FALSE(pipe.IsTerminal);
+    EXPECT_EQ(pipe.Columns, 0u);
+    ::close(pipeEnds[0]);
+    ::close(pipeEnds[1]);
+}
+
+} // namespace

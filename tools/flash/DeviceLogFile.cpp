@@ -1,0 +1,107 @@
+#include "tools/flash/DeviceLogFile.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <ctime>
+#include <fcntl.h>
+#include <system_error>
+#include <unistd.h>
+
+namespace {
+
+constexpr std::size_t MaxPortPart = 100;
+constexpr int MaxSameSecondRuns = 1000;
+
+bool IsSafeFileChar(char c)
+{
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' || c == '_'
+           || c == '-';
+}
+
+std::tm UtcTime(std::chrono::system_clock::time_point when)
+{
+    const std::time_t seconds = std::chrono::system_clock::to_time_t(when);
+    std::tm utc{};
+    gmtime_r(&seconds, &utc);
+    return utc;
+}
+
+} // namespace
+
+std::string SafeFileNamePart(std::string_view port)
+{
+    constexpr std::string_view devicePrefix = "/dev/";
+    if (port.substr(0, devicePrefix.size()) == devicePrefix)
+        port.remove_prefix(devicePrefix.size());
+    std::string part;
+    for (const char c : port.substr(0, MaxPortPart))
+        part += IsSafeFileChar(c) ? c : '_';
+    if (part.empty())
+        return "port";
+    if (part.front() == '.')
+        part.front() = '_';
+    return part;
+}
+
+std::string DeviceLogFileName(std::string_view port, std::chrono::system_clock::time_point start)
+{
+    const std::tm utc = UtcTime(start);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y%m%dT%H%M%SZ", &utc);
+    return SafeFileNamePart(port) + "_" + stamp + ".log";
+}
+
+std::string TimedLogLine(std::chrono::system_clock::time_point when, std::string_view line)
+{
+    const std::tm utc = UtcTime(when);
+    const auto milliseconds =
+        std::chrono::duration_cast<std::chrono::milliseconds>(when.time_since_epoch()).count() % 1000;
+    char stamp[40];
+    const std::size_t length = std::strftime(stamp, sizeof stamp, "%Y-%m-%dT%H:%M:%S", &utc);
+    std::snprintf(stamp + length, sizeof stamp - length, ".%03dZ ",
+                  static_cast<int>(milliseconds < 0 ? milliseconds + 1000 : milliseconds));
+    return stamp + std::string(line);
+}
+
+TDeviceLogFile::~TDeviceLogFile()
+{
+    ::close(m_fd);
+}
+
+std::unique_ptr<TDeviceLogFile> TDeviceLogFile::Create(const std::filesystem::path &directory, std::string_view port,
+                                                       std::chrono::system_clock::time_point start, std::string &error)
+{
+    const std::string name = DeviceLogFileName(port, start);
+    const std::string stem = name.substr(0, name.size() - 4);  // without ".log"
+    for (int run = 1; run <= MaxSameSecondRuns; ++run) {
+        const std::filesystem::path path =
+            directory / (run == 1 ? name : stem + "-" + std::to_string(run) + ".log");
+        // O_EXCL: a new file or nothing; it also refuses a link planted under the name.
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd >= 0)
+            return std::unique_ptr<TDeviceLogFile>(new TDeviceLogFile(fd, path));
+        if (errno != EEXIST) {
+            error = path.string() + ": " + std::system_category().message(errno);
+            return nullptr;
+        }
+    }
+    error = (directory / name).string() + ": too many runs in one second";
+    return nullptr;
+}
+
+bool TDeviceLogFile::WriteLine(std::string_view line)
+{
+    std::string text(line);
+    text += '\n';
+    std::size_t written = 0;
+    while (written < text.size()) {
+        const ssize_t n = ::write(m_fd, text.data() + written, text.size() - written);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        written += static_cast<std::size_t>(n);
+    }
+    return true;
+}

@@ -1,0 +1,45 @@
+#pragma once
+// --log DIR: one file per device and run, for production records, named by
+// the port and the run's start time, e.g. ttyUSB0_20261221T011744Z.log or
+// serial_by-id_usb-FTDI_FT232R-if00-port0_20261221T011744Z.log. A file is
+// always new: it is never opened through a link or over an existing file,
+// and a second run in the same second gets "-2", "-3", ... before ".log".
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+
+// The port as a file name part: "/dev/" dropped, "/" and every character
+// outside A-Z a-z 0-9 . _ - made "_", no leading dot, at most 100 bytes.
+std::string SafeFileNamePart(std::string_view port);
+
+// "<port part>_<YYYYMMDDTHHMMSSZ>.log", the time in UTC.
+std::string DeviceLogFileName(std::string_view port, std::chrono::system_clock::time_point start);
+
+// "2026-12-21T01:17:44.123Z <line>": a line of the file with its UTC time.
+std::string TimedLogLine(std::chrono::system_clock::time_point when, std::string_view line);
+
+class TDeviceLogFile {
+public:
+    ~TDeviceLogFile();
+    TDeviceLogFile(const TDeviceLogFile &) = delete;
+    TDeviceLogFile &operator=(const TDeviceLogFile &) = delete;
+
+    // Creates the run's file in directory; nothing and an error text when it cannot.
+    static std::unique_ptr<TDeviceLogFile> Create(const std::filesystem::path &directory, std::string_view port,
+                                                  std::chrono::system_clock::time_point start, std::string &error);
+
+    // Appends the line and a line end, straight to the file: a record survives
+    // a killed run. False when the write failed.
+    bool WriteLine(std::string_view line);
+
+    const std::filesystem::path &Path() const { return m_path; }
+
+private:
+    TDeviceLogFile(int fd, std::filesystem::path path) : m_fd(fd), m_path(std::move(path)) {}
+
+    int m_fd;
+    std::filesystem::path m_path;
+};

@@ -1,0 +1,120 @@
+#include "tools/flash/DeviceResult.h"
+
+#include "dialogue/DialogueTexts.h"
+#include "tools/flash/DisplayText.h"
+#include "tools/flash/JsonText.h"
+
+#include <cmath>
+#include <cstdio>
+
+namespace {
+
+// "#003" from "Ошибка : #003": the log's own error line is the one home of the codes.
+std::string_view CodeOf(std::string_view errorLine)
+{
+    return errorLine.substr(errorLine.rfind('#'));
+}
+
+} // namespace
+
+std::string_view OutcomeName(TDeviceOutcome outcome)
+{
+    switch (outcome) {
+    case TDeviceOutcome::Updated: return "updated";
+    case TDeviceOutcome::PortFailed: return "port-failed";
+    case TDeviceOutcome::DeviceFailed: return "device-failed";
+    case TDeviceOutcome::Interrupted: return "interrupted";
+    case TDeviceOutcome::Terminated: return "terminated";
+    }
+    return "device-failed";
+}
+
+TFlashExit ExitOf(TDeviceOutcome outcome)
+{
+    switch (outcome) {
+    case TDeviceOutcome::Updated: return TFlashExit::Updated;
+    case TDeviceOutcome::PortFailed: return TFlashExit::PortFailed;
+    case TDeviceOutcome::DeviceFailed: return TFlashExit::DeviceFailed;
+    case TDeviceOutcome::Interrupted: return TFlashExit::Interrupted;
+    case TDeviceOutcome::Terminated: return TFlashExit::Terminated;
+    }
+    return TFlashExit::DeviceFailed;
+}
+
+std::optional<double> FirmwareBytesPerSecond(const TDeviceResult &result)
+{
+    if (result.Outcome != TDeviceOutcome::Updated || !(result.Seconds > 0))
+        return std::nullopt;
+    return static_cast<double>(FirmwareBytesToSend) / result.Seconds;
+}
+
+std::string DeviceResultJson(const TDeviceResult &result)
+{
+    std::string json = "{";
+    json += "\"port\":" + JsonString(result.Port);
+    json += ",\"outcome\":" + JsonString(OutcomeName(result.Outcome));
+    json += ",\"errorCode\":" + (result.ErrorCode.empty() ? std::string("null") : JsonString(result.ErrorCode));
+    json += ",\"blocksConfirmed\":" + std::to_string(result.BlocksConfirmed);
+    json += ",\"seconds\":" + JsonNumber(result.Seconds, 3);
+    json += ",\"bytesPerSecond\":" + JsonNumber(FirmwareBytesPerSecond(result), 1);
+    json += ",\"lateAnswers\":" + std::to_string(result.LateAnswers);
+    json += "}";
+    return json;
+}
+
+std::string SummaryLine(const TDeviceResult &result)
+{
+    char seconds[32];
+    std::snprintf(seconds, sizeof seconds, "%.1f s", result.Seconds);
+    const std::string blocks = std::to_string(result.BlocksConfirmed) + " blocks";
+    std::string line = EscapeForDisplay(result.Port) + ": ";
+    switch (result.Outcome) {
+    case TDeviceOutcome::Updated: {
+        line += "updated, " + blocks + " in " + seconds;
+        if (const auto rate = FirmwareBytesPerSecond(result))
+            line += " (" + std::to_string(std::llround(*rate)) + " B/s)";
+        break;
+    }
+    case TDeviceOutcome::PortFailed: line += "port not opened"; break;
+    case TDeviceOutcome::DeviceFailed:
+        line += "device failed";
+        if (!result.ErrorCode.empty())
+            line += " with " + result.ErrorCode;
+        line += ", " + blocks + " confirmed in " + seconds;
+        break;
+    case TDeviceOutcome::Interrupted:
+    case TDeviceOutcome::Terminated:
+        line += std::string("stopped by ") + (result.Outcome == TDeviceOutcome::Interrupted ? "SIGINT" : "SIGTERM")
+                + ", " + blocks + " confirmed in " + seconds;
+        break;
+    }
+    if (result.LateAnswers > 0)
+        line += ", late answers: " + std::to_string(result.LateAnswers);
+    return line;
+}
+
+std::string_view ErrorCodeOf(TUpdateRequest request)
+{
+    switch (request) {
+    case TUpdateRequest::rqOpen: return CodeOf(DialogueText::Error001);
+    case TUpdateRequest::rqParameters: return CodeOf(DialogueText::Error002);
+    case TUpdateRequest::rqBlock: return CodeOf(DialogueText::Error003);
+    case TUpdateRequest::rqCheckpoint: return CodeOf(DialogueText::Error009);
+    case TUpdateRequest::rqClose: return CodeOf(DialogueText::Error004);
+    case TUpdateRequest::rqNone: break;
+    }
+    return {};
+}
+
+std::string FailedStepText(TUpdateRequest request, std::uint32_t blocksSent)
+{
+    switch (request) {
+    case TUpdateRequest::rqOpen: return "\"j\", opening the update";
+    case TUpdateRequest::rqParameters: return "\"I\", the package parameters";
+    case TUpdateRequest::rqBlock: return "\"N\", block " + std::to_string(blocksSent);
+    case TUpdateRequest::rqCheckpoint: return "\"k\", after block " + std::to_string(blocksSent);
+    case TUpdateRequest::rqClose: return "\"m\", closing the update";
+    case TUpdateRequest::rqNone: break;
+    }
+    return "after block " + std::to_string(blocksSent);
+}

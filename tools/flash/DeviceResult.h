@@ -1,0 +1,51 @@
+#pragma once
+// What one device's run came to: the flasher's summary line, its exit status
+// and its --json object.
+
+#include "dialogue/FirmwareUpdate.h"
+#include "tools/flash/FlashExit.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+enum class TDeviceOutcome {
+    Updated,       // "Обновление завершено."
+    PortFailed,    // the port could not be opened
+    DeviceFailed,  // a request that must succeed was refused or not answered
+    Interrupted,   // stopped by SIGINT
+    Terminated,    // stopped by SIGTERM
+};
+
+struct TDeviceResult {
+    std::string Port;             // as given on the command line
+    TDeviceOutcome Outcome = TDeviceOutcome::DeviceFailed;
+    std::string ErrorCode;        // "#003" when the update ended with an error line
+    std::uint32_t BlocksConfirmed = 0;
+    double Seconds = 0;           // from opening the port to the end
+    std::uint32_t LateAnswers = 0;
+};
+
+// "updated", "port-failed", "device-failed", "interrupted", "terminated".
+std::string_view OutcomeName(TDeviceOutcome outcome);
+TFlashExit ExitOf(TDeviceOutcome outcome);
+
+// The firmware's 122,880 bytes over the seconds the update took; only for an
+// updated device (the others did not send them all).
+std::optional<double> FirmwareBytesPerSecond(const TDeviceResult &result);
+
+// One line of JSON, e.g.
+// {"port":"/dev/ttyUSB0","outcome":"updated","errorCode":null,"blocksConfirmed":7680,
+//  "seconds":45.012,"bytesPerSecond":2729.9,"lateAnswers":0}
+std::string DeviceResultJson(const TDeviceResult &result);
+
+// The device's line of the summary at the end, e.g.
+//   "/dev/ttyUSB0: updated, 7680 blocks in 45.0 s (2731 B/s)"
+//   "COM2: device failed with #003, 199 blocks confirmed in 3.3 s"
+std::string SummaryLine(const TDeviceResult &result);
+
+// The "#00N" of the error line the update ended with; empty when it has none.
+std::string_view ErrorCodeOf(TUpdateRequest request);
+// The request that failed and where the update stood, e.g. "\"N\", block 200".
+std::string FailedStepText(TUpdateRequest request, std::uint32_t blocksSent);

@@ -1,0 +1,106 @@
+#include "tools/flash/FlashHelp.h"
+
+#include "serial/Ucomm.h"
+#include "tools/flash/FlashExit.h"
+#include "tools/flash/FlashOptions.h"
+
+#include <korvana/Version.h>
+
+namespace {
+
+// The speeds, wrapped under the option's text.
+std::string Speeds()
+{
+    constexpr std::size_t Indent = 21;
+    constexpr std::size_t Width = 78;
+    std::string list(Indent, ' ');
+    std::size_t column = Indent;
+    for (std::size_t i = 0; i < BaudRateTable.size(); ++i) {
+        const std::string item = std::to_string(BaudRateTable[i]) + (i + 1 < BaudRateTable.size() ? "," : "");
+        if (column > Indent && column + 1 + item.size() > Width) {
+            list += "\n" + std::string(Indent, ' ');
+            column = Indent;
+        } else if (column > Indent) {
+            list += ' ';
+            ++column;
+        }
+        list += item;
+        column += item.size();
+    }
+    return list;
+}
+
+std::string Code(TFlashExit exit)
+{
+    std::string text = std::to_string(ExitStatus(exit));
+    return text + std::string(5 - text.size(), ' ');
+}
+
+} // namespace
+
+std::string FlashUsageLine()
+{
+    return "usage: korvana-flash [options] PACKAGE.kvn --port DEV [--port DEV ...]\n"
+           "       korvana-flash --verify-only PACKAGE.kvn\n"
+           "       korvana-flash --list-ports | --help | --version\n";
+}
+
+std::string FlashHelpText()
+{
+    return FlashUsageLine() + R"(
+Writes the firmware of an update package into one or more devices on serial
+lines, the way the window's Start does: the same requests in the same order,
+the same speeds, error codes and log texts. With several --port options every
+device is updated at the same time, each on its own; one device's failure
+does not touch the others.
+
+  --port DEV         a device path (/dev/ttyUSB0, /dev/serial/by-id/..., a
+                     pseudo-terminal) or COMn, which means $KORVANA_COMn when
+                     set, else /dev/ttyS(n-1), as in the window; repeatable,
+                     each device once
+  --baud N           the starting speed (default )" + std::to_string(DefaultFlashBaudRate) + R"(; the blocks go at
+                     57600), one of
+)" + Speeds() + R"(
+  --address XXXX     the device address, four hex digits of either case,
+                     neither byte 00 (default )" + std::string(DefaultFlashAddress) + R"()
+  --list-ports       list the serial devices present and whether this user
+                     may open them, then exit
+  --verify-only      check the package and show what "kvn info" shows
+  --json             at the end, one JSON object per device on stdout: port,
+                     outcome, errorCode, blocksConfirmed, seconds,
+                     bytesPerSecond (122880 / seconds), lateAnswers
+  --log DIR          write one log file per device and run into DIR, named by
+                     port and time (UTC)
+  --quiet            print only errors and the summary
+  --help             this text
+  --version          the version
+
+Progress: on a terminal one line per device (percent, blocks, rate, time
+left), redrawn in place; otherwise plain lines at each phase and every 10 %.
+SIGINT and SIGTERM stop every update: nothing more is sent, and each port is
+released, restored and closed.
+
+Exit status (with several devices, the highest of any device):
+  )" + Code(TFlashExit::Updated) + R"(every device updated
+  )" + Code(TFlashExit::PackageInvalid) + R"(the package is invalid
+  )" + Code(TFlashExit::Usage) + R"(usage error
+  )" + Code(TFlashExit::PortFailed) + R"(a port could not be opened (not found, no permission, busy)
+  )" + Code(TFlashExit::DeviceFailed) + R"(a device failed the update; the message has its "#00N" code and step
+  )" + Code(TFlashExit::Interrupted) + R"(stopped by SIGINT
+  )" + Code(TFlashExit::Terminated) + R"(stopped by SIGTERM
+
+Permissions: serial devices belong to the group dialout. A user who may not
+open one joins it with
+    sudo usermod -aG dialout "$USER"
+and logs in again. For a fixed name, a udev rule (written on one line) in
+/etc/udev/rules.d/99-korvana.rules such as
+    SUBSYSTEM=="tty", ATTRS{idVendor}=="0403", ATTRS{idProduct}=="6001",
+    SYMLINK+="korvana0", GROUP="dialout", MODE="0660"
+gives the adapter /dev/korvana0 (the ids are the adapter's, as lsusb shows).
+)";
+}
+
+std::string FlashVersionText()
+{
+    return std::string("korvana-flash ") + KorvanaVersion + "\n";
+}

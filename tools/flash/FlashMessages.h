@@ -1,0 +1,18 @@
+#pragma once
+// The flasher's messages on stderr for a port that would not open and for a
+// device that failed the update. Each names the port as given and, where it
+// differs, the device path behind it.
+
+#include "dialogue/FirmwareUpdate.h"
+#include "serial/SerialPort.h"
+#include "tools/flash/FlashOptions.h"
+
+#include <string>
+
+// "COM1 (/dev/ttyS0): cannot open: not found", "... : busy (...)",
+// "... : no permission; add this user to the group dialout (...)".
+// systemError is the errno behind error, for the reasons without a text of their own.
+std::string PortOpenFailureText(const TFlashPort &port, TPortError error, int systemError);
+
+// "/dev/ttyUSB0: update failed with #003 at \"N\", block 200".
+std::string UpdateFailureText(const TFlashPort &port, const TUpdateOutcome &outcome);

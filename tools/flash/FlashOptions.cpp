@@ -1,0 +1,270 @@
+#include "tools/flash/FlashOptions.h"
+
+#include "serial/SerialPort.h"
+#include "serial/Ucomm.h"
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <fcntl.h>
+#include <filesystem>
+#include <optional>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+enum class TArgKind { Flag, Value };
+
+struct TOptionName {
+    std::string_view Name;
+    TArgKind Kind;
+};
+
+constexpr TOptionName KnownOptions[] = {
+    {"--port", TArgKind::Value},     {"--baud", TArgKind::Value},     {"--address", TArgKind::Value},
+    {"--log", TArgKind::Value},      {"--list-ports", TArgKind::Flag}, {"--verify-only", TArgKind::Flag},
+    {"--json", TArgKind::Flag},      {"--quiet", TArgKind::Flag},     {"--help", TArgKind::Flag},
+    {"--version", TArgKind::Flag},
+};
+
+const TOptionName *FindOption(std::string_view name)
+{
+    for (const TOptionName &option : KnownOptions)
+        if (option.Name == name)
+            return &option;
+    return nullptr;
+}
+
+bool IsComName(std::string_view text)
+{
+    return text.size() > 3 && text.substr(0, 3) == "COM"
+           && std::all_of(text.begin() + 3, text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+std::string SpeedList()
+{
+    std::string list;
+    for (const std::uint32_t speed : BaudRateTable)
+        list += (list.empty() ? "" : ", ") + std::to_string(speed);
+    return list;
+}
+
+std::optional<std::uint32_t> ParseBaud(std::string_view text)
+{
+    std::uint32_t speed = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), speed);
+    if (text.empty() || error != std::errc() || end != text.data() + text.size())
+        return std::nullopt;
+    if (std::find(BaudRateTable.begin(), BaudRateTable.end(), speed) == BaudRateTable.end())
+        return std::nullopt;
+    return speed;
+}
+
+// Four hex digits, either case; the device reads only upper case, so they go
+// out upper case. A byte 00 would be taken for a frame start on the line.
+std::string ParseAddress(std::string_view text, std::string &problem)
+{
+    if (text.size() != 4
+        || !std::all_of(text.begin(), text.end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); })) {
+        problem = "four hex digits expected, such as 9049";
+        return {};
+    }
+    std::string address(text);
+    std::transform(address.begin(), address.end(), address.begin(),
+                   [](char c) { return static_cast<char>(std::toupper(static_cast<unsigned char>(c))); });
+    if (address.substr(0, 2) == "00" || address.substr(2, 2) == "00") {
+        problem = "a byte 00 cannot be sent in an address: it starts a packet on the line";
+        return {};
+    }
+    return address;
+}
+
+std::string CheckLogDirectory(const std::string &directory)
+{
+    std::error_code error;
+    if (!std::filesystem::is_directory(directory, error))
+        return "not a directory";
+    if (::faccessat(AT_FDCWD, directory.c_str(), W_OK | X_OK, AT_EACCESS) != 0)
+        return "cannot write there";
+    return {};
+}
+
+class TParser {
+public:
+    explicit TParser(std::span<const std::string> args) : m_args(args) {}
+
+    TFlashCommandLine Run();
+
+private:
+    bool Fail(std::string message)
+    {
+        if (m_result.UsageError.empty())
+            m_result.UsageError = std::move(message);
+        return false;
+    }
+    bool TakeOption(const std::string &argument, std::size_t &index);
+    bool Apply(std::string_view name, const std::string &value);
+    bool Validate();
+
+    std::span<const std::string> m_args;
+    TFlashCommandLine m_result;
+    std::vector<std::string> m_positional;
+};
+
+TFlashCommandLine TParser::Run()
+{
+    bool optionsEnded = false;
+    for (std::size_t i = 0; i < m_args.size(); ++i) {
+        const std::string &argument = m_args[i];
+        if (optionsEnded || argument.size() < 2 || argument[0] != '-') {
+            m_positional.push_back(argument);
+        } else if (argument == "--") {
+            optionsEnded = true;
+        } else if (!TakeOption(argument, i)) {
+            return m_result;
+        }
+    }
+    TFlashOptions &options = m_result.Options;
+    if (options.Help || options.Version)
+        return m_result;
+    Validate();
+    return m_result;
+}
+
+bool TParser::TakeOption(const std::string &argument, std::size_t &index)
+{
+    const std::size_t equals = argument.find('=');
+    const std::string_view name = std::string_view(argument).substr(0, equals);
+    const TOptionName *option = FindOption(name);
+    if (!option)
+        return Fail("unknown option " + std::string(name));
+    if (option->Kind == TArgKind::Flag) {
+        if (equals != std::string::npos)
+            return Fail(std::string(name) + " takes no value");
+        return Apply(name, {});
+    }
+    if (equals != std::string::npos)
+        return Apply(name, argument.substr(equals + 1));
+    if (index + 1 >= m_args.size())
+        return Fail(std::string(name) + " needs a value");
+    return Apply(name, m_args[++index]);
+}
+
+bool TParser::Apply(std::string_view name, const std::string &value)
+{
+    TFlashOptions &options = m_result.Options;
+    const std::string shown = std::string(name) + " " + value;
+    if (name == "--port") {
+        if (value.empty())
+            return Fail("--port needs a device");
+        const std::string device = FlashPortDevice(value);
+        if (device.empty())
+            return Fail(shown + ": the COM ports are COM1 to COM256");
+        for (const TFlashPort &earlier : options.Ports)
+            if (SameDevice(earlier.Device, device))
+                return Fail(shown + ": the same device as --port " + earlier.Given);
+        options.Ports.push_back({value, device});
+    } else if (name == "--baud") {
+        const auto speed = ParseBaud(value);
+        if (!speed)
+            return Fail(shown + ": the speed must be one of " + SpeedList());
+        options.BaudRate = *speed;
+    } else if (name == "--address") {
+        std::string problem;
+        const std::string address = ParseAddress(value, problem);
+        if (address.empty())
+            return Fail(shown + ": " + problem);
+        options.Address = address;
+    } else if (name == "--log") {
+        const std::string problem = value.empty() ? "needs a directory" : CheckLogDirectory(value);
+        if (!problem.empty())
+            return Fail(shown + ": " + problem);
+        options.LogDirectory = value;
+    } else if (name == "--list-ports") {
+        options.ListPorts = true;
+    } else if (name == "--verify-only") {
+        options.VerifyOnly = true;
+    } else if (name == "--json") {
+        options.Json = true;
+    } else if (name == "--quiet") {
+        options.Quiet = true;
+    } else if (name == "--help") {
+        options.Help = true;
+    } else if (name == "--version") {
+        options.Version = true;
+    }
+    return true;
+}
+
+bool TParser::Validate()
+{
+    TFlashOptions &options = m_result.Options;
+    if (options.ListPorts) {
+        if (!m_positional.empty())
+            return Fail("--list-ports takes no package: " + m_positional.front());
+        if (!options.Ports.empty())
+            return Fail("--list-ports takes no --port: " + options.Ports.front().Given);
+        return true;
+    }
+    if (m_positional.empty())
+        return Fail("no package given (PACKAGE.kvn)");
+    if (m_positional.size() > 1)
+        return Fail("one package at a time: " + m_positional[1] + " is one too many");
+    options.PackagePath = m_positional.front();
+    if (!options.VerifyOnly && options.Ports.empty())
+        return Fail("no --port given");
+    return true;
+}
+
+struct TFileIdentity {
+    bool CharacterDevice = false;
+    dev_t Device = 0;
+    ino_t Inode = 0;
+};
+
+std::optional<TFileIdentity> IdentityOf(const std::string &path)
+{
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0)
+        return std::nullopt;
+    if (S_ISCHR(info.st_mode))
+        return TFileIdentity{true, info.st_rdev, 0};
+    return TFileIdentity{false, info.st_dev, info.st_ino};
+}
+
+std::string NormalPath(const std::string &path)
+{
+    std::error_code error;
+    const std::filesystem::path absolute = std::filesystem::absolute(path, error);
+    if (error)
+        return path;
+    const std::filesystem::path resolved = std::filesystem::weakly_canonical(absolute, error);
+    return (error ? absolute.lexically_normal() : resolved).string();
+}
+
+} // namespace
+
+TFlashCommandLine ParseFlashCommandLine(std::span<const std::string> args)
+{
+    return TParser(args).Run();
+}
+
+std::string FlashPortDevice(const std::string &given)
+{
+    if (IsComName(given))
+        return PortDevicePath(given);
+    return given;
+}
+
+bool SameDevice(const std::string &a, const std::string &b)
+{
+    const auto first = IdentityOf(a);
+    const auto second = IdentityOf(b);
+    if (first && second)
+        return first->CharacterDevice == second->CharacterDevice && first->Device == second->Device
+               && first->Inode == second->Inode;
+    if (first || second)
+        return false;
+    return NormalPath(a) == NormalPath(b);
+}

@@ -1,0 +1,54 @@
+#pragma once
+// The flasher's command line:
+//   korvana-flash [options] PACKAGE.kvn --port DEV [--port DEV ...]
+// Option names are taken whole (no abbreviations), as "--name value" or
+// "--name=value"; "--" ends the options. A usage error names the argument.
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+inline constexpr std::uint32_t DefaultFlashBaudRate = 9600;
+inline constexpr std::string_view DefaultFlashAddress = "9049";
+
+struct TFlashPort {
+    std::string Given;   // as on the command line: "COM1", "/dev/serial/by-id/..."
+    std::string Device;  // the path that is opened: COMn mapped as the window maps it
+};
+
+struct TFlashOptions {
+    std::string PackagePath;
+    std::vector<TFlashPort> Ports;
+    std::uint32_t BaudRate = DefaultFlashBaudRate;  // bit/s, one of BaudRateTable
+    std::string Address{DefaultFlashAddress};       // four upper-case hex digits
+    std::string LogDirectory;                       // empty: no log files
+    bool ListPorts = false;
+    bool VerifyOnly = false;
+    bool Json = false;
+    bool Quiet = false;
+    bool Help = false;
+    bool Version = false;
+};
+
+struct TFlashCommandLine {
+    TFlashOptions Options;
+    std::string UsageError;  // empty when the command line is good
+
+    bool Ok() const { return UsageError.empty(); }
+};
+
+// args are the arguments after the program name. --help and --version need
+// nothing else; --list-ports stands alone; --verify-only needs the package;
+// an update needs the package and at least one --port.
+TFlashCommandLine ParseFlashCommandLine(std::span<const std::string> args);
+
+// "COMn" as the window maps it ($KORVANA_COMn, else /dev/ttyS(n-1)); any
+// other text is a device path as it stands. Empty for COM0, COM257 and the like.
+std::string FlashPortDevice(const std::string &given);
+
+// Whether two device paths reach the same device, directly or through links:
+// the same character device number, else the same file, else (for paths that
+// do not exist) the same path once made absolute and normal.
+bool SameDevice(const std::string &a, const std::string &b);

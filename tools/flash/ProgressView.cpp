@@ -1,0 +1,146 @@
+#include "tools/flash/ProgressView.h"
+
+#include "tools/flash/DisplayText.h"
+#include "tools/flash/Utf8Scan.h"
+
+#include <cmath>
+#include <cstdio>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr std::uint32_t BytesPerBlock = 16;
+
+std::uint32_t Percent(const TDeviceProgress &progress)
+{
+    if (progress.TotalBlocks == 0)
+        return 0;
+    return static_cast<std::uint32_t>(std::uint64_t{progress.Blocks} * 100 / progress.TotalBlocks);
+}
+
+std::string Minutes(double seconds)
+{
+    const auto whole = static_cast<long long>(std::llround(seconds));
+    char text[32];
+    std::snprintf(text, sizeof text, "%lld:%02lld", whole / 60, whole % 60);
+    return text;
+}
+
+// Firmware bytes per second so far and the time the rest will take at that rate.
+std::string RateAndTimeLeft(const TDeviceProgress &progress)
+{
+    if (progress.Blocks == 0 || !(progress.Seconds > 0))
+        return "-- B/s  --:-- left";
+    const double perBlock = progress.Seconds / progress.Blocks;
+    const double rate = BytesPerBlock / perBlock;
+    const std::uint32_t left = progress.TotalBlocks > progress.Blocks ? progress.TotalBlocks - progress.Blocks : 0;
+    return std::to_string(static_cast<long long>(std::llround(rate))) + " B/s  " + Minutes(left * perBlock)
+           + " left";
+}
+
+// Cut to at most columns characters, never inside a UTF-8 sequence.
+std::string CutToColumns(const std::string &line, std::size_t columns)
+{
+    if (columns == 0)
+        return line;
+    std::size_t position = 0;
+    for (std::size_t shown = 0; position < line.size() && shown < columns; ++shown)
+        position += ScanUtf8(line, position).Length;
+    return line.substr(0, position);
+}
+
+} // namespace
+
+std::string_view PhaseName(TFlashPhase phase)
+{
+    switch (phase) {
+    case TFlashPhase::Waiting: return "waiting";
+    case TFlashPhase::Opening: return "opening";
+    case TFlashPhase::Identity: return "identity";
+    case TFlashPhase::Updating: return "updating";
+    case TFlashPhase::Closing: return "closing";
+    case TFlashPhase::Done: return "done";
+    case TFlashPhase::Failed: return "failed";
+    case TFlashPhase::Stopped: return "stopped";
+    }
+    return "waiting";
+}
+
+void TProgressTracker::OnExchange(std::string_view command, std::string_view answer)
+{
+    if (command.empty())
+        return;
+    switch (command.front()) {
+    case 'j':
+    case 'I': m_phase = TFlashPhase::Opening; break;
+    case 'H':
+        if (m_phase == TFlashPhase::Waiting)
+            m_phase = TFlashPhase::Opening;
+        break;  // the last "H05" comes in Closing and stays there
+    case 'G': m_phase = TFlashPhase::Identity; break;
+    case 'N':
+        m_phase = TFlashPhase::Updating;
+        if (answer == "0")
+            ++m_blocks;
+        break;
+    case 'L':
+    case 'k': m_phase = TFlashPhase::Updating; break;
+    case 'm': m_phase = TFlashPhase::Closing; break;
+    default: break;
+    }
+}
+
+std::string ProgressLine(const TDeviceProgress &progress)
+{
+    std::string line = EscapeForDisplay(progress.Port) + "  " + std::string(PhaseName(progress.Phase));
+    char numbers[64];
+    std::snprintf(numbers, sizeof numbers, "  %3u%%  %u/%u blocks  ", Percent(progress), progress.Blocks,
+                  progress.TotalBlocks);
+    return line + numbers + RateAndTimeLeft(progress);
+}
+
+TTerminalInfo TerminalInfoOf(int fd)
+{
+    TTerminalInfo info;
+    info.IsTerminal = ::isatty(fd) == 1;
+    winsize size{};
+    if (info.IsTerminal && ::ioctl(fd, TIOCGWINSZ, &size) == 0)
+        info.Columns = size.ws_col;
+    return info;
+}
+
+std::string RedrawProgress(std::span<const TDeviceProgress> devices, std::size_t linesDrawnBefore,
+                           std::size_t columns)
+{
+    std::string out;
+    if (linesDrawnBefore > 0)
+        out += "\x1B[" + std::to_string(linesDrawnBefore) + "A";
+    for (const TDeviceProgress &device : devices) {
+        // Column 0, the old line erased, the new one, and on to the next line.
+        out += "\r\x1B[2K";
+        out += CutToColumns(ProgressLine(device), columns > 0 ? columns - 1 : 0);
+        out += '\n';
+    }
+    return out;
+}
+
+std::vector<std::string> TPlainProgress::Update(const TDeviceProgress &progress)
+{
+    std::vector<std::string> lines;
+    const std::string port = EscapeForDisplay(progress.Port);
+    if (!m_started || progress.Phase != m_phase) {
+        m_started = true;
+        m_phase = progress.Phase;
+        lines.push_back(port + ": " + std::string(PhaseName(progress.Phase)));
+    }
+    const std::uint32_t tenths = Percent(progress) / 10;
+    if (tenths > m_tenths) {
+        // A jump over several tens tells only where it landed.
+        m_tenths = tenths;
+        char text[64];
+        std::snprintf(text, sizeof text, ": %u%%  %u/%u blocks", tenths * 10, progress.Blocks, progress.TotalBlocks);
+        lines.push_back(port + text);
+    }
+    return lines;
+}

@@ -5,6 +5,8 @@
 #include "sim/SimPort.h"
 #include "sim/SimulatorLoop.h"
 
+#include "korvana/Version.h"
+
 #include <cstdio>
 
 int main(int argc, char **argv)
@@ -12,6 +14,10 @@ int main(int argc, char **argv)
     SimOptionsResult parsed = ParseSimOptions(argc, argv);
     if (parsed.Help) {
         std::fputs(SimHelpText().c_str(), stdout);
+        return 0;
+    }
+    if (parsed.Version) {
+        std::printf("korvana-sim %s\n", KorvanaVersion);
         return 0;
     }
     if (!parsed.Options) {

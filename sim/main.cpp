@@ -21,7 +21,8 @@ int main(int argc, char **argv)
         return 0;
     }
     if (!parsed.Options) {
-        std::fprintf(stderr, "korvana-sim: %s\nTry 'korvana-sim --help'.\n", parsed.Error.c_str());
+        std::fprintf(stderr, "korvana-sim: %s\nUsage: korvana-sim [OPTION]...\nTry 'korvana-sim --help'.\n",
+                     parsed.Error.c_str());
         return 2;
     }
     SimOptions &options = *parsed.Options;

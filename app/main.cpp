@@ -1,6 +1,30 @@
+#include "app/ProgramOptions.h"
 #include "app/Startup.h"
+
+namespace {
+
+const ProgramUsage KorvanaUsage{
+    "korvana", "[--help | --version]",
+    R"(Writes firmware into a device on an RS-232 line from an update package (.kvn).
+
+The window opens COM1 at 9600 bit/s. Press File to open a package: it is
+checked against its checksum trailer, and its release notes and banner are
+shown. Start writes the firmware into the device; every step and failure is
+a line in the status log.
+
+COMn (COM1 to COM4) opens the device named by the environment variable
+KORVANA_COMn when it is set, otherwise /dev/ttyS0 to /dev/ttyS3. A user
+who is not root must be in the group dialout to open serial devices.
+
+  --help      this text
+  --version   the program's version
+)"};
+
+} // namespace
 
 int main(int argc, char **argv)
 {
+    if (const auto status = AnswerProgramOptions(KorvanaUsage, argc, argv))
+        return *status;
     return RunKorvana(argc, argv);
 }

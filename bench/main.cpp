@@ -3,6 +3,7 @@
 // program's CPU while a request waits out its timeout. It reports; it fails
 // only when it cannot set a measurement up.
 
+#include "app/ProgramOptions.h"
 #include "app/Startup.h"
 #include "app/UMain.h"
 #include "app/UOther.h"
@@ -27,6 +28,18 @@
 #include <stdexcept>
 
 namespace {
+
+const ProgramUsage BenchUsage{
+    "korvana-bench", "[--help | --version]",
+    R"(Measures a full firmware update through the program's windows (offscreen)
+against korvana-sim, the same update from a bare client, and the program's
+CPU while one request waits out its timeout. Prints a table and, as its last
+line, the same figures as one JSON object. Exit status 2 when a measurement
+cannot be set up.
+
+  --help      this text
+  --version   the program's version
+)"};
 
 void StartSimulator(SimulatorProcess &simulator, const QStringList &arguments)
 {
@@ -94,6 +107,8 @@ TBenchResults RunBenchmark()
 
 int main(int argc, char **argv)
 {
+    if (const auto status = AnswerProgramOptions(BenchUsage, argc, argv))
+        return *status;
     setenv("QT_QPA_PLATFORM", "offscreen", 0);  // a benchmark needs no display
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);

@@ -2,7 +2,7 @@
 # korvana_need_packages PKG... installs the missing ones (as root), or prints
 # the exact command and fails (as another user).
 
-KORVANA_BUILD_PACKAGES=(cmake ninja-build g++ qt6-base-dev libgl-dev libgtest-dev fonts-dejavu-core)
+KORVANA_BUILD_PACKAGES=(cmake ninja-build g++ qt6-base-dev libgl-dev libgtest-dev fonts-dejavu-core desktop-file-utils)
 
 korvana_need_packages() {
     local missing=()

@@ -30,6 +30,7 @@ enum OptionId : int {
     OptHangupAfter,
     OptSeed,
     OptHelp,
+    OptVersion,
 };
 
 const option LongOptions[] = {
@@ -53,6 +54,7 @@ const option LongOptions[] = {
     {"hangup-after", required_argument, nullptr, OptHangupAfter},
     {"seed", required_argument, nullptr, OptSeed},
     {"help", no_argument, nullptr, OptHelp},
+    {"version", no_argument, nullptr, OptVersion},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -200,6 +202,9 @@ SimOptionsResult ParseSimOptions(int argc, char **argv)
         case OptHelp:
             result.Help = true;
             return result;
+        case OptVersion:
+            result.Version = true;
+            return result;
         default:
             return fail(std::string("unknown or incomplete option ") + (optind > 0 && optind <= argc ? argv[optind - 1] : ""));
         }
@@ -267,5 +272,6 @@ Faults (any may be combined; K counts requests of that command from 1):
   --seed N             seed of the noise bytes
 
   --help               this text
+  --version            the program's version
 )";
 }

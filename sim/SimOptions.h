@@ -23,8 +23,9 @@ struct SimOptions {
 };
 
 struct SimOptionsResult {
-    std::optional<SimOptions> Options;  // nothing on an error or after --help
+    std::optional<SimOptions> Options;  // nothing on an error or after --help or --version
     bool Help = false;
+    bool Version = false;
     std::string Error;
 };
 

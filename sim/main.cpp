@@ -5,6 +5,8 @@
 #include "sim/SimPort.h"
 #include "sim/SimulatorLoop.h"
 
+#include "korvana/Version.h"
+
 #include <cstdio>
 
 int main(int argc, char **argv)
@@ -14,8 +16,13 @@ int main(int argc, char **argv)
         std::fputs(SimHelpText().c_str(), stdout);
         return 0;
     }
+    if (parsed.Version) {
+        std::printf("korvana-sim %s\n", KorvanaVersion);
+        return 0;
+    }
     if (!parsed.Options) {
-        std::fprintf(stderr, "korvana-sim: %s\nTry 'korvana-sim --help'.\n", parsed.Error.c_str());
+        std::fprintf(stderr, "korvana-sim: %s\nUsage: korvana-sim [OPTION]...\nTry 'korvana-sim --help'.\n",
+                     parsed.Error.c_str());
         return 2;
     }
     SimOptions &options = *parsed.Options;

@@ -1,6 +1,7 @@
 // korvana-screenshot DIR: renders the program's windows in typical states
 // into PNG files, without a display.
 
+#include "app/ProgramOptions.h"
 #include "app/SkinPictures.h"
 #include "app/Startup.h"
 #include "app/UMain.h"
@@ -127,18 +128,28 @@ void FillReceiveBuffer()
     }
 }
 
+const ProgramUsage ScreenshotUsage{
+    "korvana-screenshot", "DIR",
+    R"(Renders the program's windows in typical states into PNG files in DIR:
+the main window at start, with a package, during and after an update; the
+terminal and the dump window. Run it with QT_QPA_PLATFORM=offscreen to need
+no display.
+
+  --help      this text
+  --version   the program's version
+)",
+    1};
+
 } // namespace
 
 int main(int argc, char **argv)
 {
+    if (const auto status = AnswerProgramOptions(ScreenshotUsage, argc, argv))
+        return *status;
     QApplication app(argc, argv);
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: %s DIR\n", argv[0]);
-        return 2;
-    }
     QApplication::setApplicationName(QStringLiteral("KORVANA!"));
     QApplication::setApplicationDisplayName(QStringLiteral("KORVANA!"));
-    const QDir dir(QString::fromLocal8Bit(argv[1]));
+    const QDir dir(QString::fromLocal8Bit(argv[argc - 1]));
     if (!QDir().mkpath(dir.path()))
         return 1;
 

@@ -1,0 +1,18 @@
+#pragma once
+// The command line of the window programs (korvana, korvana-bench,
+// korvana-screenshot): --help and --version, answered before any window or
+// platform plugin exists, so that they work without a display.
+
+#include <optional>
+
+struct ProgramUsage {
+    const char *Name;         // the executable's name, e.g. "korvana"
+    const char *Synopsis;     // what follows the name on the usage line
+    const char *Description;  // the rest of the --help text
+    int Arguments = 0;        // how many plain arguments the program takes
+};
+
+// Prints the help or the version, or a usage error naming the wrong argument
+// on stderr, and returns the exit status (0, or 2 for a usage error). Returns
+// nothing when the program should run with its plain arguments.
+std::optional<int> AnswerProgramOptions(const ProgramUsage &usage, int argc, char **argv);

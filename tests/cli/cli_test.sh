@@ -1,0 +1,123 @@
+#!/usr/bin/env bash
+# The checks of tests/cli/CMakeLists.txt; the first argument names the check.
+set -uo pipefail
+
+# As a user without a display runs them: nothing may reach for a window.
+unset DISPLAY WAYLAND_DISPLAY QT_QPA_PLATFORM
+
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+# run EXE ARGS...: sets status, out and err; a hang ends after 60 s.
+run() {
+    timeout 60 "$@" >"$work/out" 2>"$work/err"
+    status=$?
+    out=$(cat "$work/out")
+    err=$(cat "$work/err")
+}
+
+help_and_version() {
+    local version=$1
+    shift
+    local exe name
+    for exe in "$@"; do
+        name=$(basename "$exe")
+        run "$exe" --help
+        [ $status -eq 0 ] || fail "$name --help: exit status $status, stderr: $err"
+        [[ "$out" == "Usage: $name "* ]] || fail "$name --help: stdout does not begin 'Usage: $name': ${out:0:200}"
+        [[ "$out" == *"--version"* ]] || fail "$name --help does not list --version"
+        [ -z "$err" ] || fail "$name --help wrote to stderr: $err"
+
+        run "$exe" --version
+        [ $status -eq 0 ] || fail "$name --version: exit status $status, stderr: $err"
+        [ "$out" = "$name $version" ] || fail "$name --version printed '$out', not '$name $version'"
+        [ -z "$err" ] || fail "$name --version wrote to stderr: $err"
+    done
+}
+
+# expect_usage_error EXE WHAT ARGS...: exit 2, nothing on stdout, and on
+# stderr a usage line and WHAT (the wrong argument).
+expect_usage_error() {
+    local exe=$1 what=$2
+    shift 2
+    local name
+    name=$(basename "$exe")
+    run "$exe" "$@"
+    [ $status -eq 2 ] || fail "$name $*: exit status $status, not 2"
+    [ -z "$out" ] || fail "$name $*: wrote to stdout: $out"
+    [[ "$err" == *"$what"* ]] || fail "$name $*: stderr does not name '$what': $err"
+    [[ "$err" == *"sage: $name"* ]] || fail "$name $*: stderr has no usage line: $err"
+}
+
+usage_errors() {
+    local korvana=$1 bench=$2 screenshot=$3 sim=$4
+    expect_usage_error "$korvana" "'--bogus'" --bogus
+    expect_usage_error "$korvana" "'-x'" -x
+    expect_usage_error "$korvana" "'sample.kvn'" sample.kvn
+    expect_usage_error "$korvana" "'-platform'" -platform offscreen
+    expect_usage_error "$bench" "'--runs'" --runs 3
+    expect_usage_error "$screenshot" "missing argument"
+    expect_usage_error "$screenshot" "'two'" one two
+    expect_usage_error "$screenshot" "'--dir'" --dir out
+    expect_usage_error "$sim" "--bogus" --bogus
+    # The first of --help and --version wins; what comes after it is not read.
+    run "$korvana" --version --bogus
+    [ $status -eq 0 ] && [ "${out%% *}" = korvana ] || fail "korvana --version --bogus: status $status, '$out'"
+}
+
+desktop_entry() {
+    local validate=$1 entry=$2
+    if [ -z "$validate" ] || [ ! -x "$validate" ]; then
+        fail "desktop-file-validate not found: install desktop-file-utils (scripts/test does)"
+        return
+    fi
+    run "$validate" "$entry"
+    [ $status -eq 0 ] && [ -z "$out$err" ] || fail "desktop-file-validate $entry: $out $err"
+}
+
+# Every installed program has its man page, and the desktop entry its icon.
+install_tree() {
+    local build=$1
+    local root="$work/root"
+    if ! cmake --install "$build" --prefix "$root/usr" >"$work/install.log" 2>&1; then
+        fail "cmake --install: $(cat "$work/install.log")"
+        return
+    fi
+    local expected=(
+        usr/bin/korvana usr/bin/kvn usr/bin/korvana-sim
+        usr/share/applications/korvana.desktop
+        usr/share/icons/hicolor/32x32/apps/korvana.png
+        usr/share/doc/korvana/README.md usr/share/doc/korvana/README.Debian
+        usr/share/doc/korvana/copyright usr/share/doc/korvana/changelog.gz)
+    local file
+    for file in "${expected[@]}"; do
+        [ -f "$root/$file" ] || fail "not installed: /$file"
+    done
+    for file in "$root"/usr/bin/*; do
+        [ -x "$file" ] || fail "not executable: $file"
+        local page="$root/usr/share/man/man1/$(basename "$file").1.gz"
+        [ -f "$page" ] || fail "no man page for $(basename "$file")"
+        gzip -t "$page" 2>/dev/null || fail "not a gzip file: $page"
+    done
+    local icon="$root/usr/share/icons/hicolor/32x32/apps/korvana.png"
+    # A PNG's IHDR: the signature, then width and height as 32-bit big-endian at offset 16.
+    local header
+    header=$(od -An -tx1 -N24 "$icon" | tr -d ' \n')
+    [ "$header" = 89504e470d0a1a0a0000000d494844520000002000000020 ] || fail "$icon is not a 32 x 32 PNG: $header"
+    grep -qx "Icon=korvana" "$root/usr/share/applications/korvana.desktop" || fail "the desktop entry names another icon"
+    grep -qx "Exec=korvana" "$root/usr/share/applications/korvana.desktop" || fail "the desktop entry runs another program"
+}
+
+check=$1
+shift
+case "$check" in
+    help-and-version) help_and_version "$@" ;;
+    usage-errors) usage_errors "$@" ;;
+    desktop-entry) desktop_entry "$@" ;;
+    install-tree) install_tree "$@" ;;
+    *) echo "cli_test.sh: unknown check '$check'" >&2; exit 2 ;;
+esac
+[ $failures -eq 0 ] && echo "$check: passed"
+exit $((failures > 0))

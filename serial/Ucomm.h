@@ -68,10 +68,14 @@ protected:
 private:
     friend class TnrComm;  // reads and resets the total, holds the handler
 
-    // Waits while parked; false when the thread is to end. handle is the line to serve.
-    bool WaitForRun(int &handle);
-    // Serves one open line until a park or stop request.
-    void ServeLine(int handle);
+    // Waits while parked; false when the thread is to end. handle is the line
+    // to serve, run the number of this Resume.
+    bool WaitForRun(int &handle, std::uint64_t &run);
+    // Serves one open line until a park or stop request, or until it hangs up.
+    void ServeLine(int handle, std::uint64_t run);
+    // Tells the GUI thread that the line of this run is gone.
+    void ReportHangUp(std::uint64_t run);
+    void DoHangUp(std::uint64_t run);
     bool RunRequested();
     // Blocks until a park or stop request (after a wait that cannot work).
     void WaitForRequest();
@@ -84,6 +88,10 @@ private:
     int FComHandle = 0;  // written only while parked
     std::atomic<std::uint32_t> FTotalRecived{0};  // added by the thread, reset while parked
     TOnRecived FOnRecived;  // read and written on the GUI thread only
+    // Runs on the GUI thread when the served line hangs up (EIO or ENXIO on a
+    // read, POLLHUP or POLLERR on the wait). By then the thread has stopped
+    // watching the line and waits to be parked.
+    std::function<void()> FOnHangUp;
     std::atomic<bool> FStop{false};
     int FWake = -1;
 
@@ -93,6 +101,7 @@ private:
     bool FParked = true;         // the thread sits in WaitForRun
     bool FFinished = false;      // the body has ended
     bool FInHandler = false;     // OnRecived runs and reads FBuffer
+    std::uint64_t FRun = 0;      // counts the Resumes; a hang-up names its run
     std::uint64_t FLastSequence = 0;
     std::uint64_t FPending = 0;  // hand-over waiting for the GUI; 0 when none
     std::uint32_t FRecived = 0;  // bytes of the pending chunk
@@ -126,6 +135,17 @@ public:
     TNotifyEvent OnActive() const;
     void SetOnActive(TNotifyEvent handler);
 
+    // Called after the line hung up and the component closed the port.
+    TNotifyEvent OnHangUp() const;
+    void SetOnHangUp(TNotifyEvent handler);
+    // The port was closed by a hang-up and not opened since.
+    bool HungUp() const { return FHungUp; }
+
+    // Ends the use of the port for good: the thread parked, the line's
+    // settings as they were found at open, the exclusive hold and the lock
+    // released, the port closed. For the program's end (a signal included).
+    void Release();
+
     // The open descriptor; 0 when closed, -1 after a failed open.
     int Handle() const;
 
@@ -144,10 +164,14 @@ public:
 private:
     void Open();
     void Close();
+    void LineHungUp();
     bool HandleValid() const { return FHandle > 0; }
 
     int FHandle = 0;
     TNotifyEvent FOnActive;
+    TNotifyEvent FOnHangUp;
+    bool FHungUp = false;
+    TSavedLine FFoundAtOpen;  // the line's settings before this program's
     TLineSettings FConfig;  // line settings as last read or written
     TBaudRate FBaudRate = cbr110;
     TComPort FComPort = cpCOM1;

@@ -59,9 +59,9 @@ TEST_F(TerminalReceiveTest, ReceivedFieldKeepsABoundedTail)
     constexpr int Tail = TFormIO::ReceiveTailChars;
     std::string all;  // every digit shown since the send
     std::uint8_t next = 1;
-    for (int chunk = 0; chunk < 400; ++chunk) {
+    for (int chunk = 0; chunk < 150; ++chunk) {
         // Chunks of varying size, non-zero bytes with a frame start now and then.
-        std::vector<std::uint8_t> bytes(static_cast<std::size_t>(37 + chunk % 211));
+        std::vector<std::uint8_t> bytes(static_cast<std::size_t>(37 + (chunk * 389) % 1200));
         for (std::size_t i = 0; i < bytes.size(); ++i) {
             const bool frameStart = (static_cast<std::size_t>(chunk) + i) % 64 == 0;
             bytes[i] = frameStart ? 0 : next;

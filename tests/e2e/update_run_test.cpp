@@ -19,8 +19,6 @@ constexpr int RandomRequestCount = 118;
 constexpr int ProgressStepCount = 101;
 constexpr int ExchangeCount = 7911;
 
-// A timeout for runs where a request is meant to go unanswered.
-constexpr int ShortTimeoutMs = 150;
 
 // "L" carries random data; the rest is named exactly.
 QString Shape(const QString &command)

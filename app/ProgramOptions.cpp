@@ -17,6 +17,14 @@ int UsageError(const ProgramUsage &usage, const std::string &message)
     return UsageErrorStatus;
 }
 
+const ProgramOption *OwnOption(const ProgramUsage &usage, std::string_view argument)
+{
+    for (const ProgramOption &option : usage.Options)
+        if (argument == option.Name)
+            return &option;
+    return nullptr;
+}
+
 } // namespace
 
 std::optional<int> AnswerProgramOptions(const ProgramUsage &usage, int argc, char **argv)
@@ -35,6 +43,11 @@ std::optional<int> AnswerProgramOptions(const ProgramUsage &usage, int argc, cha
         }
         if (!optionsEnd && argument == "--") {
             optionsEnd = true;
+            continue;
+        }
+        if (const ProgramOption *own = optionsEnd ? nullptr : OwnOption(usage, argument)) {
+            if (own->TakesValue && ++i == argc)
+                return UsageError(usage, "option '" + std::string(argument) + "' needs a value");
             continue;
         }
         if (!optionsEnd && argument.size() > 1 && argument.front() == '-')

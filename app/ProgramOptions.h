@@ -4,12 +4,20 @@
 // platform plugin exists, so that they work without a display.
 
 #include <optional>
+#include <span>
+
+// An option of the program's own, which the program reads itself.
+struct ProgramOption {
+    const char *Name;  // "--chatty-seconds"
+    bool TakesValue = false;
+};
 
 struct ProgramUsage {
     const char *Name;         // the executable's name, e.g. "korvana"
     const char *Synopsis;     // what follows the name on the usage line
     const char *Description;  // the rest of the --help text
     int Arguments = 0;        // how many plain arguments the program takes
+    std::span<const ProgramOption> Options = {};  // passed on to the program
 };
 
 // Prints the help or the version, or a usage error naming the wrong argument

@@ -1,6 +1,7 @@
 #include "app/Startup.h"
 
 #include "app/SkinPictures.h"
+#include "app/TerminationSignals.h"
 #include "app/UMain.h"
 #include "app/UOther.h"
 #include "serial/UIO.h"
@@ -27,6 +28,18 @@ void CreateProgramWindows()
     FormDUMP->PlaceBeside = FormMain;
 }
 
+void EndProgramOnSignals()
+{
+    auto *ending = new TTerminationSignals(QCoreApplication::instance());
+    // Runs on the GUI thread, maybe inside the wait of an update's request;
+    // it never returns there, so that update sends nothing more.
+    QObject::connect(ending, &TTerminationSignals::Arrived, ending, [](int signalNumber) {
+        if (FormIO && FormIO->Comm)
+            FormIO->Comm->Release();
+        EndBySignal(signalNumber);
+    });
+}
+
 int RunKorvana(int argc, char **argv)
 {
     QApplication app(argc, argv);
@@ -40,6 +53,7 @@ int RunKorvana(int argc, char **argv)
     QApplication::setQuitOnLastWindowClosed(false);
 
     CreateProgramWindows();
+    EndProgramOnSignals();
     QObject::connect(FormMain, &TFormMain::Closed, &app, &QCoreApplication::quit, Qt::QueuedConnection);
     FormMain->show();
     const int status = QApplication::exec();

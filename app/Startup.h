@@ -8,5 +8,10 @@ void CreateProgramWindows();
 // Destroys them again, in the reverse order, and clears the globals.
 void DestroyProgramWindows();
 
+// SIGTERM, SIGINT and SIGHUP end the program from here on, also during an
+// update: no further request goes out, the port is released as it was found
+// (Comm's Release), and the process ends by the signal. Needs the application.
+void EndProgramOnSignals();
+
 // The whole program; returns the exit status of the message loop.
 int RunKorvana(int argc, char **argv);

@@ -361,8 +361,11 @@ void TFormMain::showEvent(QShowEvent *event)
 
 void TFormMain::FormShow()
 {
-    if (FormIO)
+    if (FormIO) {
         FormIO->SetHandleReDirect(this);
+        connect(FormIO, &TFormIO::PortChangeWanted, this, &TFormMain::cbSelectPortChange,
+                Qt::UniqueConnection);
+    }
     cbSelectPortChange();
 }
 
@@ -545,6 +548,9 @@ void TFormMain::FileAction()
 
 void TFormMain::StartAction()
 {
+    // A port lost to a hang-up is opened again first, as a port change does.
+    if (FormIO && FormIO->Comm && FormIO->Comm->HungUp())
+        cbSelectPortChange();
     LogSetColour(LogLime);
     ProcStartProcess();
 }
@@ -658,8 +664,10 @@ void TFormMain::ProcStartProcess()
 
     // The sequence logs its own errors and lets nothing escape.
     TDeviceLine &line = FUpdateLine ? *FUpdateLine : *this;
+    FLateAnswers.BeginRun();
     RunFirmwareUpdate(line, std::span<const std::uint8_t>(FWorkBuffer.data(), FirmwareBytesToSend),
                       ParameterBytes(FSums));
+    FLateAnswers.EndRun();
 
     FIdle = true;
     FCanClose = true;
@@ -685,6 +693,7 @@ void TFormMain::SendCommand(const std::string &Command, QLineEdit *AnswerEdit, i
                          QString::fromStdString(Cp1251ToUtf8(command));
 
     // The timeout counts from before the write.
+    FLateAnswers.RequestSent(command);
     FWaitingAnswer = true;
     TimerWaitRecive->start();
     if (FormIO) {
@@ -695,14 +704,18 @@ void TFormMain::SendCommand(const std::string &Command, QLineEdit *AnswerEdit, i
     while (FWaitingAnswer && TimerWaitRecive->isActive())
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     TimerWaitRecive->stop();
+    FLateAnswers.WaitEnded(!FWaitingAnswer);
 
     const QString received = eReciveASCII->text();
     Answer = AnswerText(BytesOfEdit(received));
     AnswerEdit->setText(received.mid(5, std::max(ShownCount, 0)));
 }
 
-void TFormMain::WMAnswer()
+void TFormMain::WMAnswer(std::uint8_t Command)
 {
+    // A late answer of an earlier request touches neither the edits nor the wait.
+    if (!FLateAnswers.AnswerEndsWait(Command))
+        return;
     eReciveDatstr->setText(EditBytes(LastPacket.HexText));
     eReciveASCII->setText(EditBytes(LastPacket.CharText));
     FWaitingAnswer = false;
@@ -711,9 +724,18 @@ void TFormMain::WMAnswer()
 void TFormMain::customEvent(QEvent *event)
 {
     if (event->type() == WM_USER_ANSWER)
-        WMAnswer();
+        WMAnswer(static_cast<TAnswerNotification *>(event)->Command);
+    else if (event->type() == WM_USER_LINE_LOST)
+        WMLineLost();
     else
         QWidget::customEvent(event);
+}
+
+// The wait ends as at a timeout. Later requests of a running update find the
+// port closed: nothing reopens it before the next Start or SEND.
+void TFormMain::WMLineLost()
+{
+    TimerWaitRecive->stop();
 }
 
 void TFormMain::TimerWaitReciveTimer()

@@ -5,6 +5,7 @@
 // port and speed boxes) and two service buttons.
 
 #include "dialogue/DeviceLine.h"
+#include "dialogue/LateAnswerRule.h"
 #include "package/PackageLayout.h"
 
 #include <QImage>
@@ -94,8 +95,13 @@ public:
     // --- command exchange ---
     void SendCommand(const std::string &Command, QLineEdit *AnswerEdit, int ShownCount,
                      std::string &Answer);
-    void WMAnswer();
+    // Command is the command byte of the announced packet.
+    void WMAnswer(std::uint8_t Command);
+    // The line hung up: the request under way gets no answer.
+    void WMLineLost();
     void TimerWaitReciveTimer();
+    // Which answers end a wait during an update, and how many came late.
+    const TLateAnswerRule &LateAnswers() const { return FLateAnswers; }
     // Tests shorten the answer timeout; the program always waits 2500 ms.
     void SetAnswerTimeoutForTesting(int ms);
     // The update sequence talks through this line instead of the window
@@ -199,6 +205,7 @@ private:
     int FSelectedBaud = 6;   // last speed box entry that named a table speed
     bool FShown = false;
     TDeviceLine *FUpdateLine = nullptr;  // nullptr: the window itself
+    TLateAnswerRule FLateAnswers;
 };
 
 extern TFormMain *FormMain;

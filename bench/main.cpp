@@ -1,7 +1,12 @@
 // korvana-bench: measures the firmware update through the program's windows
-// against the simulator, the same update over the bare client, and the
-// program's CPU while a request waits out its timeout. It reports; it fails
-// only when it cannot set a measurement up.
+// against the simulator, the same update over the bare client, the
+// program's CPU while a request waits out its timeout, and the program on a
+// chatty line. It reports; it fails only when it cannot set a measurement up.
+//
+//   korvana-bench [--chatty-seconds S] [--chatty-only]
+//
+// The chatty line runs for S seconds (120 unless given; 0 leaves it out);
+// --chatty-only leaves out the update measurements.
 
 #include "app/ProgramOptions.h"
 #include "app/Startup.h"
@@ -10,6 +15,7 @@
 #include "bench/BareRun.h"
 #include "bench/BenchPackage.h"
 #include "bench/BenchReport.h"
+#include "bench/ChattyLine.h"
 #include "bench/ProcessUsage.h"
 #include "bench/WindowRuns.h"
 #include "dialogue/FirmwareUpdate.h"
@@ -29,17 +35,23 @@
 
 namespace {
 
+const ProgramOption BenchOptions[] = {{"--chatty-seconds", true}, {"--chatty-only"}};
+
 const ProgramUsage BenchUsage{
-    "korvana-bench", "[--help | --version]",
+    "korvana-bench", "[--chatty-seconds S] [--chatty-only] | --help | --version",
     R"(Measures a full firmware update through the program's windows (offscreen)
 against korvana-sim, the same update from a bare client, and the program's
 CPU while one request waits out its timeout. Prints a table and, as its last
 line, the same figures as one JSON object. Exit status 2 when a measurement
 cannot be set up.
 
-  --help      this text
-  --version   the program's version
-)"};
+  --chatty-seconds S  also floods the terminal window for S seconds (120
+                      unless given; 0 leaves the chatty line out)
+  --chatty-only       measures the chatty line alone
+  --help              this text
+  --version           the program's version
+)",
+    0, BenchOptions};
 
 void StartSimulator(SimulatorProcess &simulator, const QStringList &arguments)
 {
@@ -59,8 +71,43 @@ void RequirePortOpen(const char *when)
         throw std::runtime_error(std::string("COM1 did not open ") + when);
 }
 
-TBenchResults RunBenchmark()
+struct TBenchOptions {
+    double ChattySeconds = 120;
+    bool ChattyOnly = false;
+};
+
+TBenchOptions ParseOptions(const QStringList &arguments)
 {
+    TBenchOptions options;
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        const QString &argument = arguments[i];
+        if (argument == QStringLiteral("--chatty-only")) {
+            options.ChattyOnly = true;
+        } else if (argument == QStringLiteral("--chatty-seconds") && i + 1 < arguments.size()) {
+            bool ok = false;
+            options.ChattySeconds = arguments[++i].toDouble(&ok);
+            if (!ok || options.ChattySeconds < 0)
+                throw std::runtime_error("--chatty-seconds needs a number of seconds");
+        } else {
+            throw std::runtime_error("unknown argument " + argument.toStdString()
+                                     + " (usage: korvana-bench [--chatty-seconds S] [--chatty-only])");
+        }
+    }
+    return options;
+}
+
+TBenchResults RunBenchmark(const TBenchOptions &options)
+{
+    if (options.ChattyOnly) {
+        TBenchResults results;
+        results.UpdateMeasured = false;
+        CreateProgramWindows();
+        FormMain->show();
+        if (options.ChattySeconds > 0)
+            results.ChattyLine = MeasureChattyLine(options.ChattySeconds);
+        return results;
+    }
+
     QTemporaryDir files;
     if (!files.isValid())
         throw std::runtime_error("no temporary directory");
@@ -100,6 +147,10 @@ TBenchResults RunBenchmark()
             throw std::runtime_error("the silent simulator answered: " + results.Wait.Answer);
         simulator.stop();
     }
+
+    // (d) a chatty line.
+    if (options.ChattySeconds > 0)
+        results.ChattyLine = MeasureChattyLine(options.ChattySeconds);
     return results;
 }
 
@@ -115,7 +166,7 @@ int main(int argc, char **argv)
 
     int status = 0;
     try {
-        PrintBenchReport(RunBenchmark(), std::cout);
+        PrintBenchReport(RunBenchmark(ParseOptions(QCoreApplication::arguments())), std::cout);
     } catch (const std::exception &error) {
         std::cerr << "korvana-bench: " << error.what() << std::endl;
         status = 2;

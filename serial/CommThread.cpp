@@ -25,6 +25,21 @@ public:
     const std::uint64_t Sequence;
 };
 
+const QEvent::Type HangUpEventType = static_cast<QEvent::Type>(QEvent::registerEventType());
+
+// The line of one run of the thread hung up; a later run ignores it.
+class THangUpEvent : public QEvent {
+public:
+    explicit THangUpEvent(std::uint64_t run) : QEvent(HangUpEventType), Run(run) {}
+    const std::uint64_t Run;
+};
+
+// Errors of a read that mean the device is gone.
+bool IsHangUp(TPortError error)
+{
+    return error == TPortError::HungUp || error == TPortError::NotFound;  // EIO, ENXIO
+}
+
 } // namespace
 
 TCommThread::TCommThread()
@@ -53,6 +68,7 @@ void TCommThread::Resume(int handle)
         std::lock_guard lock(FLock);
         FComHandle = handle;
         FRunRequested = true;
+        ++FRun;
     }
     FChanged.notify_all();
 }
@@ -106,7 +122,7 @@ void TCommThread::WaitForRequest()
     FChanged.wait(lock, [this] { return !FRunRequested || FStop; });
 }
 
-bool TCommThread::WaitForRun(int &handle)
+bool TCommThread::WaitForRun(int &handle, std::uint64_t &run)
 {
     std::unique_lock lock(FLock);
     // A handler that closed and reopened the port from inside still reads
@@ -121,6 +137,7 @@ bool TCommThread::WaitForRun(int &handle)
         return false;
     FParked = false;
     handle = FComHandle;
+    run = FRun;
     // Wake-ups of earlier requests are spent; a later one finds this cleared.
     WakeClear(FWake);
     return true;
@@ -129,8 +146,9 @@ bool TCommThread::WaitForRun(int &handle)
 void TCommThread::run()
 {
     int handle = 0;
-    while (WaitForRun(handle))
-        ServeLine(handle);
+    std::uint64_t run = 0;
+    while (WaitForRun(handle, run))
+        ServeLine(handle, run);
     FStop = false;
     // The last touch of this object by the thread: Stop waits for it under
     // FLock, so the end is ordered for the destructor without relying on
@@ -141,10 +159,10 @@ void TCommThread::run()
     FChanged.notify_all();
 }
 
-void TCommThread::ServeLine(int handle)
+void TCommThread::ServeLine(int handle, std::uint64_t run)
 {
-    // After a hang-up the line would report ready for ever; only the wake-up
-    // is watched then, until the component opens a line again.
+    // A line that fails in another way is no longer watched (it would report
+    // ready for ever); only the wake-up is, until the next park.
     bool lineUp = true;
     while (RunRequested()) {
         const TLineWait wait = PortWaitLine(lineUp ? handle : 0, FWake);
@@ -158,6 +176,7 @@ void TCommThread::ServeLine(int handle)
             WakeClear(FWake);
             continue;
         }
+        bool hungUp = wait.HungUp;
         if (wait.Readable) {
             std::size_t queued = 0;
             std::size_t got = 0;
@@ -168,16 +187,45 @@ void TCommThread::ServeLine(int handle)
             if (error == TPortError::None || error == TPortError::WouldBlock) {
                 FTotalRecived += static_cast<std::uint32_t>(got);
                 // An empty cycle still hands over (the handler refreshes its
-                // counters), but not for a line that just went away.
-                if (got > 0 || !wait.HungUp)
+                // counters), but not for a line that just went away. Bytes
+                // read before the hang-up still reach the handler.
+                if (got > 0 || !hungUp)
                     HandOver(static_cast<std::uint32_t>(got));
+            } else if (IsHangUp(error)) {
+                hungUp = true;
             } else {
                 lineUp = false;
             }
         }
-        if (wait.HungUp)
-            lineUp = false;
+        if (hungUp) {
+            // Parked from here: the GUI side closes the port, which parks us.
+            ReportHangUp(run);
+            WaitForRequest();
+            return;
+        }
     }
+}
+
+void TCommThread::ReportHangUp(std::uint64_t run)
+{
+    std::unique_lock lock(FLock);
+    if (!FRunRequested || FStop || run != FRun)
+        return;
+    auto *event = new THangUpEvent(run);
+    lock.unlock();
+    QCoreApplication::postEvent(this, event);
+}
+
+void TCommThread::DoHangUp(std::uint64_t run)
+{
+    {
+        std::lock_guard lock(FLock);
+        // A park or a new open since: that line is closed already.
+        if (run != FRun || !FRunRequested || FStop)
+            return;
+    }
+    if (FOnHangUp)
+        FOnHangUp();
 }
 
 void TCommThread::HandOver(std::uint32_t count)
@@ -203,13 +251,18 @@ void TCommThread::customEvent(QEvent *event)
     // orders the event's fields for this thread also in the eyes of tools
     // that cannot see inside Qt's own queue.
     std::uint64_t sequence = 0;
+    std::uint64_t hungUpRun = 0;
     {
         std::lock_guard lock(FLock);
         if (event->type() == HandOverEventType)
             sequence = static_cast<THandOverEvent *>(event)->Sequence;
+        else if (event->type() == HangUpEventType)
+            hungUpRun = static_cast<THangUpEvent *>(event)->Run;
     }
     if (sequence != 0)
         DoRecived(sequence);
+    else if (hungUpRun != 0)
+        DoHangUp(hungUpRun);
     else
         QThread::customEvent(event);
 }

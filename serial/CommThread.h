@@ -10,6 +10,7 @@
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 
 // The receive thread. While its component has the port open it waits for
@@ -44,10 +45,14 @@ protected:
 private:
     friend class TnrComm;  // reads and resets the total, holds the handler
 
-    // Waits while parked; false when the thread is to end. handle is the line to serve.
-    bool WaitForRun(int &handle);
-    // Serves one open line until a park or stop request.
-    void ServeLine(int handle);
+    // Waits while parked; false when the thread is to end. handle is the line
+    // to serve, run the number of this Resume.
+    bool WaitForRun(int &handle, std::uint64_t &run);
+    // Serves one open line until a park or stop request, or until it hangs up.
+    void ServeLine(int handle, std::uint64_t run);
+    // Tells the GUI thread that the line of this run is gone.
+    void ReportHangUp(std::uint64_t run);
+    void DoHangUp(std::uint64_t run);
     bool RunRequested();
     // Blocks until a park or stop request (after a wait that cannot work).
     void WaitForRequest();
@@ -60,6 +65,10 @@ private:
     int FComHandle = 0;  // written only while parked
     std::atomic<std::uint32_t> FTotalRecived{0};  // added by the thread, reset while parked
     TOnRecived FOnRecived;  // read and written on the GUI thread only
+    // Runs on the GUI thread when the served line hangs up (EIO or ENXIO on a
+    // read, POLLHUP or POLLERR on the wait). By then the thread has stopped
+    // watching the line and waits to be parked.
+    std::function<void()> FOnHangUp;
     std::atomic<bool> FStop{false};
     int FWake = -1;
 
@@ -69,6 +78,7 @@ private:
     bool FParked = true;         // the thread sits in WaitForRun
     bool FFinished = false;      // the body has ended
     bool FInHandler = false;     // OnRecived runs and reads FBuffer
+    std::uint64_t FRun = 0;      // counts the Resumes; a hang-up names its run
     std::uint64_t FLastSequence = 0;
     std::uint64_t FPending = 0;  // hand-over waiting for the GUI; 0 when none
     std::uint32_t FRecived = 0;  // bytes of the pending chunk

@@ -7,7 +7,10 @@
 
 #include <asm/termbits.h>
 #include <cerrno>
+#include <cstring>
 #include <sys/ioctl.h>
+
+static_assert(sizeof(termios2) <= sizeof(TSavedLine::Settings), "TSavedLine cannot hold a termios2");
 
 namespace {
 
@@ -156,4 +159,24 @@ TPortError PortApplyLineSettings(int handle, TLineSettings &settings)
         return error;
     // The driver may round or refuse parts; report what it holds now.
     return PortReadLineSettings(handle, settings);
+}
+
+TPortError PortSaveLine(int handle, TSavedLine &saved)
+{
+    saved = TSavedLine{};
+    termios2 line{};
+    if (const TPortError error = GetLine(handle, line); error != TPortError::None)
+        return error;
+    std::memcpy(saved.Settings.data(), &line, sizeof line);
+    saved.Valid = true;
+    return TPortError::None;
+}
+
+TPortError PortRestoreLine(int handle, const TSavedLine &saved)
+{
+    if (!saved.Valid || handle <= 0)
+        return TPortError::InvalidArgument;
+    termios2 line{};
+    std::memcpy(&line, saved.Settings.data(), sizeof line);
+    return SetLine(handle, line);
 }

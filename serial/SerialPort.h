@@ -3,6 +3,7 @@
 // its line settings, queued count, reads, writes, RTS, and the wait of the
 // receive thread. The component sees plain descriptors and these calls only.
 
+#include <array>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -52,6 +53,22 @@ std::string PortDevicePath(const std::string &name);
 TPortError PortOpen(const std::string &name, int &handle);
 // Releases the port; handles <= 0 are ignored.
 void PortClose(int handle);
+
+// The terminal settings of a line as a program found them, in the platform's
+// own form, to be put back when it lets the line go.
+struct TSavedLine {
+    bool Valid = false;
+    alignas(8) std::array<unsigned char, 64> Settings{};
+};
+// Reads the line's present settings into saved (Valid false on failure).
+TPortError PortSaveLine(int handle, TSavedLine &saved);
+// Puts saved settings back on the line.
+TPortError PortRestoreLine(int handle, const TSavedLine &saved);
+// Lets the line go for good: puts back the saved settings (when Valid),
+// clears the exclusive hold, releases the lock and closes the port. A program
+// that ends, by a signal too, leaves the line to others as it found it.
+// Handles <= 0 are ignored.
+void PortRelease(int handle, const TSavedLine &saved);
 
 // Raw line (no echo, no CR/LF translation, no signals, no XON/XOFF), receiver
 // on, modem lines ignored, and reads that return at once with what is queued.

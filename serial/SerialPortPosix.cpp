@@ -135,6 +135,16 @@ void PortClose(int handle)
     CloseQuietly(handle);
 }
 
+void PortRelease(int handle, const TSavedLine &saved)
+{
+    if (handle <= 0)
+        return;
+    if (saved.Valid)
+        (void)PortRestoreLine(handle, saved);
+    (void)::flock(handle, LOCK_UN);
+    PortClose(handle);  // clears the exclusive hold
+}
+
 TPortError PortQueued(int handle, std::size_t &queued)
 {
     queued = 0;

@@ -111,7 +111,8 @@ void TFormIO::CreateControls()
     StyleEdit(e_Send, Navy);
     e_Receive = makeEdit(PanelFace, "e_Receive", "<");
     StyleEdit(e_Receive, Red);
-    // Grows with every chunk until the next send; QLineEdit's default cap would cut it.
+    // Grows with every chunk until the next send, up to its tail; QLineEdit's
+    // default cap would cut it.
     e_Receive->setMaxLength(std::numeric_limits<int>::max());
     e_Receive_HEX = makeEdit(PanelFace, "e_Receive_HEX", "<");
     StyleEdit(e_Receive_HEX, Maroon);
@@ -202,7 +203,7 @@ void TFormIO::CreateControls()
         spareTop += 24;
     }
 
-    connect(bbSend, &QPushButton::clicked, this, [this] { bbSendClick(); });
+    connect(bbSend, &QPushButton::clicked, this, [this] { bbSendPressed(); });
     connect(bbCFG, &QPushButton::clicked, this, [this] { bbCFGClick(); });
     connect(bbDump, &QPushButton::clicked, this, [this] { bbDumpClick(); });
     connect(bbOpenSwapFile, &QPushButton::clicked, this, [this] { bbOpenSwapFileClick(); });
@@ -226,6 +227,7 @@ void TFormIO::FormCreate()
         settings = dialog.Settings();
         return true;
     });
+    Comm->SetOnHangUp([this](QObject *) { ComHangUp(); });
 
     FSwapFileOpen = false;
     FDumpCount = 0;
@@ -263,6 +265,39 @@ void TFormIO::bbSendClick()
     Comm->Write(frame.data(), static_cast<std::int32_t>(frame.size()));
 }
 
+// The operator's SEND. After a hang-up the port is opened again first, as a
+// port change does; a send of the command exchange never reopens it.
+void TFormIO::bbSendPressed()
+{
+    if (Comm->HungUp())
+        emit PortChangeWanted();
+    bbSendClick();
+}
+
+void TFormIO::ComHangUp()
+{
+    lStatus->setText(QStringLiteral("False"));
+    if (FHandleReDirect)
+        QCoreApplication::postEvent(FHandleReDirect, new QEvent(WM_USER_LINE_LOST));
+}
+
+// Appends at the end without rebuilding the text. The edit keeps an undo step
+// per inserted character until its text is set; the trim, once the text is a
+// quarter over its tail, sets it and so bounds both.
+void TFormIO::AppendReceived(const std::string &hexDigits)
+{
+    const QString digits = QString::fromLatin1(hexDigits.data(), static_cast<qsizetype>(hexDigits.size()));
+    constexpr int TrimAt = ReceiveTailChars + ReceiveTailChars / 4;
+    if (e_Receive->text().size() + digits.size() > TrimAt) {
+        QString text = e_Receive->text() + digits;
+        // Whole bytes: an even number of digits from the end.
+        e_Receive->setText(text.right(ReceiveTailChars & ~1));
+        return;
+    }
+    e_Receive->end(false);
+    e_Receive->insert(digits);
+}
+
 void TFormIO::ComRecived(const std::uint8_t *Buffer, std::uint32_t Recived)
 {
     lTotalRecived->setText(QString::number(Comm->TotalRecived()));
@@ -292,8 +327,7 @@ void TFormIO::ComRecived(const std::uint8_t *Buffer, std::uint32_t Recived)
                 shown += ByteToHex(b);
         }
         if (!shown.empty())
-            e_Receive->setText(e_Receive->text()
-                               + QString::fromLatin1(shown.data(), static_cast<qsizetype>(shown.size())));
+            AppendReceived(shown);
     }
 
     lrepeat->setText(QString::number(FifoCount(RxPacket.Fifo)));
@@ -310,7 +344,7 @@ void TFormIO::ComRecived(const std::uint8_t *Buffer, std::uint32_t Recived)
         CopyReceivedPacket(RxPacket, LastPacket);
         // Posted, so the main window handles it after this chunk is done.
         if (LastPacket.IsAnswer && FHandleReDirect)
-            QCoreApplication::postEvent(FHandleReDirect, new QEvent(WM_USER_ANSWER));
+            QCoreApplication::postEvent(FHandleReDirect, new TAnswerNotification(LastPacket.Bytes[4]));
     }
 }
 

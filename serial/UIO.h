@@ -26,6 +26,19 @@ class QPixmap;
 // The answer notification (the Windows WM_USER message): posted, not sent.
 inline const QEvent::Type WM_USER_ANSWER = static_cast<QEvent::Type>(QEvent::User);
 
+// It names the command byte of the packet it announces, as the receiver
+// decoded it, so the receiver can tell whose answer it is even after a later
+// send has cleared LastPacket.
+class TAnswerNotification : public QEvent {
+public:
+    explicit TAnswerNotification(std::uint8_t command) : QEvent(WM_USER_ANSWER), Command(command) {}
+    const std::uint8_t Command;
+};
+
+// Posted like the answer notification when the line hung up and the port
+// closed: the request under way gets no answer.
+inline const QEvent::Type WM_USER_LINE_LOST = static_cast<QEvent::Type>(QEvent::User + 1);
+
 class TFormIO : public QDialog {
     Q_OBJECT
 public:
@@ -44,6 +57,8 @@ public:
 
     void bbSendClick();
     void ComRecived(const std::uint8_t *Buffer, std::uint32_t Recived);
+    // The component closed the port after a hang-up.
+    void ComHangUp();
     void e_Receive_HEXChange();
     void bbOpenSwapFileClick();
     void bbCFGClick();
@@ -84,6 +99,14 @@ public:
     // the capture.
     void done(int result) override;
 
+    // The text e_Receive keeps: the last 64 KiB of hex digits.
+    static constexpr int ReceiveTailChars = 65536;
+
+signals:
+    // SEND was pressed while the port is down after a hang-up: the owner of
+    // the port choice opens it again first (the main window's port change).
+    void PortChangeWanted();
+
 protected:
     void closeEvent(QCloseEvent *event) override;  // FormClose
 
@@ -92,6 +115,8 @@ private:
     void FormCreate();
     void FormClose();
     void WriteSwapFile(const std::string &line);
+    void bbSendPressed();
+    void AppendReceived(const std::string &hexDigits);
 
     QButtonGroup *FDumpModeGroup = nullptr;
     // Tracks its object, so a receiver that goes away gets no notification.

@@ -43,6 +43,7 @@ TnrComm::TnrComm(QObject *owner) : QObject(owner), FThread(std::make_unique<TCom
 {
     FActive = false;
     FThread->Prepare();
+    FThread->FOnHangUp = [this] { LineHungUp(); };
     // It parks at once and does nothing until the first successful open.
     FThread->start(QThread::NormalPriority);
 }
@@ -76,6 +77,7 @@ void TnrComm::Open()
     TotalSended = 0;
     PortClose(FHandle);
     FHandle = 0;
+    FHungUp = false;
 
     // On failure FActive and the thread stay as they were.
     if (!FThread->Ready()) {
@@ -90,6 +92,7 @@ void TnrComm::Open()
     }
     FHandle = handle;
     FLastError = {};
+    (void)PortSaveLine(FHandle, FFoundAtOpen);
 
     // Setting results are not examined: a line that refuses one keeps what it had.
     (void)Recorded(FLastError, [&] { return PortPrepareLine(FHandle); });
@@ -107,6 +110,26 @@ void TnrComm::Close()
 {
     FThread->Park();
     PortClose(FHandle);
+    FHandle = 0;
+    FActive = false;
+}
+
+// The device went away: the port closes as on a close, and the owner hears of it.
+void TnrComm::LineHungUp()
+{
+    if (!FActive)
+        return;
+    Close();
+    FHungUp = true;
+    if (FOnHangUp)
+        FOnHangUp(this);
+}
+
+void TnrComm::Release()
+{
+    FThread->Park();
+    PortRelease(FHandle, FFoundAtOpen);
+    FFoundAtOpen = TSavedLine{};
     FHandle = 0;
     FActive = false;
 }
@@ -165,6 +188,16 @@ TNotifyEvent TnrComm::OnActive() const
 void TnrComm::SetOnActive(TNotifyEvent handler)
 {
     FOnActive = std::move(handler);
+}
+
+TNotifyEvent TnrComm::OnHangUp() const
+{
+    return FOnHangUp;
+}
+
+void TnrComm::SetOnHangUp(TNotifyEvent handler)
+{
+    FOnHangUp = std::move(handler);
 }
 
 int TnrComm::Handle() const

@@ -73,6 +73,17 @@ public:
     TNotifyEvent OnActive() const;
     void SetOnActive(TNotifyEvent handler);
 
+    // Called after the line hung up and the component closed the port.
+    TNotifyEvent OnHangUp() const;
+    void SetOnHangUp(TNotifyEvent handler);
+    // The port was closed by a hang-up and not opened since.
+    bool HungUp() const { return FHungUp; }
+
+    // Ends the use of the port for good: the thread parked, the line's
+    // settings as they were found at open, the exclusive hold and the lock
+    // released, the port closed. For the program's end (a signal included).
+    void Release();
+
     // The open descriptor; 0 when closed, -1 after a failed open.
     int Handle() const;
 
@@ -106,10 +117,14 @@ public:
 private:
     void Open();
     void Close();
+    void LineHungUp();
     bool HandleValid() const { return FHandle > 0; }
 
     int FHandle = 0;
     TNotifyEvent FOnActive;
+    TNotifyEvent FOnHangUp;
+    bool FHungUp = false;
+    TSavedLine FFoundAtOpen;  // the line's settings before this program's
     TLineSettings FConfig;  // line settings as last read or written
     TBaudRate FBaudRate = cbr110;
     TComPort FComPort = cpCOM1;

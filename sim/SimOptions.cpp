@@ -14,6 +14,7 @@ enum OptionId : int {
     OptLink,
     OptReport,
     OptFrom,
+    OptLetter,
     OptKey,
     OptName,
     OptManufacturer,
@@ -38,6 +39,7 @@ const option LongOptions[] = {
     {"link", required_argument, nullptr, OptLink},
     {"report", required_argument, nullptr, OptReport},
     {"from", required_argument, nullptr, OptFrom},
+    {"letter", required_argument, nullptr, OptLetter},
     {"key", required_argument, nullptr, OptKey},
     {"name", required_argument, nullptr, OptName},
     {"manufacturer", required_argument, nullptr, OptManufacturer},
@@ -136,6 +138,12 @@ SimOptionsResult ParseSimOptions(int argc, char **argv)
             options.AnswerAddress = *address;
             break;
         }
+        case OptLetter:
+            // A printable ASCII letter, so that it decodes as itself.
+            if (value.size() != 1 || !((value[0] >= 'A' && value[0] <= 'Z') || (value[0] >= 'a' && value[0] <= 'z')))
+                return fail("--letter needs one ASCII letter, got " + shown);
+            options.AnswerLetter = static_cast<std::uint8_t>(value[0]);
+            break;
         case OptKey: {
             const auto key = ParseKey(value);
             if (!key)
@@ -241,6 +249,8 @@ Line:
 Device:
   --from HHHH          answer from this address (hex, e.g. 9049: then the
                        tool takes no packet for an answer)
+  --letter C           answer every request with command letter C instead of
+                       the request's own (a lower-case C comes with bit 7 set)
   --key HEX32          the 16 key bytes as 32 upper-case hex digits
   --name TEXT          G01, default "Корвана-М2"
   --manufacturer TEXT  G02, default "НПП Сигнал"

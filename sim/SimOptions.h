@@ -13,6 +13,7 @@ struct SimOptions {
     std::string LinkPath;
     std::string ReportPath;
     std::uint16_t AnswerAddress = 0x0901;
+    std::uint8_t AnswerLetter = 0;  // 0: every answer repeats its request's command
     DeviceIdentity Identity = DeviceIdentity::Defaults();
     FaultSettings Faults;
     int NoiseBytes = 0;

@@ -199,7 +199,9 @@ void SimulatorLoop::HandleRequest(const DeviceRequest &request, Clock::time_poin
 
     const std::string data = decision.Wrong ? DeviceModel::Refusal : m_model.AnswerData(request);
     std::string bytes = NoiseBytes()
-        + m_encoder.Encode(m_options.AnswerAddress, request.Command, data, m_options.BadChecksum);
+        + m_encoder.Encode(m_options.AnswerAddress,
+                           m_options.AnswerLetter != 0 ? m_options.AnswerLetter : request.Command, data,
+                           m_options.BadChecksum);
     const bool acknowledgesBlock = request.Command == CommandBlock && data == DeviceModel::Acknowledge;
     if (decision.DelayMs > 0) {
         m_delayed.push_back({arrived + std::chrono::milliseconds(decision.DelayMs), std::move(bytes),

@@ -17,7 +17,7 @@
 namespace {
 
 constexpr const char *UsageText =
-    "usage:\n"
+    "Usage: kvn info FILE | extract FILE DIR | pack OPTIONS -o OUT | --help | --version\n"
     "  kvn info FILE\n"
     "      check the trailer and show parameters, release notes and banner\n"
     "  kvn extract FILE DIR\n"

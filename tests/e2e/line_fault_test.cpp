@@ -7,6 +7,8 @@
 #include "serial/UIO.h"
 
 #include <QAction>
+#include <QElapsedTimer>
+#include <QPushButton>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
@@ -122,21 +124,31 @@ INSTANTIATE_TEST_SUITE_P(
         NoAnswerCase{"SilentDevice", {"--silent", "all"}, 0}),
     [](const auto &param) { return std::string(param.param.Name); });
 
-// The device drops the line at block 3000. The run fails there, the receive
-// thread idles on the dead line, the window goes on working, and choosing the
-// port again finds the device once it is back under the same name.
-TEST_F(UpdateRunTest, HangUpMidTransferAndReopen)
+// The device drops the line at block 3000. The port closes at once and shows
+// "False"; the wait of that block ends with the hang-up, not with its timeout
+// (set long here, so a wait that ran into it would show); the receive thread
+// is parked. Nothing reopens the port until Start, which first runs the port
+// change and finds the device back under the same name.
+TEST_F(UpdateRunTest, HangUpMidTransferClosesThePortAndStartReopensIt)
 {
     const QString link = FFilesDir->filePath(QStringLiteral("com1"));
     StartSimulator({"--hangup-after", "N:3000"}, link);
     OpenProgram();
     ASSERT_TRUE(FormIO->Comm->Active());
-    Main().SetAnswerTimeoutForTesting(150);
+    Main().SetAnswerTimeoutForTesting(60000);
     LoadPackage();
+    QElapsedTimer elapsed;
+    elapsed.start();
     PressStart();
+    EXPECT_LT(elapsed.elapsed(), 30000) << "the wait of the lost block ran on into its timeout";
 
     EXPECT_EQ(LastLogLine(), LogText::Error(3));
     ExpectIdleAfterRun();
+    EXPECT_FALSE(FormIO->Comm->Active());
+    EXPECT_TRUE(FormIO->Comm->HungUp());
+    EXPECT_EQ(FormIO->Comm->Handle(), 0);
+    EXPECT_EQ(FormIO->lStatus->text(), QStringLiteral("False"));
+    EXPECT_EQ(Main().eReciveASCII->text(), QStringLiteral("TOA:???"));
     ASSERT_TRUE(FSim.waitForExit());
     const auto report = FSim.stop();
     ASSERT_TRUE(report) << FSim.errorText().toStdString();
@@ -145,37 +157,75 @@ TEST_F(UpdateRunTest, HangUpMidTransferAndReopen)
     EXPECT_EQ(report->count("N"), 3000);
     EXPECT_EQ(Main().labProgressPercent->text(), QStringLiteral("39%"));  // 2999 blocks confirmed
 
-    // The port is still open on a line without a far end: one second of
-    // idling there costs next to no processor time.
+    // One second of idling after the hang-up costs next to no processor time.
     const long cpuBefore = ProcessCpuMs();
     QTest::qWait(1000);
     const long cpuUsed = ProcessCpuMs() - cpuBefore;
-    EXPECT_LT(cpuUsed, 250) << "the process kept a processor busy on the dead line";
+    EXPECT_LT(cpuUsed, 250) << "the process kept a processor busy after the hang-up";
 
-    bool zeroTimerFired = false;
-    QTimer::singleShot(0, &Main(), [&] { zeroTimerFired = true; });
-    EXPECT_TRUE(WaitFor([&] { return zeroTimerFired; }));
-
-    // A request on the dead line goes unanswered; nothing blocks on the write.
+    // The device is back under the same name; a request of the command
+    // exchange alone does not reopen the port (it proves a timeout: short).
+    StartSimulator({}, link);
+    Main().SetAnswerTimeoutForTesting(150);
     std::string answer;
     Main().SendCommand("H05", Main().e_Answer, 1, answer);
     EXPECT_EQ(answer, "??");
+    EXPECT_FALSE(FormIO->Comm->Active());
 
-    // Chosen again while the device is away, the port stays closed.
-    Main().ppm_SelectCOM1->trigger();  // the port menu: COM1 again
+    // Start does: the port change first, then the update as always.
+    Main().SetAnswerTimeoutForTesting(2500);
+    Main().lPort->setText(QString());
+    Main().lBaud->setText(QString());
+    PressStart();
+    EXPECT_TRUE(FormIO->Comm->Active());
+    EXPECT_FALSE(FormIO->Comm->HungUp());
+    EXPECT_EQ(FormIO->lStatus->text(), QStringLiteral("True"));
+    EXPECT_EQ(Main().lPort->text(), QStringLiteral("COM1"));
+    EXPECT_EQ(Main().lBaud->text(), QStringLiteral("9600"));
+    EXPECT_EQ(Log(), CompleteRunLog(DefaultIdentityLines()));
+    const auto second = FSim.stop();
+    ASSERT_TRUE(second) << FSim.errorText().toStdString();
+    ExpectNoFalseCompletion(*second);
+    EXPECT_EQ(second->commands.size(), ExchangeCount);
+    EXPECT_TRUE(second->image == ExpectedImage());
+    // The reopened line began at the selected speed.
+    ASSERT_FALSE(second->speeds.isEmpty());
+    EXPECT_EQ(second->speeds.first(), 9600);
+}
+
+// The device process is killed part-way (at 10 %), whatever request is under
+// way: the run ends with an error line, the port is closed, and a SEND in the
+// terminal window, once the device is back, opens it again before it sends.
+TEST_F(UpdateRunTest, DeviceKilledMidUpdateThenSendReopensThePort)
+{
+    const QString link = FFilesDir->filePath(QStringLiteral("com1"));
+    StartSimulator({}, link);
+    OpenProgram();
+    LoadPackage();
+    QTimer watcher;
+    QObject::connect(&watcher, &QTimer::timeout, &Main(), [&] {
+        if (Main().FProgress >= 10 && FSim.isRunning())
+            FSim.kill();
+    });
+    watcher.start(5);
+    PressStart();
+    watcher.stop();
+
+    ASSERT_FALSE(FSim.isRunning()) << "the update ended before the device was killed";
+    const QString last = LastLogLine();
+    EXPECT_TRUE(last == LogText::Error(3) || last == LogText::Error(9)) << last.toStdString();
+    EXPECT_FALSE(Log().contains(LogText::Done()));
+    ExpectIdleAfterRun();
     EXPECT_FALSE(FormIO->Comm->Active());
     EXPECT_EQ(FormIO->lStatus->text(), QStringLiteral("False"));
 
     StartSimulator({}, link);
-    Main().ppm_SelectCOM1->trigger();
+    FormIO->e_Send->setText(QStringLiteral("9049H05"));
+    FormIO->bbSend->click();
     EXPECT_TRUE(FormIO->Comm->Active());
     EXPECT_EQ(FormIO->lStatus->text(), QStringLiteral("True"));
-
-    // The reopened line carries requests to the new device.
-    Main().SetAnswerTimeoutForTesting(2500);
-    Main().SendCommand("H05", Main().e_Answer, 1, answer);
-    EXPECT_EQ(answer, "0");
-    const auto second = FSim.stop();
-    ASSERT_TRUE(second) << FSim.errorText().toStdString();
-    EXPECT_EQ(second->commands, QStringList{QStringLiteral("H05")});
+    EXPECT_TRUE(WaitFor([&] { return Main().eReciveASCII->text().mid(5) == QStringLiteral("0"); }));
+    const auto report = FSim.stop();
+    ASSERT_TRUE(report) << FSim.errorText().toStdString();
+    EXPECT_EQ(report->commands, QStringList{QStringLiteral("H05")});
 }

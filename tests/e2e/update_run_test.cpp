@@ -1,5 +1,5 @@
 // The update through the real windows against korvana-sim: complete runs,
-// refused requests, a closed port, a late answer and the identity lines.
+// refused requests, a closed port, late answers and the identity lines.
 
 #include "tests/e2e/UpdateRunFixture.h"
 
@@ -19,8 +19,6 @@ constexpr int RandomRequestCount = 118;
 constexpr int ProgressStepCount = 101;
 constexpr int ExchangeCount = 7911;
 
-// A timeout for runs where a request is meant to go unanswered.
-constexpr int ShortTimeoutMs = 150;
 
 // "L" carries random data; the rest is named exactly.
 QString Shape(const QString &command)
@@ -222,17 +220,19 @@ TEST_F(UpdateRunTest, ClosedPortFailsAtOpenAfterTheTimeout)
     ExpectIdleAfterRun();
 }
 
-// A late answer ends whatever wait is under way. The first "L" is answered
-// "1", 600 ms after it arrived; by then its own wait (400 ms) is over and the
-// tool waits for block 66, whose answer the device holds back for 1200 ms.
-// The "1" meant for the "L" ends the wait of block 66, so the run stops with
-// "Ошибка : #003" although the device never refused a block; the edits hold
-// the renderings of the "L" answer.
-TEST_F(UpdateRunTest, LateAnswerEndsTheNextWait)
+// Late answers. The device repeats the command letter of each request in its
+// answer, so an answer with the letter of a request that timed out is late
+// and ends no wait. The real 2500 ms timeout throughout: the device's prompt
+// answers must never count as late.
+
+// The first "L" is answered "0" 3000 ms after it arrived, during the wait of
+// block 66, whose refusal the device holds back for a minute. The late "0"
+// must not pass for the block's answer: block 66 times out and the run stops
+// with "Ошибка : #003" instead of claiming an update the device did not take.
+TEST_F(UpdateRunTest, LateAnswerDoesNotConfirmTheNextBlock)
 {
-    StartSimulator({"--wrong", "L:1", "--late", "L:1:600", "--late", "N:66:1200"});
+    StartSimulator({"--late", "L:1:3000", "--wrong", "N:66", "--late", "N:66:60000"});
     OpenProgram();
-    Main().SetAnswerTimeoutForTesting(400);
     const auto report = RunUpdateToReport();
     ASSERT_TRUE(report);
     ExpectNoFalseCompletion(*report);
@@ -242,15 +242,51 @@ TEST_F(UpdateRunTest, LateAnswerEndsTheNextWait)
     EXPECT_EQ(report->count("L"), 1);
     EXPECT_EQ(report->count("k"), 0);
     EXPECT_TRUE(report->blocksInOrder);
-
-    // Characters 1 to 5: checksum, address 0901, command, length; then the data.
-    const QString answer = Main().eReciveASCII->text();
-    ASSERT_GE(answer.size(), 6);
-    EXPECT_EQ(answer.mid(1, 3), QStringLiteral("\x09\x01L"));
-    EXPECT_EQ(answer.mid(5, 1), QStringLiteral("1"));
-    EXPECT_EQ(Main().e_Answer->text(), QStringLiteral("1"));
+    EXPECT_EQ(Main().LateAnswers().LateAnswers(), 1u);
+    // Block 66 got no answer of its own.
+    EXPECT_EQ(Main().eReciveASCII->text(), QStringLiteral("TOA:???"));
     EXPECT_EQ(Main().labProgressPercent->text(), QStringLiteral("0%"));
     EXPECT_EQ(FSpeedAfterRun, 57600u);
+    ExpectIdleAfterRun();
+}
+
+// The first "L" is refused, 3000 ms after it arrived: by then the tool waits
+// for block 66, whose "0" the device holds back for 1000 ms. The refusal was
+// meant for the "L", so it stops nothing, and the update completes.
+TEST_F(UpdateRunTest, LateRefusalOfAnEarlierRequestDoesNotStopTheUpdate)
+{
+    StartSimulator({"--wrong", "L:1", "--late", "L:1:3000", "--late", "N:66:1000"});
+    OpenProgram();
+    const auto report = RunUpdateToReport();
+    ASSERT_TRUE(report);
+    ExpectNoFalseCompletion(*report);
+
+    EXPECT_EQ(Log(), CompleteRunLog(DefaultIdentityLines()));
+    EXPECT_EQ(report->count("N"), BlockCount);
+    EXPECT_TRUE(report->blocksInOrder);
+    EXPECT_TRUE(report->image == ExpectedImage());
+    EXPECT_EQ(Main().LateAnswers().LateAnswers(), 1u);
+    EXPECT_EQ(FSpeedAfterRun, 9600u);
+    ExpectIdleAfterRun();
+}
+
+// A device that puts one fixed letter on every answer and never answers
+// "H05": its letters say nothing about the request, so no answer is taken
+// for late, and the update completes as it always did.
+TEST_F(UpdateRunTest, DeviceWithOneFixedLetterStillCompletes)
+{
+    StartSimulator({"--letter", "H", "--silent", "H"});
+    OpenProgram();
+    const auto report = RunUpdateToReport();
+    ASSERT_TRUE(report);
+    ExpectNoFalseCompletion(*report);
+
+    EXPECT_EQ(Log(), CompleteRunLog(DefaultIdentityLines()));
+    EXPECT_EQ(report->count("N"), BlockCount);
+    EXPECT_EQ(report->commands.size(), ExchangeCount);
+    EXPECT_TRUE(report->image == ExpectedImage());
+    EXPECT_EQ(Main().LateAnswers().LateAnswers(), 0u);
+    EXPECT_FALSE(Main().LateAnswers().Holds());
     ExpectIdleAfterRun();
 }
 

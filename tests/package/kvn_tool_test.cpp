@@ -92,7 +92,7 @@ TEST(KvnTool, UsageAndPackRefusals)
     for (const auto &args : {std::vector<std::string>{}, {"info"}, {"bogus", "x"}}) {
         const RunResult run = RunKvn(dir, args);
         EXPECT_EQ(run.ExitCode, 2);
-        EXPECT_NE(run.Err.find("usage:"), std::string::npos) << run.Err;
+        EXPECT_NE(run.Err.find("Usage: kvn "), std::string::npos) << run.Err;
         EXPECT_EQ(run.Out, "");
     }
 
@@ -138,7 +138,7 @@ TEST(KvnTool, HelpAndVersionGoToStdoutAndSucceed)
     for (const char *option : {"--help", "-h"}) {
         const RunResult help = RunKvn(dir, {option});
         EXPECT_EQ(help.ExitCode, 0) << option;
-        EXPECT_NE(help.Out.find("usage:"), std::string::npos) << help.Out;
+        EXPECT_NE(help.Out.find("Usage: kvn "), std::string::npos) << help.Out;
         EXPECT_NE(help.Out.find("kvn pack"), std::string::npos) << help.Out;
         EXPECT_EQ(help.Err, "") << option;
     }

@@ -1,12 +1,16 @@
 // Opening and closing the component, its counters and its OnActive event.
 
+#include "MasterTermios.h"
 #include "SerialFixture.h"
 
 #include <QApplication>
 #include <QPointer>
 #include <QWidget>
 
+#include <cerrno>
+#include <cstring>
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <sys/file.h>
 #include <unistd.h>
 
@@ -139,3 +143,40 @@ TEST(OpenCloseOwnership, TheOwnerDestroysTheComponent)
 }
 
 } // namespace
+
+// The end of the program's use of a line: settings back as they were found,
+// neither exclusive nor locked, the port closed.
+TEST_F(OpenCloseTest, ReleaseLeavesTheLineAsItWasFound)
+{
+    ASSERT_TRUE(SpoilLine(Line.Master(), false));
+    const TMasterView found = ReadMasterView(Line.Master());
+    ASSERT_TRUE(Reopen(cbr9600));
+    Comm->SetBaudRate(cbr57600);
+    ASSERT_EQ(ReadMasterView(Line.Master()).OutputSpeed, 57600u);
+
+    Comm->Release();
+    EXPECT_FALSE(Comm->Active());
+    EXPECT_EQ(Comm->Handle(), 0);
+    const TMasterView after = ReadMasterView(Line.Master());
+    EXPECT_EQ(after.OutputSpeed, found.OutputSpeed);
+    EXPECT_EQ(after.DataBits, found.DataBits);
+    EXPECT_EQ(after.Parity, found.Parity);
+    EXPECT_EQ(after.TwoStopBits, found.TwoStopBits);
+    EXPECT_EQ(after.Echo, found.Echo);
+    EXPECT_EQ(after.Canonical, found.Canonical);
+    EXPECT_EQ(after.SoftwareFlow, found.SoftwareFlow);
+    EXPECT_EQ(after.InputTranslation, found.InputTranslation);
+
+    // Another program gets the line: not exclusive, not locked.
+    const int other = ::open(Line.SlavePath().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    ASSERT_GE(other, 0) << std::strerror(errno);
+    int exclusive = -1;
+    ASSERT_EQ(::ioctl(other, TIOCGEXCL, &exclusive), 0) << std::strerror(errno);
+    EXPECT_EQ(exclusive, 0);
+    EXPECT_EQ(::flock(other, LOCK_EX | LOCK_NB), 0) << std::strerror(errno);
+    ::close(other);
+
+    // The component can open it again; a second release does nothing.
+    Comm->Release();
+    EXPECT_TRUE(Reopen(cbr9600));
+}

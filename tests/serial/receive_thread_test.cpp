@@ -19,6 +19,12 @@ TEST_F(ReceiveThreadTest, HangUpDoesNotSpinAndTheLineCanBeOpenedAgain)
     ASSERT_TRUE(Line.Write({1, 2, 3}));
     ASSERT_TRUE(WaitForReceived(3));
 
+    int hangUps = 0;
+    Comm->SetOnHangUp([&](QObject *sender) {
+        EXPECT_EQ(sender, Comm.get());
+        EXPECT_FALSE(Comm->Active());  // closed before the owner hears of it
+        ++hangUps;
+    });
     const std::size_t chunksBefore = Chunks.size();
     Line.CloseMaster();  // the device is unplugged
     const auto before = ReceiveThreadCpuTime();
@@ -29,6 +35,11 @@ TEST_F(ReceiveThreadTest, HangUpDoesNotSpinAndTheLineCanBeOpenedAgain)
     ASSERT_TRUE(after.has_value());
     EXPECT_LT((*after - *before).count(), 50) << "the receive thread keeps running on a dead line";
     EXPECT_EQ(Chunks.size(), chunksBefore);  // a dead line hands over nothing
+    // The component closed the port by itself, once.
+    EXPECT_EQ(hangUps, 1);
+    EXPECT_FALSE(Comm->Active());
+    EXPECT_TRUE(Comm->HungUp());
+    EXPECT_EQ(Comm->Handle(), 0);
 
     // Writing to the dead line returns and counts nothing.
     const std::uint8_t bytes[] = {7, 7};
@@ -42,6 +53,7 @@ TEST_F(ReceiveThreadTest, HangUpDoesNotSpinAndTheLineCanBeOpenedAgain)
     TPtyLine fresh;
     ASSERT_TRUE(fresh.Ok());
     ASSERT_TRUE(Reopen());
+    EXPECT_FALSE(Comm->HungUp());
     Chunks.clear();
     ASSERT_TRUE(fresh.Write({4, 5, 6}));
     ASSERT_TRUE(WaitForReceived(3));

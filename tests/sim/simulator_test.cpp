@@ -170,6 +170,23 @@ TEST_F(Simulator, AnswersFromAnotherAddressAreNoAnswers)
     EXPECT_FALSE(answer->IsAnswer);
 }
 
+// One fixed letter on every answer; a lower-case one with bit 7 set, which the
+// receiver clears again.
+TEST_F(Simulator, LetterReplacesTheCommandOfEveryAnswer)
+{
+    for (const char letter : {'H', 'q'}) {
+        Start({"--letter", QString(QLatin1Char(letter))});
+        for (const char *request : {"j", "I0102A0FF", "G07"}) {
+            line->Send(std::string("9049") + request);
+            const auto answer = line->ReadAnswer();
+            ASSERT_TRUE(answer) << request;
+            EXPECT_EQ(answer->Command, letter) << request;
+            EXPECT_TRUE(answer->IsAnswer);
+        }
+        ASSERT_TRUE(sim.stop());
+    }
+}
+
 TEST_F(Simulator, SplitAnswersStillDecode)
 {
     Start({"--split", "--noise", "3"});
@@ -282,7 +299,7 @@ TEST(SimulatorOptions, BadOptionsExitWithAMessage)
 {
     for (const QStringList &arguments :
          {QStringList{"--wrong", "N"}, QStringList{"--from", "0100"}, QStringList{"--key", "00"},
-          QStringList{"--bogus"}}) {
+          QStringList{"--letter", "HH"}, QStringList{"--letter", "5"}, QStringList{"--bogus"}}) {
         SimulatorProcess sim;
         EXPECT_FALSE(sim.start(arguments)) << arguments.join(' ').toStdString();
         ASSERT_TRUE(sim.waitForExit());

@@ -4,6 +4,8 @@
 #include "tests/support/PtyLine.h"
 #include "TerminalFixture.h"
 
+#include "protocol/HexFifo.h"
+
 #include <QLabel>
 #include <QLineEdit>
 
@@ -48,6 +50,41 @@ TEST_F(TerminalReceiveTest, ChunkIsShownWithoutFrameStartsAndPushedWhole)
 
     Receive(HexBytes("7F 80"));
     EXPECT_EQ(Form->e_Receive->text(), QStringLiteral("<41427F80"));
+}
+
+// A chatty line: the field keeps a tail of the hex digits, never more than a
+// quarter over its size, always ending with the newest bytes in whole pairs.
+TEST_F(TerminalReceiveTest, ReceivedFieldKeepsABoundedTail)
+{
+    constexpr int Tail = TFormIO::ReceiveTailChars;
+    std::string all;  // every digit shown since the send
+    std::uint8_t next = 1;
+    for (int chunk = 0; chunk < 150; ++chunk) {
+        // Chunks of varying size, non-zero bytes with a frame start now and then.
+        std::vector<std::uint8_t> bytes(static_cast<std::size_t>(37 + (chunk * 389) % 1200));
+        for (std::size_t i = 0; i < bytes.size(); ++i) {
+            const bool frameStart = (static_cast<std::size_t>(chunk) + i) % 64 == 0;
+            bytes[i] = frameStart ? 0 : next;
+            if (!frameStart) {
+                all += ByteToHex(next);
+                next = static_cast<std::uint8_t>(next == 0xFF ? 1 : next + 1);
+            }
+        }
+        Receive(bytes);
+        const QString shown = Form->e_Receive->text();
+        ASSERT_LE(shown.size(), Tail + Tail / 4) << "chunk " << chunk;
+        const std::size_t size = static_cast<std::size_t>(shown.size());
+        const std::string expected = size <= all.size() ? all.substr(all.size() - size) : "<" + all;
+        ASSERT_EQ(shown.toStdString(), expected) << "chunk " << chunk;
+    }
+    ASSERT_GT(all.size(), static_cast<std::size_t>(2 * Tail)) << "the line was not chatty enough";
+    EXPECT_GE(Form->e_Receive->text().size(), Tail);
+    EXPECT_EQ(Form->e_Receive->text().size() % 2, 0);
+
+    // A send empties it as before.
+    Form->e_Send->setText(QString());
+    Form->bbSendClick();
+    EXPECT_TRUE(Form->e_Receive->text().isEmpty());
 }
 
 TEST_F(TerminalReceiveTest, PartialPacketWaitsForTheNextChunk)

@@ -1,0 +1,76 @@
+#include "app/TerminationSignals.h"
+
+#include <QSocketNotifier>
+
+#include <array>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr std::array<int, 3> EndingSignals = {SIGTERM, SIGINT, SIGHUP};
+
+// Read end and write end of the self-pipe; the write end is all the handler touches.
+int SignalPipe[2] = {-1, -1};
+struct sigaction PreviousActions[EndingSignals.size()];
+
+extern "C" void NoteSignal(int signalNumber)
+{
+    const int savedErrno = errno;
+    const auto byte = static_cast<unsigned char>(signalNumber);
+    // A full pipe already holds a signal to act on.
+    (void)!::write(SignalPipe[1], &byte, 1);
+    errno = savedErrno;
+}
+
+} // namespace
+
+TTerminationSignals::TTerminationSignals(QObject *parent) : QObject(parent)
+{
+    if (SignalPipe[0] >= 0 || ::pipe2(SignalPipe, O_CLOEXEC | O_NONBLOCK) != 0)
+        return;
+    FNotifier = new QSocketNotifier(SignalPipe[0], QSocketNotifier::Read, this);
+    connect(FNotifier, &QSocketNotifier::activated, this, &TTerminationSignals::ReadPipe);
+
+    struct sigaction action {};
+    action.sa_handler = NoteSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (std::size_t i = 0; i < EndingSignals.size(); ++i)
+        ::sigaction(EndingSignals[i], &action, &PreviousActions[i]);
+}
+
+TTerminationSignals::~TTerminationSignals()
+{
+    if (!FNotifier)
+        return;
+    for (std::size_t i = 0; i < EndingSignals.size(); ++i)
+        ::sigaction(EndingSignals[i], &PreviousActions[i], nullptr);
+    delete FNotifier;
+    FNotifier = nullptr;
+    ::close(SignalPipe[0]);
+    ::close(SignalPipe[1]);
+    SignalPipe[0] = SignalPipe[1] = -1;
+}
+
+void TTerminationSignals::ReadPipe()
+{
+    unsigned char byte = 0;
+    if (::read(SignalPipe[0], &byte, 1) == 1)
+        emit Arrived(byte);
+}
+
+void EndBySignal(int signalNumber)
+{
+    std::fflush(nullptr);
+    ::signal(signalNumber, SIG_DFL);
+    sigset_t only;
+    sigemptyset(&only);
+    sigaddset(&only, signalNumber);
+    ::pthread_sigmask(SIG_UNBLOCK, &only, nullptr);
+    ::raise(signalNumber);
+    ::_exit(128 + signalNumber);  // not reached for the ending signals
+}

@@ -23,8 +23,9 @@ void CreateProgramWindows()
 int RunKorvana(int argc, char **argv)
 {
     QApplication app(argc, argv);
+    // The application title. No display name: Qt would append it to every
+    // window's caption.
     QApplication::setApplicationName(QStringLiteral("KORVANA!"));
-    QApplication::setApplicationDisplayName(QStringLiteral("KORVANA!"));
     InitSkinPictures();
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/skin/icon.png")));
     // The main window ends the program, whatever other window is still open.

@@ -137,7 +137,6 @@ int main(int argc, char **argv)
         return 2;
     }
     QApplication::setApplicationName(QStringLiteral("KORVANA!"));
-    QApplication::setApplicationDisplayName(QStringLiteral("KORVANA!"));
     const QDir dir(QString::fromLocal8Bit(argv[1]));
     if (!QDir().mkpath(dir.path()))
         return 1;

@@ -5,7 +5,11 @@
 #include "package/PackageLayout.h"
 #include "protocol/Cp1251.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFileSystemWatcher>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -157,6 +161,37 @@ TEST_F(FileActionTest, SaveFileInBufferWritesTheRange)
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), QByteArray("\x01\x02\xA0\xFF", 4));
     EXPECT_FALSE(Main().ProcSaveFileInBuffer(out, 256000, 10));  // past the buffer's end
+}
+
+} // namespace
+
+namespace {
+
+// A file dialog watches its folder; none may exist while none is shown, and
+// the next dialog opens where the last one was left.
+TEST_F(FileActionTest, DialogLivesOnlyWhileShownAndKeepsItsFolder)
+{
+    auto noDialog = [] {
+        return FormMain->findChildren<QFileDialog *>().isEmpty() &&
+               FormMain->findChildren<QFileSystemWatcher *>().isEmpty();
+    };
+    EXPECT_TRUE(noDialog()) << "a file dialog exists before File was pressed";
+
+    const QString path = Package(SampleContents());
+    bool shown = false;
+    RunFileAction(Main(), path, [&](QFileDialog *dialog) {
+        EXPECT_EQ(dialog->directory().absolutePath(), QDir::currentPath())
+            << "the first dialog opens in the working folder";
+        shown = dialog->isVisible();
+    });
+    EXPECT_TRUE(shown);
+    EXPECT_TRUE(Main().FStartEnabled);
+    EXPECT_TRUE(noDialog()) << "the dialog outlived its choice";
+
+    QString openedIn;
+    RunFileAction(Main(), QString(), [&](QFileDialog *dialog) { openedIn = dialog->directory().absolutePath(); });
+    EXPECT_EQ(openedIn, QFileInfo(path).absolutePath());
+    EXPECT_TRUE(noDialog());
 }
 
 } // namespace

@@ -172,6 +172,37 @@ bool KorvanaSession::hoverLights(QPoint where, bool (KorvanaSession::*lit)(), in
         timeoutMs, 100);
 }
 
+std::optional<QPoint> KorvanaSession::listedFile(XWindowId dialog)
+{
+    const QImage shot = m_x->grab(dialog);
+    // The list is the widest run of white pixels across the middle row.
+    const int middle = shot.height() / 2;
+    int bestLeft = -1, bestWidth = 0;
+    for (int x = 0, runStart = -1; x <= shot.width(); ++x) {
+        const bool white = x < shot.width() && shot.pixel(x, middle) == qRgb(255, 255, 255);
+        if (white && runStart < 0)
+            runStart = x;
+        if (!white && runStart >= 0) {
+            if (x - runStart > bestWidth) {
+                bestWidth = x - runStart;
+                bestLeft = runStart;
+            }
+            runStart = -1;
+        }
+    }
+    if (bestWidth < 100)
+        return std::nullopt;
+    // Upwards from the middle, the first row with text is the last listed
+    // entry, here the only one.
+    for (int y = middle; y > 0; --y) {
+        for (int x = bestLeft; x < bestLeft + bestWidth / 2; ++x) {
+            if (qGray(shot.pixel(x, y)) < 100)
+                return QPoint(x + 2, y);
+        }
+    }
+    return std::nullopt;
+}
+
 std::optional<QStringList> KorvanaSession::statusLog(int timeoutMs)
 {
     const auto text = m_x->copyText(

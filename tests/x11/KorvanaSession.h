@@ -22,6 +22,9 @@ inline const QString TerminalWindowName = QStringLiteral("FormIO");
 inline const QString DumpWindowName = QStringLiteral("   BUFFER :");
 inline const QString FileDialogName = QStringLiteral("Выберите файл Обновление KORVANA!");
 
+// The log's last line after a complete update.
+inline const QString UpdateComplete = QStringLiteral("Обновление завершено.");
+
 // Places in the main window's client area.
 inline constexpr QRect FileButtonArea(523, 23, 100, 44);
 inline constexpr QRect StartButtonArea(486, 74, 138, 40);
@@ -76,6 +79,10 @@ public:
     bool bannerShows(const QImage &picture);
     // Hovers from the background onto `where` and waits for `lit`.
     bool hoverLights(QPoint where, bool (KorvanaSession::*lit)(), int timeoutMs);
+
+    // Where the open dialog shows the folder's one package: the text nearest
+    // above the middle of its white file list; nullopt until it is drawn.
+    std::optional<QPoint> listedFile(XWindowId dialog);
 
     // The status log's text, copied as a user would: click into it, Ctrl+A,
     // Ctrl+C, read the clipboard.

@@ -16,8 +16,6 @@ inline constexpr int ShowDeadlineMs = 30000;
 inline constexpr int ReactDeadlineMs = 10000;
 inline constexpr int UpdateDeadlineMs = 120000;
 
-inline const QString UpdateComplete = QStringLiteral("Обновление завершено.");
-
 class X11Test : public ::testing::Test {
 protected:
     void SetUp() override

@@ -77,47 +77,11 @@ public:
     }
 
 private:
-    // The dialog lists the folder's one package in its white list: the
-    // text nearest above the list's middle.
     std::optional<QPoint> FindListedFile(XWindowId dialog)
     {
         std::optional<QPoint> found;
-        X().waitUntil([&] {
-            const QImage shot = X().grab(dialog);
-            found = FirstListRow(shot);
-            return found.has_value();
-        }, ReactDeadlineMs, 100);
+        X().waitUntil([&] { return (found = S().listedFile(dialog)).has_value(); }, ReactDeadlineMs, 100);
         return found;
-    }
-
-    static std::optional<QPoint> FirstListRow(const QImage &shot)
-    {
-        // The list is the widest run of white pixels across the middle row.
-        const int middle = shot.height() / 2;
-        int bestLeft = -1, bestWidth = 0;
-        for (int x = 0, runStart = -1; x <= shot.width(); ++x) {
-            const bool white = x < shot.width() && shot.pixel(x, middle) == qRgb(255, 255, 255);
-            if (white && runStart < 0)
-                runStart = x;
-            if (!white && runStart >= 0) {
-                if (x - runStart > bestWidth) {
-                    bestWidth = x - runStart;
-                    bestLeft = runStart;
-                }
-                runStart = -1;
-            }
-        }
-        if (bestWidth < 100)
-            return std::nullopt;
-        // Upwards from the middle, the first row with text is the last
-        // listed entry, here the only one.
-        for (int y = middle; y > 0; --y) {
-            for (int x = bestLeft; x < bestLeft + bestWidth / 2; ++x) {
-                if (qGray(shot.pixel(x, y)) < 100)
-                    return QPoint(x + 2, y);
-            }
-        }
-        return std::nullopt;
     }
 };
 

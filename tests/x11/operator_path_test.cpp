@@ -5,6 +5,8 @@
 
 #include <QDir>
 
+#include <ostream>
+
 namespace {
 
 class OperatorPathTest;
@@ -14,6 +16,12 @@ struct OperatorPath {
     const char *Name;
     PathSteps Steps;
 };
+
+// gtest names the row by this, also in ctest's list.
+void PrintTo(const OperatorPath &path, std::ostream *out)
+{
+    *out << path.Name;
+}
 
 class OperatorPathTest : public X11Test, public ::testing::WithParamInterface<OperatorPath> {
 public:

@@ -203,6 +203,19 @@ std::optional<QPoint> KorvanaSession::listedFile(XWindowId dialog)
     return std::nullopt;
 }
 
+std::optional<QPoint> KorvanaSession::cancelButton(XWindowId dialog)
+{
+    const QImage shot = m_x->grab(dialog);
+    for (int y = shot.height() - 1; y >= shot.height() / 2; --y) {
+        for (int x = shot.width() - 1; x >= shot.width() / 2; --x) {
+            const QColor colour = shot.pixelColor(x, y);
+            if (colour.red() > 150 && colour.green() < 80 && colour.blue() < 80)
+                return QPoint(x, y);
+        }
+    }
+    return std::nullopt;
+}
+
 std::optional<QStringList> KorvanaSession::statusLog(int timeoutMs)
 {
     const auto text = m_x->copyText(

@@ -84,6 +84,10 @@ public:
     // above the middle of its white file list; nullopt until it is drawn.
     std::optional<QPoint> listedFile(XWindowId dialog);
 
+    // The dialog's Cancel button, found by its red cross icon, the only red
+    // of the dialog; nullopt until it is drawn.
+    std::optional<QPoint> cancelButton(XWindowId dialog);
+
     // The status log's text, copied as a user would: click into it, Ctrl+A,
     // Ctrl+C, read the clipboard.
     std::optional<QStringList> statusLog(int timeoutMs);

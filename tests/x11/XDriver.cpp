@@ -98,7 +98,8 @@ QString XDriver::textProperty(XWindowId window, const char *property)
     int format = 0;
     unsigned long count = 0, after = 0;
     unsigned char *data = nullptr;
-    if (XGetWindowProperty(m_display, window, name, 0, 4096, False, AnyPropertyType, &type, &format,
+    // Up to 256 KiB: names, and the status log with a package's longest notes.
+    if (XGetWindowProperty(m_display, window, name, 0, 65536, False, AnyPropertyType, &type, &format,
                            &count, &after, &data) != Success || !data)
         return {};
     QString text;
@@ -296,7 +297,7 @@ std::optional<QString> XDriver::copyText(const std::function<void()> &copy, int 
 
     for (;;) {
         XEvent event;
-        while (XCheckTypedWindowEvent(m_display, m_requestor, SelectionNotify, &event)) {
+        if (XCheckTypedWindowEvent(m_display, m_requestor, SelectionNotify, &event)) {
             if (event.xselection.property == 0)
                 return std::nullopt;  // the owner refused, or there is none
             const QString text = textProperty(m_requestor, "KORVANA_CLIPBOARD");

@@ -50,6 +50,23 @@ public:
         ASSERT_TRUE(X().waitForNoWindow(FileDialogName, ReactDeadlineMs, true));
     }
 
+    // File, a click on Cancel; then File again.
+    void FileCancelFile()
+    {
+        const XWindowId dialog = OpenFileDialog();
+        ASSERT_NE(dialog, 0u);
+        std::optional<QPoint> cancel;
+        ASSERT_TRUE(X().waitUntil([&] { return (cancel = S().cancelButton(dialog)).has_value(); },
+                                  ReactDeadlineMs, 100)) << "no Cancel button found";
+        X().click(dialog, *cancel);
+        ASSERT_TRUE(X().waitForNoWindow(FileDialogName, ReactDeadlineMs, true)) << "the dialog stayed";
+        ASSERT_TRUE(S().hoverLights(OnFile, &KorvanaSession::fileHighlighted, ReactDeadlineMs))
+            << "File did not light up under the mouse after Cancel";
+        ASSERT_NE(OpenFileDialog(), 0u) << "a second press of File opened no dialog";
+        X().key("Escape");
+        ASSERT_TRUE(X().waitForNoWindow(FileDialogName, ReactDeadlineMs, true));
+    }
+
     // File, a double-click on sample.kvn in the dialog's list; then Start.
     void FileDoubleClickStart()
     {
@@ -102,6 +119,7 @@ TEST_P(OperatorPathTest, ButtonsAnswerAtOnce)
 const OperatorPath Paths[] = {
     {"FileEnterStart", &OperatorPathTest::FileEnterStart},
     {"FileEscFile", &OperatorPathTest::FileEscFile},
+    {"FileCancelFile", &OperatorPathTest::FileCancelFile},
     {"FileDoubleClickStart", &OperatorPathTest::FileDoubleClickStart},
     {"TerminalOpenCloseStart", &OperatorPathTest::TerminalOpenCloseStart},
 };

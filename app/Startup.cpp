@@ -43,8 +43,9 @@ void EndProgramOnSignals()
 int RunKorvana(int argc, char **argv)
 {
     QApplication app(argc, argv);
+    // The application title. No display name: Qt would append it to every
+    // window's caption.
     QApplication::setApplicationName(QStringLiteral("KORVANA!"));
-    QApplication::setApplicationDisplayName(QStringLiteral("KORVANA!"));
     InitSkinPictures();
     if (!CheckSkinPictures(kAllPictures, MissingPictureStopsStartUp) && MissingPictureStopsStartUp)
         return 1;

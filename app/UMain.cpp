@@ -16,6 +16,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QDir>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileDialog>
@@ -204,6 +205,7 @@ void TFormMain::CreateControls()
     labProgressPercent->setPalette(percentPalette);
 
     memoNewInfo = Place(CreateStatusLog(this), "memoNewInfo", 28, 216, 517, 200);
+    memoNewInfo->setTabChangesFocus(true);
     StatusLogAppend(memoNewInfo, LogHello);
 
     // Service area: outside the visible part, working storage of the procedures.
@@ -211,6 +213,7 @@ void TFormMain::CreateControls()
     imgGirlBW = StillPicture(this, "imgGirlBW", 644, 0, 69, 171, SkinPicture(kGirlBW, Qt::gray));
 
     Memo1 = Place(new QPlainTextEdit(this), "Memo1", 716, 56, 125, 133);
+    Memo1->setTabChangesFocus(true);  // Tab moves on along the tab order, never into the text
     Memo1->setPlainText(QStringLiteral("File : 523/23\nStart : 486/74\nExit : 511/123\n\nGirl : 561/171\n"));
 
     eReciveDatstr = Place(new QLineEdit(QStringLiteral("eReciveDatstr"), this), "eReciveDatstr", 668, 216, 169, 21);
@@ -273,11 +276,9 @@ void TFormMain::CreateComponents()
     TimerWaitRecive->setInterval(AnswerTimeoutMs);
     TimerWaitRecive->start();
 
-    odGetFileName = new QFileDialog(this);
-    odGetFileName->setObjectName(QStringLiteral("odGetFileName"));
-    odGetFileName->setOption(QFileDialog::DontUseNativeDialog);
-    odGetFileName->setFileMode(QFileDialog::ExistingFile);
-    odGetFileName->setAcceptMode(QFileDialog::AcceptOpen);
+    // odGetFileName is made by each File action: a shown file dialog
+    // watches its folder, so none exists between choices.
+    FLastDirectory = QDir::currentPath();
 
     pmSelectPort = new QMenu(this);
     pmSelectPort->setObjectName(QStringLiteral("pmSelectPort"));
@@ -524,13 +525,28 @@ void TFormMain::FileAction()
 {
     FStartEnabled = false;
     LogSetColour(LogLime);
-    odGetFileName->setWindowTitle(QStringLiteral("Выберите файл Обновление KORVANA!"));
-    odGetFileName->setOption(QFileDialog::HideNameFilterDetails);  // shows "Korvana!" alone
-    odGetFileName->setNameFilter(QStringLiteral("Korvana! (*.kvn)"));
-    if (odGetFileName->exec() != QDialog::Accepted)
-        return;
-    const QStringList chosen = odGetFileName->selectedFiles();
-    if (chosen.isEmpty())
+    // The dialog lives for this choice only. A shown file dialog watches its
+    // folder. And when Enter accepts a name while the name box's completion
+    // list is open, that list is left as the active popup: kept hidden in a
+    // dialog that lives on, it would take every mouse event of the main
+    // window (no hover, no press) until the next click. Its end ends that.
+    bool accepted = false;
+    QStringList chosen;
+    {
+        QFileDialog dialog(this, QStringLiteral("Выберите файл Обновление KORVANA!"), FLastDirectory);
+        dialog.setObjectName(QStringLiteral("odGetFileName"));
+        dialog.setOption(QFileDialog::DontUseNativeDialog);
+        dialog.setFileMode(QFileDialog::ExistingFile);
+        dialog.setAcceptMode(QFileDialog::AcceptOpen);
+        dialog.setOption(QFileDialog::HideNameFilterDetails);  // shows "Korvana!" alone
+        dialog.setNameFilter(QStringLiteral("Korvana! (*.kvn)"));
+        odGetFileName = &dialog;
+        accepted = dialog.exec() == QDialog::Accepted;
+        odGetFileName = nullptr;
+        FLastDirectory = dialog.directory().absolutePath();
+        chosen = dialog.selectedFiles();
+    }
+    if (!accepted || chosen.isEmpty())
         return;
     eFileName_News->setText(chosen.first());
     if (!ProcLoadFileToBuffer(eFileName_News->text()))

@@ -168,7 +168,9 @@ public:
     // --- non-visual components ---
     QTimer *tmButInfo = nullptr;
     QTimer *TimerWaitRecive = nullptr;
-    QFileDialog *odGetFileName = nullptr;  // non-native, so it can be driven without a desktop
+    // Non-native, so it can be driven without a desktop; exists only while
+    // the File action shows it.
+    QFileDialog *odGetFileName = nullptr;
     QMenu *pmSelectPort = nullptr;
     QAction *ppm_SelectCOM1 = nullptr;
     QAction *ppm_SelectCOM2 = nullptr;
@@ -204,6 +206,7 @@ private:
     QImage FBannerBW;        // start picture of the progress display
     int FSelectedBaud = 6;   // last speed box entry that named a table speed
     bool FShown = false;
+    QString FLastDirectory;  // where the next File action's dialog opens
     TDeviceLine *FUpdateLine = nullptr;  // nullptr: the window itself
     TLateAnswerRule FLateAnswers;
 };

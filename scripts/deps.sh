@@ -2,7 +2,9 @@
 # korvana_need_packages PKG... installs the missing ones (as root), or prints
 # the exact command and fails (as another user).
 
-KORVANA_BUILD_PACKAGES=(cmake ninja-build g++ qt6-base-dev libgl-dev libgtest-dev fonts-dejavu-core desktop-file-utils)
+KORVANA_BUILD_PACKAGES=(cmake ninja-build g++ qt6-base-dev libgl-dev libgtest-dev fonts-dejavu-core
+    desktop-file-utils  # the desktop entry's check
+    pkgconf libxtst-dev xvfb)  # the last three: real input under a virtual X display
 
 korvana_need_packages() {
     local missing=()

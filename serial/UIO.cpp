@@ -27,9 +27,11 @@ TFormIO *FormIO = nullptr;
 
 namespace {
 
-// The designed window shows only PanelFace; the spare edits below it are cut off.
-constexpr int FormWidth = 464;
-constexpr int FormHeight = 209;
+// The designed 464 x 209 is the outer size: inside a standard frame it
+// leaves a client area just large enough for PanelFace (2, 2, 453 x 179).
+// The spare edits below the panel are cut off.
+constexpr int FormWidth = 456;
+constexpr int FormHeight = 181;
 constexpr int IconSize = 30;
 
 // A chunk of the receive thread is at most 16 KiB; anything this large is not one.

@@ -148,7 +148,6 @@ int main(int argc, char **argv)
         return *status;
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("KORVANA!"));
-    QApplication::setApplicationDisplayName(QStringLiteral("KORVANA!"));
     const QDir dir(QString::fromLocal8Bit(argv[argc - 1]));
     if (!QDir().mkpath(dir.path()))
         return 1;

@@ -156,10 +156,17 @@ QString WritePackage(const QString &dir, const QString &name, const std::vector<
     return path;
 }
 
-void RunFileAction(TFormMain &window, const QString &fileName)
+void RunFileAction(TFormMain &window, const QString &fileName,
+                   const std::function<void(QFileDialog *)> &whenShown)
 {
-    QFileDialog *dialog = window.odGetFileName;
-    QTimer::singleShot(0, dialog, [dialog, fileName] {
+    // The action makes its dialog when it runs: it is there once the dialog's
+    // own event loop runs this.
+    QTimer::singleShot(0, &window, [&window, fileName, whenShown] {
+        QFileDialog *dialog = window.odGetFileName;
+        if (!dialog)
+            return;
+        if (whenShown)
+            whenShown(dialog);
         if (fileName.isEmpty()) {
             dialog->reject();
             return;

@@ -7,6 +7,7 @@
 #include "package/PackageBuilder.h"
 #include "tests/support/PtyLine.h"
 
+#include <QFileDialog>
 #include <QImage>
 #include <QString>
 #include <QTemporaryDir>
@@ -64,7 +65,8 @@ std::string BmpBytes(const QImage &picture);
 QImage Rgb32(const QImage &picture);
 QString WritePackage(const QString &dir, const QString &name, const std::vector<std::uint8_t> &bytes);
 // Runs the File action, answering its dialog with the file, or cancelling it
-// when fileName is empty.
-void RunFileAction(TFormMain &window, const QString &fileName);
+// when fileName is empty. whenShown gets the dialog first, while it shows.
+void RunFileAction(TFormMain &window, const QString &fileName,
+                   const std::function<void(QFileDialog *)> &whenShown = {});
 
 QStringList Utf8Lines(const std::vector<std::string> &cp1251Lines);

@@ -5,10 +5,16 @@
 #include "package/PackageLayout.h"
 #include "protocol/Cp1251.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+
+#include <filesystem>
+#include <system_error>
 
 namespace {
 
@@ -157,6 +163,53 @@ TEST_F(FileActionTest, SaveFileInBufferWritesTheRange)
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), QByteArray("\x01\x02\xA0\xFF", 4));
     EXPECT_FALSE(Main().ProcSaveFileInBuffer(out, 256000, 10));  // past the buffer's end
+}
+
+} // namespace
+
+namespace {
+
+// The file-system watchers of this process: each is an inotify descriptor.
+int InotifyDescriptors()
+{
+    int count = 0;
+    std::error_code error;
+    for (const auto &entry : std::filesystem::directory_iterator("/proc/self/fd", error)) {
+        std::error_code unreadable;
+        if (std::filesystem::read_symlink(entry.path(), unreadable).string() == "anon_inode:inotify")
+            ++count;
+    }
+    return count;
+}
+
+// A shown file dialog watches its folder: no dialog, and no watcher, may
+// exist while none is shown, and the next dialog opens where the last one
+// was left.
+TEST_F(FileActionTest, DialogLivesOnlyWhileShownAndKeepsItsFolder)
+{
+    auto noDialog = [] { return FormMain->findChildren<QFileDialog *>().isEmpty(); };
+    EXPECT_TRUE(noDialog()) << "a file dialog exists before File was pressed";
+    EXPECT_EQ(InotifyDescriptors(), 0) << "a folder is watched before File was pressed";
+
+    const QString path = Package(SampleContents());
+    bool shown = false;
+    int watchersWhileShown = 0;
+    RunFileAction(Main(), path, [&](QFileDialog *dialog) {
+        EXPECT_EQ(dialog->directory().absolutePath(), QDir::currentPath())
+            << "the first dialog opens in the working folder";
+        shown = dialog->isVisible();
+        watchersWhileShown = InotifyDescriptors();
+    });
+    EXPECT_TRUE(shown);
+    EXPECT_GT(watchersWhileShown, 0) << "the count sees no watcher at all";
+    EXPECT_TRUE(Main().FStartEnabled);
+    EXPECT_TRUE(noDialog()) << "the dialog outlived its choice";
+    EXPECT_EQ(InotifyDescriptors(), 0) << "a folder is still watched";
+
+    QString openedIn;
+    RunFileAction(Main(), QString(), [&](QFileDialog *dialog) { openedIn = dialog->directory().absolutePath(); });
+    EXPECT_EQ(openedIn, QFileInfo(path).absolutePath());
+    EXPECT_TRUE(noDialog());
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "app/StatusLog.h"
 
 #include <QElapsedTimer>
+#include <QApplication>
 #include <QFileDialog>
 #include <QTimer>
 
@@ -166,9 +167,16 @@ TEST_F(PictureButtonTest, PressedFileReturnsToPassiveWhileTheDialogIsOpen)
     bool passiveWhileOpen = false;
     QString title;
     QStringList filters;
-    QFileDialog *dialog = w.odGetFileName;
-    QTimer::singleShot(0, dialog, [&] {
+    bool hideDetails = false;
+    QTimer::singleShot(0, &w, [&] {
+        QFileDialog *dialog = w.odGetFileName;
+        if (!dialog) {
+            ADD_FAILURE() << "no file dialog while the File action runs";
+            QApplication::activeModalWidget()->close();
+            return;
+        }
         title = dialog->windowTitle();
+        hideDetails = dialog->testOption(QFileDialog::HideNameFilterDetails);
         filters = dialog->nameFilters();
         pressedWhileOpen = dialog->isVisible() && w.imgBut_File_2->isVisible();
         passiveWhileOpen = WaitFor([&w] { return !w.imgBut_File_2->isVisible(); }, 2000) &&
@@ -179,7 +187,8 @@ TEST_F(PictureButtonTest, PressedFileReturnsToPassiveWhileTheDialogIsOpen)
 
     EXPECT_EQ(title, QStringLiteral("Выберите файл Обновление KORVANA!"));
     EXPECT_EQ(filters, QStringList{QStringLiteral("Korvana! (*.kvn)")});
-    EXPECT_TRUE(dialog->testOption(QFileDialog::HideNameFilterDetails));
+    EXPECT_TRUE(hideDetails);
+    EXPECT_EQ(w.odGetFileName, nullptr) << "the dialog outlived its choice";
     EXPECT_TRUE(pressedWhileOpen);
     EXPECT_TRUE(passiveWhileOpen);
     EXPECT_FALSE(w.FStartEnabled);

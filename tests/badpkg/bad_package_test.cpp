@@ -431,18 +431,20 @@ TEST_P(BadPackageTest, HasItsDefinedOutcome)
         GTEST_SKIP() << "permission checks are overridden for this user (root): a file with mode "
                         "000 stays readable; the FIFO row covers an unreadable file";
 
+    std::function<void(QFileDialog *)> whenShown;
     if (row.After == TAfterChoice::BecomesDirectory) {
-        QObject::connect(Main().odGetFileName, &QFileDialog::fileSelected, Main().odGetFileName,
-                         [path] {
-                             QFile::remove(path);
-                             QDir().mkdir(path);
-                         });
+        whenShown = [path](QFileDialog *dialog) {
+            QObject::connect(dialog, &QFileDialog::fileSelected, dialog, [path] {
+                QFile::remove(path);
+                QDir().mkdir(path);
+            });
+        };
     }
 
     const QStringList earlierLines = Log();
     const TDirectorySnapshot workingDirectory = Snapshot(FWorkDir->path());
 
-    RunFileAction(Main(), path);
+    RunFileAction(Main(), path, whenShown);
 
     EXPECT_EQ(Main().eFileName_News->text(), path);  // the dialog accepted the file
     if (row.After == TAfterChoice::BecomesDirectory) {

@@ -23,7 +23,10 @@ Control *Find(TFormIO &form, const char *name)
 TEST_F(TerminalTest, DesignedControlsCarryTheirNamesTextsAndHints)
 {
     EXPECT_EQ(Form->windowTitle(), QStringLiteral("FormIO"));
-    EXPECT_EQ(Form->size(), QSize(464, 209));
+    // The client area that a standard frame leaves of the designed 464 x 209:
+    // PanelFace fits it, with no strip below.
+    EXPECT_EQ(Form->size(), QSize(456, 181));
+    EXPECT_TRUE(Form->rect().contains(Form->PanelFace->geometry()));
     EXPECT_EQ(Form->minimumSize(), Form->maximumSize());
     EXPECT_EQ(Form->Comm->parent(), Form.get());
 

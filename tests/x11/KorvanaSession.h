@@ -1,0 +1,112 @@
+#pragma once
+// The program as an operator runs it: build/app/korvana as a process of its
+// own on a virtual X display, with COM1 on a simulated device, driven through
+// the X server. The places of the window it knows are the designed ones.
+
+#include "sim/harness/SimulatorProcess.h"
+#include "tests/x11/VirtualDisplay.h"
+#include "tests/x11/XDriver.h"
+
+#include <QImage>
+#include <QProcess>
+#include <QRect>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <optional>
+
+// Window names, as the window manager is told them.
+inline const QString MainWindowName = QStringLiteral("  KORVANA!");
+inline const QString TerminalWindowName = QStringLiteral("FormIO");
+inline const QString DumpWindowName = QStringLiteral("   BUFFER :");
+inline const QString FileDialogName = QStringLiteral("Выберите файл Обновление KORVANA!");
+
+// The log's last line after a complete update.
+inline const QString UpdateComplete = QStringLiteral("Обновление завершено.");
+
+// Places in the main window's client area.
+inline constexpr QRect FileButtonArea(523, 23, 100, 44);
+inline constexpr QRect StartButtonArea(486, 74, 138, 40);
+inline constexpr QRect ExitButtonArea(511, 123, 113, 45);
+inline constexpr QRect BannerArea(28, 28, 400, 150);
+inline constexpr QPoint OnFile(572, 45);
+inline constexpr QPoint OnStart(555, 94);
+inline constexpr QPoint OnExit(567, 141);
+inline constexpr QPoint OnBackground(470, 195);
+inline constexpr QPoint OnStatusLog(200, 300);
+
+// The pictures the program draws, as the build's artwork generator made them.
+struct SkinLooks {
+    QImage background, fileHighlighted, startHighlighted, exitHighlighted;
+    QImage bannerColour, sampleBanner;
+    bool load(QString *error);
+};
+
+// An update package with the artwork's sample banner.
+bool WriteSamplePackage(const QString &path, QString *error);
+
+class KorvanaSession {
+public:
+    KorvanaSession() = default;
+    ~KorvanaSession();  // ends the program, the simulator and the display
+    KorvanaSession(const KorvanaSession &) = delete;
+    KorvanaSession &operator=(const KorvanaSession &) = delete;
+
+    static QString programPath();
+    static QString skinDirectory();
+
+    // Display, simulator, program in `workDir` (the file dialog opens
+    // there), until the main window shows. What failed is in errorText().
+    bool start(const QString &workDir, const QStringList &simulatorOptions = {},
+               int timeoutMs = 30000);
+    QString errorText() const { return m_error; }
+    // The program's own stderr so far.
+    QString programOutput();
+
+    XDriver &x() { return *m_x; }
+    SimulatorProcess &simulator() { return m_sim; }
+    XWindowId mainWindow() const { return m_main; }
+    QString displayName() const { return m_display.name(); }
+    const SkinLooks &looks() const { return m_looks; }
+
+    // --- what the operator sees in the main window ---
+    QImage mainArea(QRect area) { return m_x->grab(m_main, area); }
+    bool fileHighlighted() { return mainArea(FileButtonArea) == m_looks.fileHighlighted; }
+    bool startHighlighted() { return mainArea(StartButtonArea) == m_looks.startHighlighted; }
+    bool exitHighlighted() { return mainArea(ExitButtonArea) == m_looks.exitHighlighted; }
+    bool buttonsPassive();  // File, Start and Exit as the background draws them
+    bool bannerShows(const QImage &picture);
+    // Hovers from the background onto `where` and waits for `lit`.
+    bool hoverLights(QPoint where, bool (KorvanaSession::*lit)(), int timeoutMs);
+
+    // Where the open dialog shows the folder's one package: the text nearest
+    // above the middle of its white file list; nullopt until it is drawn.
+    std::optional<QPoint> listedFile(XWindowId dialog);
+
+    // The dialog's Cancel button, found by its red cross icon, the only red
+    // of the dialog; nullopt until it is drawn.
+    std::optional<QPoint> cancelButton(XWindowId dialog);
+
+    // The status log's text, copied as a user would: click into it, Ctrl+A,
+    // Ctrl+C, read the clipboard.
+    std::optional<QStringList> statusLog(int timeoutMs);
+
+    // The simulator's report once the last request of a complete update
+    // ("m", then "H05") has arrived.
+    std::optional<SimReport> waitForUpdateEnd(int timeoutMs);
+
+    bool programRunning() const { return m_program.state() != QProcess::NotRunning; }
+    bool waitForProgramExit(int timeoutMs);
+    void stop();
+
+private:
+    VirtualDisplay m_display;
+    SimulatorProcess m_sim;
+    QProcess m_program;
+    std::unique_ptr<XDriver> m_x;
+    XWindowId m_main = 0;
+    SkinLooks m_looks;
+    QString m_error;
+    QByteArray m_programOutput;
+};

@@ -1,0 +1,120 @@
+#pragma once
+// The fixture of the real-input suite: a fresh display, simulator and
+// program per test, in a private folder holding sample.kvn.
+
+#include "tests/x11/KorvanaSession.h"
+
+#include <QTemporaryDir>
+
+#include <iostream>
+
+#include <gtest/gtest.h>
+
+// Deadlines of the operator paths: generous for a busy machine; a path that
+// works takes a fraction of them.
+inline constexpr int ShowDeadlineMs = 30000;
+inline constexpr int ReactDeadlineMs = 10000;
+inline constexpr int UpdateDeadlineMs = 120000;
+
+class X11Test : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(FWork.isValid());
+        QString error;
+        ASSERT_TRUE(WriteSamplePackage(PackagePath(), &error)) << error.toStdString();
+        ASSERT_TRUE(FSession.start(FWork.path(), {}, ShowDeadlineMs)) << FSession.errorText().toStdString();
+    }
+
+    void TearDown() override
+    {
+        if (HasFailure())
+            std::cerr << "The program wrote:\n" << FSession.programOutput().toStdString() << std::endl;
+    }
+
+    QString PackagePath() const { return FWork.filePath(QStringLiteral("sample.kvn")); }
+    KorvanaSession &S() { return FSession; }
+    XDriver &X() { return FSession.x(); }
+    XWindowId Main() const { return FSession.mainWindow(); }
+
+    // Presses File and waits for the open dialog.
+    XWindowId OpenFileDialog()
+    {
+        EXPECT_TRUE(S().hoverLights(OnFile, &KorvanaSession::fileHighlighted, ReactDeadlineMs))
+            << "File did not light up under the mouse";
+        X().click(Main(), OnFile);
+        const auto dialog = X().waitForWindow(FileDialogName, ShowDeadlineMs, true);
+        EXPECT_TRUE(dialog) << "no file dialog";
+        if (dialog)
+            X().activate(*dialog);
+        return dialog.value_or(0);
+    }
+
+    std::optional<XWindowId> Activated(std::optional<XWindowId> window)
+    {
+        if (window)
+            X().activate(*window);
+        return window;
+    }
+
+    bool WaitForPackageShown()
+    {
+        return X().waitUntil([this] { return S().bannerShows(S().looks().sampleBanner); }, ReactDeadlineMs);
+    }
+
+    // The Tab key `count` times in the main window, Shift held when `back`.
+    void Tabs(int count, bool back)
+    {
+        for (int i = 0; i < count; ++i) {
+            if (back)
+                X().key("Tab", {"Shift_L"});
+            else
+                X().key("Tab");
+        }
+    }
+
+    // Opens the terminal window with the keyboard: from the status log, five
+    // Tabs reach bbCallFormIO, Space presses it.
+    std::optional<XWindowId> OpenTerminalByKeyboard()
+    {
+        X().click(Main(), OnStatusLog);
+        Tabs(5, false);
+        X().key("space");
+        return Activated(X().waitForWindow(TerminalWindowName, ReactDeadlineMs, true));
+    }
+
+    // DUMP is the terminal's third button: five Tabs from e_Send, where the
+    // window starts, reach it; Space presses it.
+    std::optional<XWindowId> OpenDumpWindowFrom(XWindowId terminal)
+    {
+        X().activate(terminal);
+        Tabs(5, false);
+        X().key("space");
+        const auto dump = Activated(X().waitForWindow(DumpWindowName, ReactDeadlineMs, true));
+        EXPECT_TRUE(dump) << "the dump window did not open";
+        return dump;
+    }
+
+        // Start lights up and, pressed, runs a whole update.
+    void ExpectStartRunsTheUpdate()
+    {
+        ASSERT_TRUE(S().hoverLights(OnStart, &KorvanaSession::startHighlighted, ReactDeadlineMs))
+            << "Start did not light up under the mouse";
+        X().click(Main(), OnStart);
+        const auto report = S().waitForUpdateEnd(UpdateDeadlineMs);
+        ASSERT_TRUE(report) << "the update did not end";
+        EXPECT_EQ(report->blocks, 7680);
+        EXPECT_TRUE(report->blocksInOrder);
+        ASSERT_TRUE(X().waitUntil([this] { return S().bannerShows(S().looks().bannerColour); }, ReactDeadlineMs))
+            << "the banner did not reach 100%";
+        std::optional<QStringList> log;
+        ASSERT_TRUE(X().waitUntil([&] {
+            log = S().statusLog(ReactDeadlineMs);
+            return log && !log->isEmpty() && log->last() == UpdateComplete;
+        }, ReactDeadlineMs, 250)) << "the log does not end with the completion line: "
+                                   << (log ? log->join('|').toStdString() : std::string("(not copied)"));
+    }
+
+    QTemporaryDir FWork;
+    KorvanaSession FSession;
+};

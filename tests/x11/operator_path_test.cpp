@@ -1,0 +1,130 @@
+// The operator's paths through modal windows with real mouse and keys: after
+// any of them the picture buttons answer hover and press at once.
+
+#include "tests/x11/X11TestSupport.h"
+
+#include <QDir>
+
+#include <ostream>
+
+namespace {
+
+class OperatorPathTest;
+using PathSteps = void (OperatorPathTest::*)();
+
+struct OperatorPath {
+    const char *Name;
+    PathSteps Steps;
+};
+
+// gtest names the row by this, also in ctest's list.
+void PrintTo(const OperatorPath &path, std::ostream *out)
+{
+    *out << path.Name;
+}
+
+class OperatorPathTest : public X11Test, public ::testing::WithParamInterface<OperatorPath> {
+public:
+    // File, the package's path typed into the name box, Enter; then Start.
+    void FileEnterStart()
+    {
+        const XWindowId dialog = OpenFileDialog();
+        ASSERT_NE(dialog, 0u);
+        X().type(PackagePath());
+        X().key("Return");
+        ASSERT_TRUE(X().waitForNoWindow(FileDialogName, ReactDeadlineMs, true)) << "the dialog stayed";
+        ASSERT_TRUE(WaitForPackageShown()) << "the package's banner did not show";
+        ExpectStartRunsTheUpdate();
+    }
+
+    // File, Esc; then File again.
+    void FileEscFile()
+    {
+        ASSERT_NE(OpenFileDialog(), 0u);
+        X().key("Escape");
+        ASSERT_TRUE(X().waitForNoWindow(FileDialogName, ReactDeadlineMs, true)) << "the dialog stayed";
+        ASSERT_TRUE(S().hoverLights(OnFile, &KorvanaSession::fileHighlighted, ReactDeadlineMs))
+            << "File did not light up under the mouse after Esc";
+        ASSERT_NE(OpenFileDialog(), 0u) << "a second press of File opened no dialog";
+        X().key("Escape");
+        ASSERT_TRUE(X().waitForNoWindow(FileDialogName, ReactDeadlineMs, true));
+    }
+
+    // File, a click on Cancel; then File again.
+    void FileCancelFile()
+    {
+        const XWindowId dialog = OpenFileDialog();
+        ASSERT_NE(dialog, 0u);
+        std::optional<QPoint> cancel;
+        ASSERT_TRUE(X().waitUntil([&] { return (cancel = S().cancelButton(dialog)).has_value(); },
+                                  ReactDeadlineMs, 100)) << "no Cancel button found";
+        X().click(dialog, *cancel);
+        ASSERT_TRUE(X().waitForNoWindow(FileDialogName, ReactDeadlineMs, true)) << "the dialog stayed";
+        ASSERT_TRUE(S().hoverLights(OnFile, &KorvanaSession::fileHighlighted, ReactDeadlineMs))
+            << "File did not light up under the mouse after Cancel";
+        ASSERT_NE(OpenFileDialog(), 0u) << "a second press of File opened no dialog";
+        X().key("Escape");
+        ASSERT_TRUE(X().waitForNoWindow(FileDialogName, ReactDeadlineMs, true));
+    }
+
+    // File, a double-click on sample.kvn in the dialog's list; then Start.
+    void FileDoubleClickStart()
+    {
+        const XWindowId dialog = OpenFileDialog();
+        ASSERT_NE(dialog, 0u);
+        const auto item = FindListedFile(dialog);
+        ASSERT_TRUE(item) << "sample.kvn not found in the dialog's list";
+        X().doubleClick(dialog, *item);
+        ASSERT_TRUE(X().waitForNoWindow(FileDialogName, ReactDeadlineMs, true)) << "the dialog stayed";
+        ASSERT_TRUE(WaitForPackageShown()) << "the package's banner did not show";
+        ExpectStartRunsTheUpdate();
+    }
+
+    // The terminal window opened from the keyboard, its dump window opened
+    // with a click on DUMP and closed, the terminal closed; then Start.
+    void TerminalOpenCloseStart()
+    {
+        const XWindowId dialog = OpenFileDialog();
+        ASSERT_NE(dialog, 0u);
+        X().type(PackagePath());
+        X().key("Return");
+        ASSERT_TRUE(X().waitForNoWindow(FileDialogName, ReactDeadlineMs, true));
+        ASSERT_TRUE(WaitForPackageShown());
+        const auto terminal = OpenTerminalByKeyboard();
+        ASSERT_TRUE(terminal) << "the terminal window did not open";
+        OpenDumpWindowFrom(*terminal);
+        X().key("Escape");
+        ASSERT_TRUE(X().waitForNoWindow(DumpWindowName, ReactDeadlineMs, true)) << "the dump window stayed";
+        X().activate(*terminal);
+        X().key("Escape");
+        ASSERT_TRUE(X().waitForNoWindow(TerminalWindowName, ReactDeadlineMs, true)) << "the terminal stayed";
+        ExpectStartRunsTheUpdate();
+    }
+
+private:
+    std::optional<QPoint> FindListedFile(XWindowId dialog)
+    {
+        std::optional<QPoint> found;
+        X().waitUntil([&] { return (found = S().listedFile(dialog)).has_value(); }, ReactDeadlineMs, 100);
+        return found;
+    }
+};
+
+TEST_P(OperatorPathTest, ButtonsAnswerAtOnce)
+{
+    (this->*GetParam().Steps)();
+    EXPECT_TRUE(S().programRunning()) << S().programOutput().toStdString();
+}
+
+const OperatorPath Paths[] = {
+    {"FileEnterStart", &OperatorPathTest::FileEnterStart},
+    {"FileEscFile", &OperatorPathTest::FileEscFile},
+    {"FileCancelFile", &OperatorPathTest::FileCancelFile},
+    {"FileDoubleClickStart", &OperatorPathTest::FileDoubleClickStart},
+    {"TerminalOpenCloseStart", &OperatorPathTest::TerminalOpenCloseStart},
+};
+
+INSTANTIATE_TEST_SUITE_P(RealInput, OperatorPathTest, ::testing::ValuesIn(Paths),
+                         [](const auto &row) { return std::string(row.param.Name); });
+
+} // namespace

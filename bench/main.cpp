@@ -13,7 +13,6 @@
 #include "app/UMain.h"
 #include "app/UOther.h"
 #include "bench/BareRun.h"
-#include "bench/BenchPackage.h"
 #include "bench/BenchReport.h"
 #include "bench/ChattyLine.h"
 #include "bench/ProcessUsage.h"
@@ -23,6 +22,7 @@
 #include "serial/UIO.h"
 #include "sim/harness/SimulatorProcess.h"
 #include "tools/UDUMP.h"
+#include "tools/sample/SamplePackage.h"
 
 #include <QApplication>
 #include <QDir>
@@ -112,7 +112,7 @@ TBenchResults RunBenchmark(const TBenchOptions &options)
     if (!files.isValid())
         throw std::runtime_error("no temporary directory");
     const QString packagePath = QDir(files.path()).filePath(QStringLiteral("bench.kvn"));
-    if (!WriteBenchPackage(packagePath))
+    if (!WritePackageFile(QFile::encodeName(packagePath).toStdString(), SamplePackageContents()))
         throw std::runtime_error("the bench package could not be written");
 
     TBenchResults results;
@@ -133,7 +133,7 @@ TBenchResults RunBenchmark(const TBenchOptions &options)
     }
 
     // (b) the baseline, against a fresh simulator.
-    results.Bare = MeasureBareClient(BenchPackageContents());
+    results.Bare = MeasureBareClient(SamplePackageContents());
 
     // (c) a device that never answers.
     {

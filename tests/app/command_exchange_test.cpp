@@ -74,7 +74,7 @@ TEST_F(CommandExchangeTest, AnswerZeroFromTheDevice)
     EXPECT_EQ(FDevice->Received, std::string("\x00\x65\x90\x49\x48\xC0\x85\xFF", 8));
     EXPECT_EQ(Main().e_Answer->text(), QStringLiteral("0"));
     EXPECT_EQ(Main().eReciveDatstr->text().toStdString(), LastPacket.HexText);
-    EXPECT_FALSE(Main().FWaitingAnswer);
+    EXPECT_FALSE(Main().WaitingAnswer());
     EXPECT_FALSE(Main().TimerWaitRecive->isActive());
     EXPECT_EQ(FormIO->e_Send->text(), QStringLiteral("9049H05"));
 }
@@ -133,7 +133,7 @@ TEST_F(SilentLineTest, TimeoutLeavesThePlaceholders)
     EXPECT_EQ(Main().e_Answer->text(), QStringLiteral("?"));
     EXPECT_EQ(Main().eReciveDatstr->text(), QStringLiteral("TOD:???"));
     EXPECT_EQ(Main().eReciveASCII->text(), QStringLiteral("TOA:???"));
-    EXPECT_TRUE(Main().FWaitingAnswer);
+    EXPECT_TRUE(Main().WaitingAnswer());
     EXPECT_FALSE(Main().TimerWaitRecive->isActive());
 }
 

@@ -108,6 +108,18 @@ TEST_F(CommandExchangeTest, AddressBoxGivesAtMostFourCharacters)
     EXPECT_EQ(FormIO->e_Send->text(), QStringLiteral("90j"));
 }
 
+// The window sends through the terminal start-up handed it, not through the
+// FormIO global.
+TEST_F(CommandExchangeTest, SendsThroughTheTerminalItWasHanded)
+{
+    TFormIO *terminal = FormIO;
+    FormIO = nullptr;
+    const std::string answer = Send("H05");
+    FormIO = terminal;
+    EXPECT_EQ(answer, "0");
+    EXPECT_EQ(terminal->e_Send->text(), QStringLiteral("9049H05"));
+}
+
 TEST_F(CommandExchangeTest, DeviceLineExchange)
 {
     EXPECT_EQ(Main().Exchange("j"), "0");

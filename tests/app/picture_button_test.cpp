@@ -133,7 +133,7 @@ TEST_P(PressButtonTest, AnyMouseButtonPressesStart)
     ShowMainWindow();
     TFormMain &w = Main();
     w.FStartEnabled = true;
-    w.SetAnswerTimeoutForTesting(50);  // no device: the update ends at "j" well before the tick
+    w.SetAnswerTimeoutForTesting(1);  // no device: the update ends at "j" well before the tick
     w.LogSetColour(QColor(255, 255, 0));
     MoveMouseTo(&w, OnStart);
     ASSERT_TRUE(w.imgBut_Start_1->isVisible());
@@ -146,7 +146,7 @@ TEST_P(PressButtonTest, AnyMouseButtonPressesStart)
     EXPECT_TRUE(w.FIdle);
     EXPECT_TRUE(w.FCanClose);
 
-    ASSERT_TRUE(WaitFor([&w] { return !w.tmButInfo->isActive(); }, 2000));
+    ASSERT_TRUE(WaitFor([&w] { return !w.tmButInfo->isActive(); }));
     ExpectLooks(w, {Look::Passive, Look::Passive, Look::Passive}, "after the tick");
     EXPECT_TRUE(w.isVisible());
 }
@@ -171,7 +171,7 @@ TEST_F(PictureButtonTest, PressedFileReturnsToPassiveWhileTheDialogIsOpen)
         title = dialog->windowTitle();
         filters = dialog->nameFilters();
         pressedWhileOpen = dialog->isVisible() && w.imgBut_File_2->isVisible();
-        passiveWhileOpen = WaitFor([&w] { return !w.imgBut_File_2->isVisible(); }, 2000) &&
+        passiveWhileOpen = WaitFor([&w] { return !w.imgBut_File_2->isVisible(); }) &&
                            dialog->isVisible();
         dialog->reject();
     });
@@ -197,7 +197,7 @@ TEST_F(PictureButtonTest, ExitClosesAtTheNextTick)
     PressMouseAt(&w, OnExit, Qt::LeftButton);
     EXPECT_TRUE(w.FExitRequested);
     EXPECT_TRUE(w.isVisible());
-    ASSERT_TRUE(WaitFor([&w] { return !w.isVisible(); }, 3000));
+    ASSERT_TRUE(WaitFor([&w] { return !w.isVisible(); }));
     EXPECT_GE(clock.elapsed(), 250);
 }
 

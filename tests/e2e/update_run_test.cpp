@@ -19,9 +19,6 @@ constexpr int RandomRequestCount = 118;
 constexpr int ProgressStepCount = 101;
 constexpr int ExchangeCount = 7911;
 
-// A timeout for runs where a request is meant to go unanswered.
-constexpr int ShortTimeoutMs = 150;
-
 // "L" carries random data; the rest is named exactly.
 QString Shape(const QString &command)
 {
@@ -223,16 +220,16 @@ TEST_F(UpdateRunTest, ClosedPortFailsAtOpenAfterTheTimeout)
 }
 
 // A late answer ends whatever wait is under way. The first "L" is answered
-// "1", 600 ms after it arrived; by then its own wait (400 ms) is over and the
-// tool waits for block 66, whose answer the device holds back for 1200 ms.
+// "1", 4000 ms after it arrived; by then its own wait (2500 ms) is over and
+// the tool waits for block 66, whose answer the device holds back for 3000 ms.
+// Each step has more than a second to spare on a loaded machine.
 // The "1" meant for the "L" ends the wait of block 66, so the run stops with
 // "Ошибка : #003" although the device never refused a block; the edits hold
 // the renderings of the "L" answer.
 TEST_F(UpdateRunTest, LateAnswerEndsTheNextWait)
 {
-    StartSimulator({"--wrong", "L:1", "--late", "L:1:600", "--late", "N:66:1200"});
+    StartSimulator({"--wrong", "L:1", "--late", "L:1:4000", "--late", "N:66:3000"});
     OpenProgram();
-    Main().SetAnswerTimeoutForTesting(400);
     const auto report = RunUpdateToReport();
     ASSERT_TRUE(report);
     ExpectNoFalseCompletion(*report);

@@ -55,7 +55,8 @@ std::string TRawLine::Exchange(const std::string &command)
     const std::string line = WordToHex(m_address) + command.substr(0, command.find('\0'));
     const TCommandLine parsed = ParseCommandLine(line);
     BuildPacket(*m_send, parsed.Address, parsed.Command, parsed.Data);
-    const std::string wire = std::string(1, '\0') + GetWireText(*m_send);
+    std::string wire(1, '\0');  // appended, not "+": gcc 12 at -O3 warns falsely (-Wrestrict) on the sum
+    wire += GetWireText(*m_send);
     if (write(m_fd, wire.data(), wire.size()) != static_cast<ssize_t>(wire.size()))
         return "??";
 

@@ -122,7 +122,9 @@ SimOptionsResult ParseSimOptions(int argc, char **argv)
         if (id == -1)
             break;
         const std::string_view value = optarg ? optarg : "";
-        const std::string shown = "'" + std::string(value) + "'";
+        // Built by appends: gcc 12 at -O3 warns falsely (-Wrestrict) on "'" + std::string + "'".
+        std::string shown(1, '\'');
+        shown.append(value).push_back('\'');
         switch (id) {
         case OptDevice: options.DevicePath = value; break;
         case OptLink: options.LinkPath = value; break;

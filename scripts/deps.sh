@@ -72,7 +72,7 @@ korvana_configure_preset() {
             [ "$(tail -n +2 "$stamp")" = "$(korvana_cache_fingerprint "$dir")" ]; then
             return 0
         fi
-        echo "${dir#"$KORVANA_ROOT"/}/ was configured with other options than preset $preset: configuring it afresh"
+        echo "${dir#"$KORVANA_ROOT"/}/: its cache is not what preset $preset makes (configured by hand, or the options changed): configuring it afresh"
         fresh=(--fresh)
     fi
     (cd "$KORVANA_ROOT" && cmake --preset "$preset" "${fresh[@]}") || return 1

@@ -9,6 +9,10 @@ KORVANA_BUILD_PACKAGES=(cmake ninja-build g++ qt6-base-dev libgl-dev libgtest-de
 # The sanitizer and fuzz builds use clang and its runtimes.
 KORVANA_CHECK_PACKAGES=(clang libclang-rt-dev)
 
+# The operator-input suite (tests/x11): a virtual X server, XTest to send
+# input through it, and the X tools its fixture uses.
+KORVANA_X11_PACKAGES=(xvfb libxtst-dev x11-utils)
+
 korvana_need_packages() {
     local missing=()
     local pkg

@@ -1,17 +1,8 @@
-# Sourced by the scripts: installs the Debian packages the project needs and
-# configures and builds its build folders.
+# Sourced by the scripts: installs the Debian packages the project needs.
 # korvana_need_packages PKG... installs the missing ones (as root), or prints
 # the exact command and fails (as another user).
 
-# Building, and the suite in a release build.
 KORVANA_BUILD_PACKAGES=(cmake ninja-build g++ qt6-base-dev libgl-dev libgtest-dev fonts-dejavu-core)
-
-# The sanitizer and fuzz builds use clang and its runtimes.
-KORVANA_CHECK_PACKAGES=(clang libclang-rt-dev)
-
-# The operator-input suite (tests/x11): a virtual X server, XTest to send
-# input through it, and the X tools its fixture uses.
-KORVANA_X11_PACKAGES=(xvfb libxtst-dev x11-utils)
 
 korvana_need_packages() {
     local missing=()
@@ -40,6 +31,9 @@ korvana_build() {
     fi
     cmake --build "$dir" --parallel "$(nproc)"
 }
+
+# The sanitizer and fuzz builds use clang and its runtimes.
+KORVANA_CHECK_PACKAGES=(clang libclang-rt-dev)
 
 # The folder of a configure preset (binaryDir in CMakePresets.json).
 korvana_preset_dir() {

@@ -133,6 +133,7 @@ TEST_F(UpdateRunTest, HangUpMidTransferAndReopen)
     StartSimulator({"--hangup-after", "N:3000"}, link);
     OpenProgram();
     ASSERT_TRUE(FormIO->Comm->Active());
+    Main().SetAnswerTimeoutForTesting(150);
     LoadPackage();
     PressStart();
 
@@ -173,6 +174,7 @@ TEST_F(UpdateRunTest, HangUpMidTransferAndReopen)
     EXPECT_EQ(FormIO->lStatus->text(), QStringLiteral("True"));
 
     // The reopened line carries requests to the new device.
+    Main().SetAnswerTimeoutForTesting(2500);
     Main().SendCommand("H05", Main().e_Answer, 1, answer);
     EXPECT_EQ(answer, "0");
     const auto second = FSim.stop();

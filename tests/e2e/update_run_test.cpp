@@ -19,6 +19,7 @@ constexpr int RandomRequestCount = 118;
 constexpr int ProgressStepCount = 101;
 constexpr int ExchangeCount = 7911;
 
+
 // "L" carries random data; the rest is named exactly.
 QString Shape(const QString &command)
 {
@@ -220,16 +221,16 @@ TEST_F(UpdateRunTest, ClosedPortFailsAtOpenAfterTheTimeout)
 }
 
 // A late answer ends whatever wait is under way. The first "L" is answered
-// "1", 4000 ms after it arrived; by then its own wait (2500 ms) is over and
-// the tool waits for block 66, whose answer the device holds back for 3000 ms.
-// Each step has more than a second to spare on a loaded machine.
+// "1", 600 ms after it arrived; by then its own wait (400 ms) is over and the
+// tool waits for block 66, whose answer the device holds back for 1200 ms.
 // The "1" meant for the "L" ends the wait of block 66, so the run stops with
 // "Ошибка : #003" although the device never refused a block; the edits hold
 // the renderings of the "L" answer.
 TEST_F(UpdateRunTest, LateAnswerEndsTheNextWait)
 {
-    StartSimulator({"--wrong", "L:1", "--late", "L:1:4000", "--late", "N:66:3000"});
+    StartSimulator({"--wrong", "L:1", "--late", "L:1:600", "--late", "N:66:1200"});
     OpenProgram();
+    Main().SetAnswerTimeoutForTesting(400);
     const auto report = RunUpdateToReport();
     ASSERT_TRUE(report);
     ExpectNoFalseCompletion(*report);

@@ -7,6 +7,7 @@
 #include "package/PackageBuilder.h"
 #include "tools/sample/SamplePackage.h"
 #include "tests/support/PtyLine.h"
+#include "tests/support/TestDeadline.h"
 
 #include <QFileDialog>
 #include <QImage>
@@ -58,7 +59,7 @@ void MoveMouseTo(QWidget *window, QPoint pos);
 void PressMouseAt(QWidget *window, QPoint pos, Qt::MouseButton button = Qt::LeftButton);
 
 // Waits, with a deadline, for a condition while the event loop runs.
-bool WaitFor(const std::function<bool()> &condition, int timeoutMs = 5000);
+bool WaitFor(const std::function<bool()> &condition, int timeoutMs = MustHappenWithinMs);
 
 // Package fixtures; the package itself is SamplePackageContents().
 // What SampleBmp(width, height) at 24 bits shows, worked out from the rule of

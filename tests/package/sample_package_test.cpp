@@ -63,6 +63,15 @@ TEST(SamplePackage, ToolWritesItWithTheBannerItIsGiven)
     EXPECT_EQ(ReadFile(dir.File("plain.kvn")), std::string(sample.begin(), sample.end()));
 }
 
+// How a usage error names an argument: 'ARG'.
+std::string Quoted(const std::string &argument)
+{
+    std::string quoted = "'";
+    quoted += argument;
+    quoted += '\'';
+    return quoted;
+}
+
 TEST(SamplePackage, ToolRefusesWhatItCannotDo)
 {
     ScratchDir dir;
@@ -75,7 +84,7 @@ TEST(SamplePackage, ToolRefusesWhatItCannotDo)
     const Case cases[] = {
         {"no output", {}, 2, "missing argument"},
         {"banner without a file", {"--banner"}, 2, "'--banner'"},
-        {"two outputs", {dir.File("a.kvn"), dir.File("b.kvn")}, 2, "'" + dir.File("b.kvn") + "'"},
+        {"two outputs", {dir.File("a.kvn"), dir.File("b.kvn")}, 2, Quoted(dir.File("b.kvn"))},
         {"unknown option", {"--image", "x", dir.File("a.kvn")}, 2, "'--image'"},
         {"missing banner", {"--banner", dir.File("none.bmp"), dir.File("a.kvn")}, 1, dir.File("none.bmp")},
         {"banner too large", {"--banner", dir.File("big.bmp"), dir.File("a.kvn")}, 1, "banner picture"},

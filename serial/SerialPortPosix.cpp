@@ -91,7 +91,14 @@ TPortError PortOpen(const std::string &name, int &handle)
     const std::string path = PortDevicePath(name);
     if (path.empty())
         return TPortError::NotFound;
+    return PortOpenDevice(path, handle);
+}
 
+TPortError PortOpenDevice(const std::string &path, int &handle)
+{
+    handle = -1;
+    if (path.empty())
+        return TPortError::NotFound;
     int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return PortErrorFromErrno(errno);

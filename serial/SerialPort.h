@@ -51,7 +51,7 @@ std::string PortDevicePath(const std::string &name);
 // by another program is Busy). handle is the descriptor, or -1 on failure.
 // A port never takes the place of a standard stream, so handle is > 2.
 TPortError PortOpen(const std::string &name, int &handle);
-// The same for a device path as it stands ("/dev/ttyUSB0", a link, a pty).
+// The same for a device path (/dev/ttyUSB0, a link to it, a pty).
 TPortError PortOpenDevice(const std::string &path, int &handle);
 // Releases the port; handles <= 0 are ignored.
 void PortClose(int handle);

@@ -2,12 +2,14 @@
 // A stand-in for the exchange core behind the flasher's seam, for tests
 // only: each port gets a line that answers from a script, records what was
 // sent, and can block in a wait for an answer the way a real line does,
-// watching the run's stop. The factory hands these out by port.
+// subscribed to the run's stop. The factory hands these out by port.
 
 #include "tools/flash/FlashLink.h"
 #include "tools/flash/FlashStop.h"
 
 #include <cstdint>
+#include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <map>
 #include <memory>
@@ -15,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include <poll.h>
+#include <stdexcept>
 
 // What one scripted device does.
 struct TFakeScript {
@@ -63,8 +65,15 @@ struct TFakeRecord {
 
 class TFakeLine final : public TDeviceLine {
 public:
-    TFakeLine(const TFakeScript &script, TFakeRecord &record, const TFlashStop *stop)
-        : FScript(script), FRecord(record), FStop(stop) {}
+    TFakeLine(const TFakeScript &script, TFakeRecord &record) : FScript(script), FRecord(record) {}
+
+    // The run's stop: the wait under way ends at once.
+    void Wake()
+    {
+        const std::lock_guard lock(FWakeLock);
+        FWoken = true;
+        FWakeCome.notify_all();
+    }
 
     std::string Exchange(const std::string &command) override
     {
@@ -86,10 +95,16 @@ public:
             && seenHang == FScript.HangOccurrence) {
             if (FScript.BeforeHang)
                 FScript.BeforeHang();
-            pollfd watched{FStop->Descriptor(), POLLIN, 0};
-            const bool woken = ::poll(&watched, 1, 30000) == 1;
+            bool woken = false;
+            {
+                std::unique_lock lock(FWakeLock);
+                woken = FWakeCome.wait_for(lock, std::chrono::seconds(30), [this] { return FWoken; });
+            }
             const std::lock_guard lock(FRecord.Lock);
             FRecord.HangEndedByStop = woken;
+            // As the exchange core does once stopped: no answer, no more sending.
+            if (woken)
+                throw std::runtime_error("the line was stopped");
             return "??";
         }
         if (!FScript.FailPrefix.empty() && command.rfind(FScript.FailPrefix, 0) == 0
@@ -110,13 +125,17 @@ public:
 private:
     const TFakeScript &FScript;
     TFakeRecord &FRecord;
-    const TFlashStop *FStop;
+    std::mutex FWakeLock;
+    std::condition_variable FWakeCome;
+    bool FWoken = false;
 };
 
 class TFakeLink final : public TFlashLink {
 public:
-    TFakeLink(const TFakeScript &script, TFakeRecord &record, const TFlashStop *stop)
-        : FScript(script), FRecord(record), FLine(script, record, stop) {}
+    TFakeLink(const TFakeScript &script, TFakeRecord &record, TFlashStop &stop)
+        : FScript(script), FRecord(record), FLine(script, record), FStopSubscription(stop.Subscribe([this] { FLine.Wake(); }))
+    {
+    }
     ~TFakeLink() override { Release(); }
 
     TDeviceLine &Line() override { return FLine; }
@@ -136,6 +155,7 @@ public:
         if (FReleased)
             return;
         FReleased = true;
+        FStopSubscription.Reset();
         const std::lock_guard lock(FRecord.Lock);
         ++FRecord.Releases;
     }
@@ -144,6 +164,7 @@ private:
     const TFakeScript &FScript;
     TFakeRecord &FRecord;
     TFakeLine FLine;
+    TFlashStop::TSubscription FStopSubscription;
     bool FReleased = false;
 };
 
@@ -181,7 +202,7 @@ public:
                 record.Address = request.Address;
                 record.OpenSpeed = request.BaudRate;
             }
-            opening.Link = std::make_unique<TFakeLink>(script, record, request.Stop);
+            opening.Link = std::make_unique<TFakeLink>(script, record, *request.Stop);
             return opening;
         };
     }

@@ -30,7 +30,14 @@ public:
     std::string Exchange(const std::string &command) override
     {
         CheckStop();
-        std::string answer = FLink.Exchange(command);
+        std::string answer;
+        try {
+            answer = FLink.Exchange(command);
+        } catch (...) {
+            // The line refuses to go on once the stop came.
+            FStopped = FSetup.Stop->Requested();
+            throw;
+        }
         FTracker.OnExchange(command, answer);
         ShowProgress(FTracker.Phase());
         CheckStop();  // an answer the stop cut short goes no further

@@ -31,7 +31,7 @@ struct TDeviceRunSetup {
     std::string Address{DefaultFlashAddress};
     const TFirmware *Firmware = nullptr;
     const TFlashLinkFactory *Factory = nullptr;
-    const TFlashStop *Stop = nullptr;
+    TFlashStop *Stop = nullptr;
     TFlashConsole *Console = nullptr;
     TDeviceLogFile *LogFile = nullptr;  // none without --log
 };

@@ -20,9 +20,9 @@ struct TFlashLinkRequest {
     TFlashPort Port;
     std::uint32_t BaudRate = DefaultFlashBaudRate;  // the speed the line opens at
     std::string Address{DefaultFlashAddress};       // the four hex digits before each command
-    // A wait for an answer ends at once when this stop is requested; the
-    // line then sends nothing more.
-    const TFlashStop *Stop = nullptr;
+    // The line subscribes to it: a wait for an answer ends at once when the
+    // stop is requested, and the line sends nothing more.
+    TFlashStop *Stop = nullptr;
 };
 
 class TFlashLink {

@@ -147,7 +147,7 @@ int Update(const TFlashOptions &options, const TFirmware &firmware, const TFlash
     TFlashStop stop;
     const int finished = WakeCreate();
     const int timer = MakeRedrawTimer(console.Redraws());
-    if (signals.Descriptor() < 0 || stop.Descriptor() < 0 || finished < 0) {
+    if (signals.Descriptor() < 0 || finished < 0) {
         WakeDestroy(finished);
         if (timer >= 0)
             ::close(timer);

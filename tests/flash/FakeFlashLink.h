@@ -209,7 +209,7 @@ public:
 
 private:
     std::mutex FLock;
-    const TFakeScript FDefault;
+    const TFakeScript FDefault{};
     std::map<std::string, TFakeScript> FScripts;
     std::map<std::string, std::unique_ptr<TFakeRecord>> FRecords;
 };

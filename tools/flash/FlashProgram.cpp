@@ -19,6 +19,7 @@
 #include <csignal>
 #include <cstring>
 #include <memory>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -168,11 +169,19 @@ int Update(const TFlashOptions &options, const TFirmware &firmware, const TFlash
         device.Stop = &stop;
         device.Console = &console;
         device.LogFile = logFiles[i].get();
-        threads.emplace_back([device, &results, &running, finished, i] {
-            results[i] = RunDevice(device);
+        try {
+            threads.emplace_back([device, &results, &running, finished, i] {
+                results[i] = RunDevice(device);
+                running.fetch_sub(1, std::memory_order_acq_rel);
+                WakeSignal(finished);
+            });
+        } catch (const std::system_error &error) {
+            // This device does not start; the others run on.
+            console.Error(EscapeForDisplay(device.Port.Given) + ": cannot start its thread: " + error.what());
+            results[i].Port = device.Port.Given;
+            results[i].Outcome = TDeviceOutcome::DeviceFailed;
             running.fetch_sub(1, std::memory_order_acq_rel);
-            WakeSignal(finished);
-        });
+        }
     }
 
     // Sleeps until a device ends, a signal comes or the redraw is due.

@@ -74,7 +74,7 @@ TEST_F(CommandExchangeTest, AnswerZeroFromTheDevice)
     EXPECT_EQ(FDevice->Received, std::string("\x00\x65\x90\x49\x48\xC0\x85\xFF", 8));
     EXPECT_EQ(Main().e_Answer->text(), QStringLiteral("0"));
     EXPECT_EQ(Main().eReciveDatstr->text().toStdString(), LastPacket.HexText);
-    EXPECT_FALSE(Main().FWaitingAnswer);
+    EXPECT_FALSE(Main().WaitingAnswer());
     EXPECT_FALSE(Main().TimerWaitRecive->isActive());
     EXPECT_EQ(FormIO->e_Send->text(), QStringLiteral("9049H05"));
 }
@@ -108,6 +108,18 @@ TEST_F(CommandExchangeTest, AddressBoxGivesAtMostFourCharacters)
     EXPECT_EQ(FormIO->e_Send->text(), QStringLiteral("90j"));
 }
 
+// The window sends through the terminal start-up handed it, not through the
+// FormIO global.
+TEST_F(CommandExchangeTest, SendsThroughTheTerminalItWasHanded)
+{
+    TFormIO *terminal = FormIO;
+    FormIO = nullptr;
+    const std::string answer = Send("H05");
+    FormIO = terminal;
+    EXPECT_EQ(answer, "0");
+    EXPECT_EQ(terminal->e_Send->text(), QStringLiteral("9049H05"));
+}
+
 TEST_F(CommandExchangeTest, DeviceLineExchange)
 {
     EXPECT_EQ(Main().Exchange("j"), "0");
@@ -133,7 +145,7 @@ TEST_F(SilentLineTest, TimeoutLeavesThePlaceholders)
     EXPECT_EQ(Main().e_Answer->text(), QStringLiteral("?"));
     EXPECT_EQ(Main().eReciveDatstr->text(), QStringLiteral("TOD:???"));
     EXPECT_EQ(Main().eReciveASCII->text(), QStringLiteral("TOA:???"));
-    EXPECT_TRUE(Main().FWaitingAnswer);
+    EXPECT_TRUE(Main().WaitingAnswer());
     EXPECT_FALSE(Main().TimerWaitRecive->isActive());
 }
 

@@ -204,7 +204,7 @@ TEST_F(UpdateRunTest, DeviceKilledMidUpdateThenSendReopensThePort)
     LoadPackage();
     QTimer watcher;
     QObject::connect(&watcher, &QTimer::timeout, &Main(), [&] {
-        if (Main().FProgress >= 10 && FSim.isRunning())
+        if (Main().Progress() >= 10 && FSim.isRunning())
             FSim.kill();
     });
     watcher.start(5);

@@ -5,7 +5,8 @@
 
 #include "package/PackageLayout.h"
 #include "sim/harness/SimulatorProcess.h"
-#include "tools/flash/PortHold.h"
+#include "tools/flash/FlashStop.h"
+#include "tools/flash/HeadlessLinkFactory.h"
 
 #include <QProcess>
 
@@ -43,6 +44,15 @@ TFlashProcessResult Finish(QProcess &process)
     result.Out = QString::fromUtf8(process.readAllStandardOutput());
     result.Err = QString::fromUtf8(process.readAllStandardError());
     return result;
+}
+
+// The port held as the flasher holds it.
+TFlashLinkOpening OpenLine(const QString &device, TFlashStop &stop)
+{
+    TFlashLinkRequest request;
+    request.Port = {device.toStdString(), device.toStdString()};
+    request.Stop = &stop;
+    return HeadlessLinkFactory(request);
 }
 
 TFlashProcessResult RunFlash(const QStringList &arguments)
@@ -123,15 +133,14 @@ TEST_F(FlashEndToEnd, AMissingOrBusyPortExitsThreeNamingTheReason)
 
     SimulatorProcess sim;
     StartSimulator(sim);
-    TPortError error = TPortError::None;
-    int systemError = 0;
-    TPortHold holder = TPortHold::Open(sim.slavePath().toStdString(), 9600, error, systemError);
-    ASSERT_TRUE(holder.Held());
+    TFlashStop stop;
+    TFlashLinkOpening holder = OpenLine(sim.slavePath(), stop);
+    ASSERT_TRUE(holder.Link);
     const auto busy = RunFlash({Package(), "--port", sim.slavePath()});
     ASSERT_TRUE(busy.Finished);
     EXPECT_EQ(busy.Status, 3);
     EXPECT_TRUE(busy.Err.contains(sim.slavePath() + ": cannot open: busy")) << busy.Err.toStdString();
-    holder.Release();
+    holder.Link->Release();
     const auto report = sim.stop();
     ASSERT_TRUE(report);
     EXPECT_TRUE(report->commands.isEmpty());
@@ -187,11 +196,9 @@ TEST_F(FlashEndToEnd, SigtermMidUpdateExits143AndLeavesThePortFree)
         << run.Out.toStdString();
 
     // The line is free again, as it was found.
-    TPortError error = TPortError::None;
-    int systemError = 0;
-    TPortHold again = TPortHold::Open(sim.slavePath().toStdString(), 9600, error, systemError);
-    EXPECT_TRUE(again.Held()) << "the port cannot be opened again: " << static_cast<int>(error);
-    again.Release();
+    TFlashStop stop;
+    const TFlashLinkOpening again = OpenLine(sim.slavePath(), stop);
+    EXPECT_TRUE(again.Link) << "the port cannot be opened again: " << static_cast<int>(again.Error);
     const auto report = sim.stop();
     ASSERT_TRUE(report);
     ASSERT_FALSE(report->commands.isEmpty());

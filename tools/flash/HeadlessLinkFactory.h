@@ -1,7 +1,7 @@
 #pragma once
-// The program's line factory: the port held by TPortHold, and the shared
-// exchange core's headless line over its descriptor, which also wakes for
-// the run's stop.
+// The program's line factory: the shared exchange core's headless line
+// (dialogue/HeadlessLine.h) opened on the port, its wait ended by the run's
+// stop.
 
 #include "tools/flash/FlashLink.h"
 

@@ -100,6 +100,23 @@ TEST_F(FlashEndToEnd, AGoodUpdateWritesThePackagesImage)
     EXPECT_TRUE(run.Err.contains(sim.slavePath() + ": Обновление завершено.\n")) << run.Err.toStdString();
 }
 
+TEST_F(FlashEndToEnd, ALateAnswerIsCountedAndTheUpdateGoesOn)
+{
+    // The first "L" is answered 3000 ms after it came, after its 2500 ms
+    // wait: block 66 then waits, its answer held back for 1000 ms.
+    SimulatorProcess sim;
+    StartSimulator(sim, {"--late", "L:1:3000", "--late", "N:66:1000"});
+    const auto run = RunFlash({Package(), "--json", "--quiet", "--port", sim.slavePath()});
+    ASSERT_TRUE(run.Finished);
+    EXPECT_EQ(run.Status, 0) << run.Err.toStdString();
+    EXPECT_TRUE(run.Out.contains("\"outcome\":\"updated\"")) << run.Out.toStdString();
+    EXPECT_TRUE(run.Out.contains("\"lateAnswers\":1}")) << run.Out.toStdString();
+    EXPECT_TRUE(run.Err.contains(", late answers: 1")) << run.Err.toStdString();
+    const auto report = sim.stop();
+    ASSERT_TRUE(report);
+    EXPECT_TRUE(report->image == ExpectedImage());
+}
+
 TEST_F(FlashEndToEnd, EachFailureOfTheTableExitsFourWithItsCode)
 {
     const struct {

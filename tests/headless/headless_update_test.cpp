@@ -210,7 +210,10 @@ TEST_F(HeadlessUpdateTest, StopEndsTheUpdateAndSendsNothingMore)
     EXPECT_TRUE(again.Open(port, 9600));
     const auto after = sim.stop();
     ASSERT_TRUE(after);
-    EXPECT_EQ(after->commands.size(), before->commands.size());
+    // The request under way at the stop may reach the simulator after the
+    // first report; nothing beyond the requests the update began ever does.
+    EXPECT_LE(after->commands.size(), static_cast<qsizetype>(device.Exchanges.load()));
+    EXPECT_LE(after->commands.size(), before->commands.size() + 1);
 }
 
 // The device goes away mid-update: the request under way gets no answer and

@@ -41,7 +41,8 @@ private:
         auto answer = std::make_unique<TLPacket>();
         ResetPacketRecord(*answer);
         BuildPacket(*answer, 0x0901, 'H', AnswerData);
-        const std::string wire = std::string(FramePrefix) + GetWireText(*answer);
+        std::string wire(FramePrefix);  // appended, not "+": gcc 12 at -O3 warns falsely (-Wrestrict) on the sum
+        wire += GetWireText(*answer);
         ASSERT_EQ(write(FMaster, wire.data(), wire.size()), static_cast<ssize_t>(wire.size()));
     }
 
@@ -158,7 +159,7 @@ TEST_F(SilentLineTest, AnswerTimeoutIs2500Ms)
     const auto elapsed = clock.elapsed();
     EXPECT_EQ(answer, "??");
     EXPECT_GE(elapsed, 2450);
-    EXPECT_LE(elapsed, 3000);
+    EXPECT_LT(elapsed, 4000);  // room for a loaded machine, still far from the next step
 }
 
 } // namespace

@@ -134,7 +134,7 @@ TEST_P(PressButtonTest, AnyMouseButtonPressesStart)
     ShowMainWindow();
     TFormMain &w = Main();
     w.SetStartEnabledForTesting(true);
-    w.SetAnswerTimeoutForTesting(50);  // no device: the update ends at "j" well before the tick
+    w.SetAnswerTimeoutForTesting(1);  // no device: the update ends at "j" well before the tick
     w.SetLogColour(QColor(255, 255, 0));
     MoveMouseTo(&w, OnStart);
     ASSERT_TRUE(w.imgBut_Start_1->isVisible());
@@ -147,7 +147,7 @@ TEST_P(PressButtonTest, AnyMouseButtonPressesStart)
     EXPECT_TRUE(w.Idle());
     EXPECT_TRUE(w.CanClose());
 
-    ASSERT_TRUE(WaitFor([&w] { return !w.tmButInfo->isActive(); }, 2000));
+    ASSERT_TRUE(WaitFor([&w] { return !w.tmButInfo->isActive(); }));
     ExpectLooks(w, {Look::Passive, Look::Passive, Look::Passive}, "after the tick");
     EXPECT_TRUE(w.isVisible());
 }
@@ -179,7 +179,7 @@ TEST_F(PictureButtonTest, PressedFileReturnsToPassiveWhileTheDialogIsOpen)
         hideDetails = dialog->testOption(QFileDialog::HideNameFilterDetails);
         filters = dialog->nameFilters();
         pressedWhileOpen = dialog->isVisible() && w.imgBut_File_2->isVisible();
-        passiveWhileOpen = WaitFor([&w] { return !w.imgBut_File_2->isVisible(); }, 2000) &&
+        passiveWhileOpen = WaitFor([&w] { return !w.imgBut_File_2->isVisible(); }) &&
                            dialog->isVisible();
         dialog->reject();
     });
@@ -206,7 +206,7 @@ TEST_F(PictureButtonTest, ExitClosesAtTheNextTick)
     PressMouseAt(&w, OnExit, Qt::LeftButton);
     EXPECT_TRUE(w.ExitRequested());
     EXPECT_TRUE(w.isVisible());
-    ASSERT_TRUE(WaitFor([&w] { return !w.isVisible(); }, 3000));
+    ASSERT_TRUE(WaitFor([&w] { return !w.isVisible(); }));
     EXPECT_GE(clock.elapsed(), 250);
 }
 

@@ -15,6 +15,9 @@
 
 // The work buffer's bytes the window sends: the image's sent part, 7680 blocks.
 inline constexpr std::size_t FirmwareBytesToSend = PackageImageSentSize;
+// Each "N" request carries one block of this many bytes.
+inline constexpr std::size_t FirmwareBlockSize = 16;
+inline constexpr std::uint32_t FirmwareBlockCount = FirmwareBytesToSend / FirmwareBlockSize;
 
 enum class TUpdateResult {
     urCompleted, // "Обновление завершено." logged, line back at 9600 bit/s

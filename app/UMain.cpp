@@ -710,15 +710,15 @@ void TFormMain::SendCommand(const std::string &Command, QLineEdit *AnswerEdit, i
     Answer = FExchange->SendCommand(Command, answerField, ShownCount);
 }
 
-void TFormMain::WMAnswer(std::uint8_t Command)
+void TFormMain::WMAnswer(const TAnswerNotification &Notification)
 {
-    FExchange->AnswerNotified(Command);
+    FExchange->AnswerNotified(Notification.Command, Notification.HexText, Notification.CharText);
 }
 
 void TFormMain::customEvent(QEvent *event)
 {
     if (event->type() == WM_USER_ANSWER)
-        WMAnswer(static_cast<TAnswerNotification *>(event)->Command);
+        WMAnswer(*static_cast<TAnswerNotification *>(event));
     else if (event->type() == WM_USER_LINE_LOST)
         WMLineLost();
     else

@@ -30,6 +30,7 @@ class QPlainTextEdit;
 class QPushButton;
 class QTimer;
 class TFormIO;
+class TAnswerNotification;
 class TPictureImage;
 class TWindowExchangeHost;
 
@@ -104,7 +105,7 @@ public:
     void SendCommand(const std::string &Command, QLineEdit *AnswerEdit, int ShownCount,
                      std::string &Answer);
     // Command is the command byte of the announced packet.
-    void WMAnswer(std::uint8_t Command);
+    void WMAnswer(const TAnswerNotification &Notification);
     // The line hung up: the request under way gets no answer.
     void WMLineLost();
     void TimerWaitReciveTimer();

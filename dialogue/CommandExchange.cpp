@@ -1,6 +1,7 @@
 #include "dialogue/CommandExchange.h"
 
 #include "protocol/AnswerText.h"
+#include "protocol/WireFormat.h"
 
 #include <algorithm>
 
@@ -52,14 +53,21 @@ std::string TCommandExchange::SendCommand(std::string_view command, TAnswerField
     return answer;
 }
 
-void TCommandExchange::AnswerNotified(std::uint8_t command)
+void TCommandExchange::AnswerNotified(std::uint8_t command, std::string_view hexText,
+                                      std::string_view charText)
 {
     // A late answer of an earlier request touches neither the storage nor the wait.
     if (!FLateAnswers.AnswerEndsWait(command))
         return;
-    FHost.HexRendering().SetText(Held(FLine.LastPacket().HexText));
-    FHost.CharRendering().SetText(Held(FLine.LastPacket().CharText));
+    const bool own = FLateAnswers.Holds();
+    FHost.HexRendering().SetText(Held(own ? hexText : std::string_view(FLine.LastPacket().HexText)));
+    FHost.CharRendering().SetText(Held(own ? charText : std::string_view(FLine.LastPacket().CharText)));
     FWaitingAnswer = false;
+}
+
+void TCommandExchange::AnswerNotified(const TLPacket &packet)
+{
+    AnswerNotified(packet.Bytes[CommandBytePos], packet.HexText, packet.CharText);
 }
 
 void TCommandExchange::TimerTick()

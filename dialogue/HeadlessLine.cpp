@@ -171,10 +171,10 @@ void THeadlessLine::ReadChunk(bool hungUp)
     }
     // The receive path of the window's terminal; its notification is
     // handled before the next chunk is read.
-    const TChunkReceipt receipt =
-        FRecords.Line().ReceiveChunk(FChunk.data(), static_cast<std::uint32_t>(got));
-    if (receipt.Answer)
-        FExchange.AnswerNotified(receipt.Command);
+    FRecords.Line().ReceiveChunk(FChunk.data(), static_cast<std::uint32_t>(got), [this](const TLPacket &packet) {
+        if (packet.IsAnswer)
+            FExchange.AnswerNotified(packet);
+    });
 }
 
 void THeadlessLine::LineLost()

@@ -2,14 +2,12 @@
 
 #include "protocol/CommandLine.h"
 #include "protocol/HexFifo.h"
+#include "protocol/WireFormat.h"
 
 namespace {
 
 // A chunk of a receive thread is at most 16 KiB; anything this large is not one.
 constexpr std::uint32_t ChunkLimit = 65535;
-
-// Packet byte 4 is the command byte.
-constexpr int CommandByte = 4;
 
 } // namespace
 
@@ -30,7 +28,8 @@ std::string TPacketLine::FramedRequest(std::string_view commandLine, bool commut
     return ::FramedRequest(*FSend, commandLine, commutator);
 }
 
-TChunkReceipt TPacketLine::ReceiveChunk(const std::uint8_t *buffer, std::uint32_t count)
+TChunkReceipt TPacketLine::ReceiveChunk(const std::uint8_t *buffer, std::uint32_t count,
+                                        const TPacketSink &onPacket)
 {
     TChunkReceipt receipt;
     if (count == 0 || count >= ChunkLimit || buffer == nullptr)
@@ -48,16 +47,19 @@ TChunkReceipt TPacketLine::ReceiveChunk(const std::uint8_t *buffer, std::uint32_
 
     // One call completes at most one packet; a second one finishes a packet
     // that follows in the same chunk. Bytes behind it wait for the next chunk.
-    AssemblePacket(*FReceive);
-    AssemblePacket(*FReceive);
-    if (!FReceive->PacketReady)
-        return receipt;
-
-    FReceive->PacketReady = false;
-    CopyReceivedPacket(*FReceive, *FLast);
-    receipt.PacketReady = true;
-    receipt.Answer = FLast->IsAnswer;
-    receipt.Command = FLast->Bytes[CommandByte];
+    for (int pass = 0; pass < 2; ++pass) {
+        AssemblePacket(*FReceive);
+        if (!FReceive->PacketReady)
+            continue;
+        FReceive->PacketReady = false;
+        CopyReceivedPacket(*FReceive, *FLast);
+        ++receipt.Packets;
+        receipt.PacketReady = true;
+        receipt.Answer = FLast->IsAnswer;
+        receipt.Command = FLast->Bytes[CommandBytePos];
+        if (onPacket)
+            onPacket(*FLast);
+    }
     return receipt;
 }
 

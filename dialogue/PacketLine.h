@@ -11,6 +11,7 @@
 #include "protocol/LPACKET.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -20,10 +21,15 @@ struct TChunkReceipt {
     bool Taken = false;      // 1 to 65534 bytes: the rest below happened
     bool Stored = false;     // the FIFO had room; a chunk at a full FIFO is dropped whole
     std::uint16_t Queued = 0;  // unread FIFO bytes after the chunk went in, before assembly
-    bool PacketReady = false;  // a packet completed and is now the last packet
-    bool Answer = false;       // ... and it came from an answering address
+    std::uint8_t Packets = 0;  // packets the chunk completed (0 to 2)
+    bool PacketReady = false;  // a packet completed; the last one is now the last packet
+    bool Answer = false;       // ... and that one came from an answering address
     std::uint8_t Command = 0;  // its command byte, as the receiver decoded it
 };
+
+// Called for each packet a chunk completes, right after it was copied into
+// the last-packet record and before the next one can replace it.
+using TPacketSink = std::function<void(const TLPacket &packet)>;
 
 class TPacketLine {
 public:
@@ -42,9 +48,12 @@ public:
     // One chunk of received bytes, as the terminal's ComRecived takes it: a
     // chunk of 0 bytes, or of 65535 and more, is no chunk. When the FIFO has
     // room every byte goes in; the receiver then runs twice (a second packet
-    // in the same chunk completes too), and a completed packet is copied into
-    // the last-packet record, whatever its sender.
-    TChunkReceipt ReceiveChunk(const std::uint8_t *buffer, std::uint32_t count);
+    // in the same chunk completes too). Each completed packet is copied into
+    // the last-packet record, whatever its sender, and handed to onPacket
+    // before the receiver runs again: two answers in one chunk (a late one
+    // and the one awaited) both reach the exchange.
+    TChunkReceipt ReceiveChunk(const std::uint8_t *buffer, std::uint32_t count,
+                               const TPacketSink &onPacket = {});
 
     const TLPacket &LastPacket() const { return *FLast; }
     // The receive FIFO's buffer, for the dump window.

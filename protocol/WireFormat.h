@@ -24,6 +24,9 @@ constexpr std::string_view RequestPrefix(bool commutator)
 inline constexpr int ShortPacketLength = 4;
 inline constexpr int MaxPacketLength = 23;
 inline constexpr int MaxDataBytes = 16;
+// Where the command byte stands in a packet record's Bytes (numbered from 1
+// as on the wire: checksum, address high, address low, command).
+inline constexpr int CommandBytePos = 4;
 
 // Command byte: bit 0x20 makes a short packet. The encoder looks at this bit
 // alone; the receiver takes a command with bit 7 set for a long packet.

@@ -20,7 +20,9 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+#include <array>
 #include <limits>
+#include <memory>
 
 TFormIO *FormIO = nullptr;
 
@@ -302,20 +304,33 @@ void TFormIO::ComRecived(const std::uint8_t *Buffer, std::uint32_t Recived)
     lTotalRecived->setText(QString::number(Comm->TotalRecived()));
     lTotalSended->setText(QString::number(Comm->TotalSended));
     // The packets are the line's; this window shows and captures the bytes.
-    const TChunkReceipt receipt = FLine.ReceiveChunk(Buffer, Recived);
+    // A chunk completes at most two packets; each is kept as it completes,
+    // before the next can replace the last packet.
+    struct TCompleted {
+        QString HexText;
+        std::unique_ptr<TAnswerNotification> Notification;  // from an answering address
+    };
+    std::array<TCompleted, 2> completed;
+    std::size_t count = 0;
+    const TChunkReceipt receipt = FLine.ReceiveChunk(Buffer, Recived, [&](const TLPacket &packet) {
+        TCompleted &entry = completed.at(count++);
+        entry.HexText = QString::fromLatin1(packet.HexText.data(), static_cast<qsizetype>(packet.HexText.size()));
+        if (packet.IsAnswer)
+            entry.Notification = std::make_unique<TAnswerNotification>(packet);
+    });
     if (!receipt.Taken)
         return;
     if (receipt.Stored)
         ShowReceived(Buffer, Recived);
     lrepeat->setText(QString::number(receipt.Queued));
-    if (!receipt.PacketReady)
-        return;
 
-    const std::string &hexText = FLine.LastPacket().HexText;
-    e_Receive_HEX->setText(QString::fromLatin1(hexText.data(), static_cast<qsizetype>(hexText.size())));
-    // Posted, so the main window handles it after this chunk is done.
-    if (receipt.Answer && FHandleReDirect)
-        QCoreApplication::postEvent(FHandleReDirect, new TAnswerNotification(receipt.Command));
+    // Every packet is shown, and so captured; answers are posted, so the main
+    // window handles them after this chunk is done.
+    for (std::size_t i = 0; i < count; ++i) {
+        e_Receive_HEX->setText(completed[i].HexText);
+        if (completed[i].Notification && FHandleReDirect)
+            QCoreApplication::postEvent(FHandleReDirect, completed[i].Notification.release());
+    }
 }
 
 // A chunk the FIFO took: the DUMP-mode capture lines and e_Receive.

@@ -4,6 +4,7 @@
 // main window of answers with a posted event.
 
 #include "dialogue/PacketLine.h"
+#include "protocol/WireFormat.h"
 #include "serial/Ucomm.h"
 
 #include <QDialog>
@@ -28,12 +29,18 @@ class QPixmap;
 inline const QEvent::Type WM_USER_ANSWER = static_cast<QEvent::Type>(QEvent::User);
 
 // It names the command byte of the packet it announces, as the receiver
-// decoded it, so the receiver can tell whose answer it is even after a later
-// send has cleared LastPacket.
+// decoded it, and carries that packet's renderings, so the receiver can tell
+// whose answer it is even after a later packet or send has replaced LastPacket.
 class TAnswerNotification : public QEvent {
 public:
-    explicit TAnswerNotification(std::uint8_t command) : QEvent(WM_USER_ANSWER), Command(command) {}
+    explicit TAnswerNotification(const TLPacket &packet)
+        : QEvent(WM_USER_ANSWER), Command(packet.Bytes[CommandBytePos]), HexText(packet.HexText),
+          CharText(packet.CharText)
+    {
+    }
     const std::uint8_t Command;
+    const std::string HexText;
+    const std::string CharText;
 };
 
 // Posted like the answer notification when the line hung up and the port

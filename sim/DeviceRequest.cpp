@@ -7,7 +7,7 @@ DeviceRequest ReadRequest(const TLPacket &packet)
 {
     DeviceRequest request;
     request.Address = static_cast<std::uint16_t>((packet.Bytes[2] << 8) | packet.Bytes[3]);
-    request.Command = packet.Bytes[4];
+    request.Command = packet.Bytes[CommandBytePos];
     const std::uint8_t lengthByte = packet.Bytes[5];
     if ((lengthByte & HighBit) != 0) {
         const int count = (lengthByte & DataCountBits) + 1;

@@ -1,17 +1,24 @@
 #include "tests/app/AppTestSupport.h"
 
+#include "protocol/HexFifo.h"
 #include "protocol/LPACKET.h"
+#include "protocol/WireFormat.h"
 #include "serial/UIO.h"
+#include "sim/AnswerEncoder.h"
 
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QSocketNotifier>
 #include <QTimer>
 
 #include <unistd.h>
 
+#include <functional>
+#include <map>
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -47,6 +54,59 @@ private:
     }
 
     int FMaster;
+    QSocketNotifier FNotifier;
+};
+
+// The device on the master side, decoding each request with the program's own
+// receiver (a request is a packet from 9049) and answering it by a script:
+// answer gets the request's letter and its count so far, and returns the
+// bytes to write at once (none: silence).
+class ScriptedDevice {
+public:
+    using TScript = std::function<std::string(char letter, int nth)>;
+
+    ScriptedDevice(int master, TScript script)
+        : FMaster(master), FScript(std::move(script)), FRequests(std::make_unique<TLPacket>()),
+          FNotifier(master, QSocketNotifier::Read)
+    {
+        ResetPacketRecord(*FRequests);
+        QObject::connect(&FNotifier, &QSocketNotifier::activated, [this] { OnReadable(); });
+    }
+
+    // One answer packet from 0x0901 with the frame start before it, long
+    // also for a lower-case letter, as the device sends it.
+    static std::string Answer(char letter, const std::string &data)
+    {
+        AnswerEncoder encoder;
+        return encoder.Encode(DefaultAnswerAddress, static_cast<std::uint8_t>(letter), data, false);
+    }
+
+private:
+    void OnReadable()
+    {
+        char chunk[512];
+        std::string out;
+        for (ssize_t n; (n = read(FMaster, chunk, sizeof chunk)) > 0;) {
+            for (ssize_t i = 0; i < n; ++i)
+                FifoPush(FRequests->Fifo, static_cast<std::uint8_t>(chunk[i]));
+            while (FifoHasData(FRequests->Fifo)) {
+                AssemblePacket(*FRequests);
+                if (!FRequests->PacketReady)
+                    continue;
+                FRequests->PacketReady = false;
+                const char letter = static_cast<char>(FRequests->Bytes[CommandBytePos]);
+                out += FScript(letter, ++FCount[letter]);
+            }
+        }
+        if (!out.empty()) {
+            ASSERT_EQ(write(FMaster, out.data(), out.size()), static_cast<ssize_t>(out.size()));
+        }
+    }
+
+    int FMaster;
+    TScript FScript;
+    std::unique_ptr<TLPacket> FRequests;
+    std::map<char, int> FCount;
     QSocketNotifier FNotifier;
 };
 
@@ -160,6 +220,35 @@ TEST_F(SilentLineTest, AnswerTimeoutIs2500Ms)
     EXPECT_EQ(answer, "??");
     EXPECT_GE(elapsed, 2450);
     EXPECT_LT(elapsed, 4000);  // room for a loaded machine, still far from the next step
+}
+
+} // namespace
+
+namespace {
+
+using LateAnswerWindowTest = MainWindowOnLineTest;
+
+// The first "L" goes unanswered (its real 2500 ms run out), and its answer
+// comes right behind that of block 66, in the same read. The window takes
+// both packets, skips the late one and confirms the block: the update
+// completes, with one late answer counted.
+TEST_F(LateAnswerWindowTest, LateAnswerBehindTheAwaitedOneInOneReadDoesNotStopTheUpdate)
+{
+    ASSERT_TRUE(FormIO->Comm->Active());
+    std::string heldBack;
+    ScriptedDevice device(FLine.Master(), [&](char letter, int nth) -> std::string {
+        if (letter == 'L' && nth == 1) {
+            heldBack = ScriptedDevice::Answer('L', "0");
+            return {};
+        }
+        if (letter == 'N' && nth == 66)
+            return ScriptedDevice::Answer('N', "0") + heldBack;
+        return ScriptedDevice::Answer(letter, "0");
+    });
+    Main().ProcStartProcess();
+    const QStringList log = Main().memoNewInfo->toPlainText().split(QLatin1Char('\n'));
+    EXPECT_EQ(log.last(), QStringLiteral("Обновление завершено.")) << log.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(Main().LateAnswers().LateAnswers(), 1u);
 }
 
 } // namespace

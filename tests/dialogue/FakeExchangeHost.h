@@ -109,10 +109,11 @@ public:
         switch (event.Kind) {
         case TLineEvent::Chunk: {
             const auto *bytes = reinterpret_cast<const std::uint8_t *>(event.Bytes.data());
-            const TChunkReceipt receipt =
-                Records.Line().ReceiveChunk(bytes, static_cast<std::uint32_t>(event.Bytes.size()));
-            if (receipt.Answer)
-                Exchange.AnswerNotified(receipt.Command);
+            Records.Line().ReceiveChunk(bytes, static_cast<std::uint32_t>(event.Bytes.size()),
+                                        [this](const TLPacket &packet) {
+                                            if (packet.IsAnswer)
+                                                Exchange.AnswerNotified(packet);
+                                        });
             break;
         }
         case TLineEvent::Tick: Exchange.TimerTick(); break;

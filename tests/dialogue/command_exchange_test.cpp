@@ -228,6 +228,32 @@ TEST(CommandExchangeCore, LateAnswerInAnUpdateIsCountedAndSkipped)
     EXPECT_FALSE(host.Exchange.LateAnswers().Holds());
 }
 
+// A late answer and the awaited one in one chunk, in either order: the late
+// one is counted and skipped, and the awaited one ends the wait with its own
+// renderings, also when the late one completes after it.
+TEST(CommandExchangeCore, LateAnswerAndTheAwaitedOneInOneChunk)
+{
+    const std::string late = AnswerPacket('H', "0");
+    const std::string awaited = AnswerPacket('G', "KEY");
+    for (const std::string &chunk : {late + awaited, awaited + late}) {
+        TFakeExchangeHost host;
+        host.Device = [&](const std::string &line) {
+            switch (line[4]) {
+            case 'j': return Events{ChunkEvent(AnswerPacket('j', "0"))};
+            case 'I': return Events{ChunkEvent(AnswerPacket('I', "0"))};
+            case 'H': return Events{TickEvent()};
+            default: return Events{ChunkEvent(chunk)};
+            }
+        };
+        host.Exchange.BeginRun();
+        host.Send("j");
+        host.Send("I01020304");
+        host.Send("H05");
+        EXPECT_EQ(host.Send("G07"), "KEY") << (chunk == late + awaited ? "late first" : "late second");
+        EXPECT_EQ(host.Exchange.LateAnswers().LateAnswers(), 1u);
+    }
+}
+
 // The late answer alone during a wait: the wait runs into its timeout with
 // the placeholders untouched.
 TEST(CommandExchangeCore, LateAnswerAloneLeavesThePlaceholders)

@@ -1,6 +1,7 @@
 #include "AnswerDecoding.h"
 
 #include "protocol/AnswerText.h"
+#include "protocol/WireFormat.h"
 
 AnswerAssembler::AnswerAssembler() : m_packet(std::make_unique<TLPacket>())
 {
@@ -19,7 +20,7 @@ std::optional<DecodedAnswer> AnswerAssembler::Push(const std::string &bytes)
         m_packet->PacketReady = false;
         DecodedAnswer answer;
         answer.Address = static_cast<std::uint16_t>((m_packet->Bytes[2] << 8) | m_packet->Bytes[3]);
-        answer.Command = m_packet->Bytes[4];
+        answer.Command = m_packet->Bytes[CommandBytePos];
         answer.IsAnswer = m_packet->IsAnswer;
         answer.ChecksumOk = m_packet->GoodAnswerCount + m_packet->GoodOtherCount != goodBefore;
         answer.Text = AnswerText(m_packet->CharText);

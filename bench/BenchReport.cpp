@@ -125,10 +125,6 @@ QJsonArray RunsJson(const std::vector<TExchangeFigures> &runs)
     return array;
 }
 
-QJsonObject WaitJson(const TTimeoutWait &w)
-{
-    return QJsonObject{{"wall_s", w.WallSeconds}, {"cpu_s", w.CpuSeconds}, {"cpu_percent_of_core", w.CpuPercentOfCore}};
-}
 
 void PrintChattyLine(const TChattyLineFigures &c, const TBenchTargets &t, std::ostream &out, QJsonObject &json)
 {
@@ -220,6 +216,24 @@ TExchangeFigures FiguresFromJson(const QJsonObject &json)
     return f;
 }
 
+QJsonObject WaitJson(const TTimeoutWait &w)
+{
+    return QJsonObject{{"wall_s", w.WallSeconds},
+                       {"cpu_s", w.CpuSeconds},
+                       {"cpu_percent_of_core", w.CpuPercentOfCore},
+                       {"answer", QString::fromStdString(w.Answer)}};
+}
+
+TTimeoutWait WaitFromJson(const QJsonObject &json)
+{
+    TTimeoutWait w;
+    w.WallSeconds = json.value("wall_s").toDouble();
+    w.CpuSeconds = json.value("cpu_s").toDouble();
+    w.CpuPercentOfCore = json.value("cpu_percent_of_core").toDouble();
+    w.Answer = json.value("answer").toString().toStdString();
+    return w;
+}
+
 void PrintBenchReport(const TBenchResults &r, std::ostream &out)
 {
     QJsonObject json{{"benchmark", "korvana-update"}};
@@ -253,7 +267,7 @@ void PrintBenchReport(const TBenchResults &r, std::ostream &out)
     }
     out << "One request waiting out its timeout: quiet folder " << Format("%.3f", r.QuietWait.WallSeconds)
         << " s wall, " << Format("%.4f", r.QuietWait.CpuSeconds) << " s CPU; busy folder (" << r.BusyFiles
-        << " files, " << r.RenamesPerSecond << " renamed a second, File used once) "
+        << " files, " << r.RenamesPerSecond << " renamed a second, the program started there, File used once) "
         << Format("%.3f", r.BusyWait.WallSeconds) << " s wall, " << Format("%.4f", r.BusyWait.CpuSeconds)
         << " s CPU, answer \"" << r.BusyWait.Answer << "\"\n\n";
 

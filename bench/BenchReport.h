@@ -50,5 +50,7 @@ struct TBenchResults {
 
 QJsonObject FiguresJson(const TExchangeFigures &figures);
 TExchangeFigures FiguresFromJson(const QJsonObject &json);
+QJsonObject WaitJson(const TTimeoutWait &wait);
+TTimeoutWait WaitFromJson(const QJsonObject &json);
 
 void PrintBenchReport(const TBenchResults &results, std::ostream &out);

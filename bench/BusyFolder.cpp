@@ -42,7 +42,8 @@ int RunRenames(const QString &folder, int files, int perSecond)
         const bool moved = (count / files) % 2 == 1;
         const QByteArray from = QFile::encodeName(dir.filePath(FileName(index, moved)));
         const QByteArray to = QFile::encodeName(dir.filePath(FileName(index, !moved)));
-        if (std::rename(from.constData(), to.constData()) != 0) {
+        // A folder left by an earlier renamer has some names the other way round.
+        if (std::rename(from.constData(), to.constData()) != 0 && std::rename(to.constData(), from.constData()) != 0) {
             std::perror("korvana-bench: rename");
             return 1;
         }

@@ -37,7 +37,7 @@ const ProgramOption BenchOptions[] = {
     {"--busy-files", true},  {"--chatty-seconds", true}, {"--chatty-only"},
     {"--quick"},
     // The bench's own child processes.
-    {"--windows-run-only"},  {"--rename-files", true}, {"--files", true}, {"--renames-per-second", true},
+    {"--windows-run-only"},  {"--wait-only"}, {"--rename-files", true}, {"--files", true}, {"--renames-per-second", true},
 };
 
 const ProgramUsage BenchUsage{
@@ -67,7 +67,8 @@ as one JSON object. Exit status 2 when a measurement cannot be set up.
   --version           the program's version
 
 Used by the bench itself: --windows-run-only (one windows run, figures as
-JSON), --rename-files DIR --files N --renames-per-second N (the renamer).
+JSON), --wait-only (File used once, then one request's wait, as JSON),
+--rename-files DIR --files N --renames-per-second N (the renamer).
 )",
     0, BenchOptions};
 
@@ -82,6 +83,7 @@ struct TBenchOptions {
     double ChattySeconds = 120;
     bool ChattyOnly = false;
     bool WindowsRunOnly = false;
+    bool WaitOnly = false;
 };
 
 int Count(const QString &option, const QString &value, int least)
@@ -117,6 +119,8 @@ TBenchOptions ParseOptions(const QStringList &arguments)
             options.ChattyOnly = true;
         } else if (argument == QStringLiteral("--windows-run-only")) {
             options.WindowsRunOnly = true;
+        } else if (argument == QStringLiteral("--wait-only")) {
+            options.WaitOnly = true;
         } else if (argument == QStringLiteral("--chatty-seconds")) {
             bool ok = false;
             options.ChattySeconds = value().toDouble(&ok);
@@ -167,23 +171,18 @@ TTimeoutWait MeasureWaitOnSilentLine()
     return wait;
 }
 
-// The working folder holds files files while another process renames some
-// every second; File is used once there, then a request waits.
+// The program starts in a working folder of files files while another
+// process renames some every second; File is used once there, then a
+// request waits.
 TTimeoutWait MeasureWaitInBusyFolder(int files)
 {
     QTemporaryDir folder;
     if (!folder.isValid() || !FillFolder(folder.path(), files))
         throw std::runtime_error("the busy folder could not be filled");
-    const QString before = QDir::currentPath();
-    QDir::setCurrent(folder.path());
     TFolderRenamer renamer;
     if (files > 0 && !renamer.Start(folder.path(), files, RenamesPerSecond))
         throw std::runtime_error("the renaming process did not start");
-    UseFileOnce(FileDialogShownMs);
-    TTimeoutWait wait = MeasureWaitOnSilentLine();
-    renamer.Stop();
-    QDir::setCurrent(before);
-    return wait;
+    return MeasureWaitInChild(folder.path());
 }
 
 void MeasureUnderXvfb(int runs, TBenchResults &results)
@@ -226,6 +225,15 @@ TBenchResults RunBenchmark(const TBenchOptions &options)
     if (options.ChattySeconds > 0)
         results.ChattyLine = MeasureChattyLine(options.ChattySeconds);
     return results;
+}
+
+// A child: File used once in the working folder, then one request's wait.
+void RunWaitOnly()
+{
+    ShowProgramWindows();
+    UseFileOnce(FileDialogShownMs);
+    const TTimeoutWait wait = MeasureWaitOnSilentLine();
+    std::cout << QJsonDocument(WaitJson(wait)).toJson(QJsonDocument::Compact).toStdString() << std::endl;
 }
 
 // A child: one update through the windows on whatever platform it was given.
@@ -276,6 +284,8 @@ int main(int argc, char **argv)
         const TBenchOptions options = ParseOptions(QCoreApplication::arguments());
         if (options.WindowsRunOnly)
             RunWindowsOnly();
+        else if (options.WaitOnly)
+            RunWaitOnly();
         else
             PrintBenchReport(RunBenchmark(options), std::cout);
     } catch (const std::exception &error) {

@@ -77,7 +77,7 @@ void PrintRunRow(std::ostream &out, const std::string &name, const TExchangeFigu
                   f.CpuUsPerExchange(), f.CpuMedianUs, f.CpuP99Us);
     out << row;
     if (wire)
-        out << Format("%9.3f", f.WireSeconds);
+        out << (f.WireSeconds > 0 ? Format("%9.3f", f.WireSeconds) : std::string("        -"));
     out << "\n";
 }
 
@@ -197,6 +197,7 @@ QJsonObject FiguresJson(const TExchangeFigures &f)
         {"cpu_median_us", f.CpuMedianUs},
         {"cpu_p99_us", f.CpuP99Us},
         {"wire_s", f.WireSeconds},
+        {"peak_rss_mb", f.PeakRssMB},
     };
 }
 
@@ -213,6 +214,7 @@ TExchangeFigures FiguresFromJson(const QJsonObject &json)
     f.CpuMedianUs = json.value("cpu_median_us").toDouble();
     f.CpuP99Us = json.value("cpu_p99_us").toDouble();
     f.WireSeconds = json.value("wire_s").toDouble();
+    f.PeakRssMB = json.value("peak_rss_mb").toDouble();
     return f;
 }
 
@@ -326,7 +328,22 @@ void PrintBenchReport(const TBenchResults &r, std::ostream &out)
                 t.MaxWaitCpuPercent, targets, "busy_wait_cpu_percent");
     PrintTarget(out, "idle CPU while a request waits, quiet folder, % of a core", r.QuietWait.CpuPercentOfCore,
                 "%.3f", {}, targets, "quiet_wait_cpu_percent");
-    PrintTarget(out, "peak RSS, MB (10^6 bytes)", r.PeakRssMB, "%.1f", t.MaxPeakRssMB, targets, "peak_rss_mb");
+    // A process of its own that ran one update is what the operator runs; the
+    // bench's own figure also holds every run before it.
+    std::vector<TExchangeFigures> children = r.XvfbRuns;
+    children.insert(children.end(), r.OffscreenRuns.begin(), r.OffscreenRuns.end());
+    if (!children.empty()) {
+        double peak = 0;
+        for (const TExchangeFigures &child : children)
+            peak = std::max(peak, child.PeakRssMB);
+        PrintTarget(out, "peak RSS of a program that ran one update, MB (10^6 B)", peak, "%.1f", t.MaxPeakRssMB,
+                    targets, "peak_rss_mb");
+        PrintTarget(out, "peak RSS of the bench after all its runs, MB", r.PeakRssMB, "%.1f", {}, targets,
+                    "bench_peak_rss_mb");
+    } else {
+        PrintTarget(out, "peak RSS of the bench after all its runs, MB (10^6 B)", r.PeakRssMB, "%.1f",
+                    t.MaxPeakRssMB, targets, "peak_rss_mb");
+    }
     out << "\n";
 
     json.insert("pty_pairs", PairsJson(r.PtyPairs));

@@ -16,6 +16,7 @@ struct TExchangeFigures {
     double CpuMedianUs = 0;       // of this process, within one exchange
     double CpuP99Us = 0;
     double WireSeconds = 0;       // the bytes' own time on the line (bare client only)
+    double PeakRssMB = 0;         // this process's high-water mark when the run ended
 
     // The process's CPU over the run divided by its exchanges.
     double CpuUsPerExchange() const { return Exchanges ? CpuSeconds * 1e6 / static_cast<double>(Exchanges) : 0; }

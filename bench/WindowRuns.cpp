@@ -79,6 +79,7 @@ TExchangeFigures MeasureUpdateThroughWindows(const QString &packagePath)
 
     TExchangeFigures figures = FiguresOf(timed);
     figures.CpuSeconds = after.CpuSeconds - before.CpuSeconds;
+    figures.PeakRssMB = after.PeakRssMB;
     return figures;
 }
 

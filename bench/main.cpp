@@ -16,9 +16,9 @@
 #include "bench/DisplayRuns.h"
 #include "bench/ProcessUsage.h"
 #include "bench/WindowRuns.h"
+#include "bench/XvfbServer.h"
 #include "protocol/AnswerText.h"
 #include "sim/harness/SimulatorProcess.h"
-#include "tests/x11/VirtualDisplay.h"
 
 #include <QApplication>
 #include <QDir>
@@ -187,11 +187,11 @@ TTimeoutWait MeasureWaitInBusyFolder(int files)
 
 void MeasureUnderXvfb(int runs, TBenchResults &results)
 {
-    VirtualDisplay display;
-    if (!display.start())
-        throw std::runtime_error(display.errorText().toStdString());
+    TXvfbServer display;
+    if (!display.Start())
+        throw std::runtime_error(display.ErrorText().toStdString());
     for (int i = 0; i < runs; ++i) {
-        results.XvfbRuns.push_back(MeasureWindowsInChild(QStringLiteral("xcb"), display.name()));
+        results.XvfbRuns.push_back(MeasureWindowsInChild(QStringLiteral("xcb"), display.Display()));
         results.OffscreenRuns.push_back(MeasureWindowsInChild(QStringLiteral("offscreen")));
     }
 }

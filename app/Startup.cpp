@@ -17,6 +17,7 @@ void CreateProgramWindows()
     FormIO = new TFormIO;
     FormOther = new TFormOther;
     FormDUMP = new TFormDUMP;
+    FormMain->SetTerminal(FormIO);
     FormIO->SetIcons(SkinPixmap(kSendIcon), SkinPixmap(kReceiveIcon));
     // DUMP in the terminal shows the dump window over the receive buffer.
     FormIO->ShowDumpWindow = [](const std::uint8_t *Buffer) {

@@ -3,21 +3,18 @@
 #include "app/PictureImage.h"
 #include "app/SkinPictures.h"
 #include "app/StatusLog.h"
+#include "app/WindowExchange.h"
 #include "dialogue/DeviceInfo.h"
 #include "dialogue/FirmwareUpdate.h"
 #include "package/Package.h"
-#include "protocol/AnswerText.h"
-#include "protocol/Cp1251.h"
-#include "protocol/LPACKET.h"
 #include "serial/UIO.h"
+#include "serial/PortFailureText.h"
 #include "serial/Ucomm.h"
 
 #include <QAction>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QCoreApplication>
 #include <QDir>
-#include <QEventLoop>
 #include <QFile>
 #include <QFileDialog>
 #include <QFontMetrics>
@@ -34,6 +31,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cstdio>
 
 TFormMain *FormMain = nullptr;
 
@@ -55,7 +53,18 @@ constexpr int ProgressStripWidth = BannerWidth / ProgressSteps;
 constexpr QRect PercentPlace(504, 176, 22, 16);
 
 constexpr int ButtonTimerMs = 300;
-constexpr int AnswerTimeoutMs = 2500;
+constexpr int AnswerTimeoutMs = TCommandExchange::DefaultAnswerTimeoutMs;
+
+// The window shows no dialog when a port will not open; the operator who
+// started it from a terminal reads why there, e.g.
+// "korvana: COM1 (/dev/ttyS0): cannot open: not found".
+void ReportPortFailure(const TnrComm &comm)
+{
+    const std::string name = TnrComm::PortName(comm.ComPort());
+    const std::string reason = PortFailureReason(comm.LastError(), PermissionHint("dialout"));
+    std::fprintf(stderr, "korvana: %s (%s): cannot open: %s\n", name.c_str(), PortDevicePath(name).c_str(),
+                 reason.c_str());
+}
 
 // Index 6 of the speed box ("9600") and 0 of the port box ("COM1").
 constexpr int DefaultBaudIndex = cbr9600;
@@ -117,19 +126,6 @@ QLabel *StillPicture(QWidget *parent, const char *name, int left, int top, int w
     return image;
 }
 
-// An edit holds text only up to its first NUL. Its characters stand for the
-// 8-bit bytes one to one, so the bytes come back intact with toLatin1.
-QString EditBytes(const std::string &bytes)
-{
-    const auto end = std::min(bytes.find('\0'), bytes.size());
-    return QString::fromLatin1(bytes.data(), static_cast<qsizetype>(end));
-}
-
-std::string BytesOfEdit(const QString &text)
-{
-    return text.toLatin1().toStdString();
-}
-
 std::string LocalPath(const QString &fileName)
 {
     return QFile::encodeName(fileName).toStdString();
@@ -155,6 +151,9 @@ TFormMain::TFormMain(QWidget *parent) : QWidget(parent, Qt::Window)
 
     CreateControls();
     CreateComponents();
+    FExchangeHost = std::make_unique<TWindowExchangeHost>(eReciveDatstr, eReciveASCII,
+                                                          cbIdDevice_Tavrin, TimerWaitRecive);
+    FExchange = std::make_unique<TCommandExchange>(TPacketLine(), *FExchangeHost);
     SetTabOrder();
     FormCreate();
     ConnectHandlers();
@@ -164,6 +163,12 @@ TFormMain::~TFormMain()
 {
     if (FormMain == this)
         FormMain = nullptr;
+}
+
+void TFormMain::SetTerminal(TFormIO *terminal)
+{
+    FTerminal = terminal;
+    FExchangeHost->SetTerminal(terminal);
 }
 
 void TFormMain::CreateControls()
@@ -362,9 +367,9 @@ void TFormMain::showEvent(QShowEvent *event)
 
 void TFormMain::FormShow()
 {
-    if (FormIO) {
-        FormIO->SetHandleReDirect(this);
-        connect(FormIO, &TFormIO::PortChangeWanted, this, &TFormMain::cbSelectPortChange,
+    if (FTerminal) {
+        FTerminal->SetHandleReDirect(this);
+        connect(FTerminal, &TFormIO::PortChangeWanted, this, &TFormMain::cbSelectPortChange,
                 Qt::UniqueConnection);
     }
     cbSelectPortChange();
@@ -524,7 +529,7 @@ void TFormMain::MyProgressBarStep()
 void TFormMain::FileAction()
 {
     FStartEnabled = false;
-    LogSetColour(LogLime);
+    SetLogColour(LogLime);
     // The dialog lives for this choice only. A shown file dialog watches its
     // folder. And when Enter accepts a name while the name box's completion
     // list is open, that list is left as the active popup: kept hidden in a
@@ -553,21 +558,21 @@ void TFormMain::FileAction()
         return;
     ProcCalcCheckSummInBuffer(PackageChecksumCount);
     if (ProcVerifyCheckSum()) {
-        LogAppend(LogOk);
+        AppendLog(LogOk);
         ProcDecodeBuffer();
         ProcEchoInfoBanner();
         FStartEnabled = true;
     } else {
-        LogAppend(LogBadFile);
+        AppendLog(LogBadFile);
     }
 }
 
 void TFormMain::StartAction()
 {
     // A port lost to a hang-up is opened again first, as a port change does.
-    if (FormIO && FormIO->Comm && FormIO->Comm->HungUp())
+    if (FTerminal && FTerminal->Comm && FTerminal->Comm->HungUp())
         cbSelectPortChange();
-    LogSetColour(LogLime);
+    SetLogColour(LogLime);
     ProcStartProcess();
 }
 
@@ -580,14 +585,16 @@ void TFormMain::ExitAction()
 
 void TFormMain::cbSelectPortChange()
 {
-    if (!FormIO || !FormIO->Comm)
+    if (!FTerminal || !FTerminal->Comm)
         return;
-    TnrComm *comm = FormIO->Comm;
+    TnrComm *comm = FTerminal->Comm;
     comm->SetActive(false);
     comm->SetBaudRate(static_cast<TBaudRate>(FSelectedBaud));
     comm->SetComPort(static_cast<TComPort>(std::clamp(cbSelectPort->currentIndex(), 0, 3)));
     comm->SetActive(true);
-    FormIO->lStatus->setText(comm->Active() ? QStringLiteral("True") : QStringLiteral("False"));
+    if (!comm->Active())
+        ReportPortFailure(*comm);
+    FTerminal->lStatus->setText(comm->Active() ? QStringLiteral("True") : QStringLiteral("False"));
     (void)comm->RaiseRts();  // also after a failed open: it then does nothing
     lPort->setText(cbSelectPort->currentText());
     lBaud->setText(cbSelectBaud->currentText());
@@ -639,8 +646,8 @@ void TFormMain::ProcDecodeBuffer()
 // written to the working directory.
 void TFormMain::ProcEchoInfoBanner()
 {
-    LogReplace(SplitNoteLines(ExtractNotes(FPackage)));
-    LogSetColour(LogYellow);
+    ReplaceLog(SplitNoteLines(ExtractNotes(FPackage)));
+    SetLogColour(LogYellow);
 
     const std::string banner = ExtractBanner(FPackage);
     if (banner.empty()) {
@@ -680,10 +687,10 @@ void TFormMain::ProcStartProcess()
 
     // The sequence logs its own errors and lets nothing escape.
     TDeviceLine &line = FUpdateLine ? *FUpdateLine : *this;
-    FLateAnswers.BeginRun();
+    FExchange->BeginRun();
     RunFirmwareUpdate(line, std::span<const std::uint8_t>(FWorkBuffer.data(), FirmwareBytesToSend),
                       ParameterBytes(FSums));
-    FLateAnswers.EndRun();
+    FExchange->EndRun();
 
     FIdle = true;
     FCanClose = true;
@@ -699,42 +706,13 @@ void TFormMain::ProcGetInfoDevice()
 void TFormMain::SendCommand(const std::string &Command, QLineEdit *AnswerEdit, int ShownCount,
                             std::string &Answer)
 {
-    AnswerEdit->setText(QStringLiteral("???"));
-    eReciveDatstr->setText(QStringLiteral("TOD:???"));
-    eReciveASCII->setText(QStringLiteral("TOA:???"));
-
-    // The terminal reads its command line as Windows-1251 text, up to a NUL.
-    const std::string command = Command.substr(0, Command.find('\0'));
-    const QString line = cbIdDevice_Tavrin->currentText().left(4) +
-                         QString::fromStdString(Cp1251ToUtf8(command));
-
-    // The timeout counts from before the write.
-    FLateAnswers.RequestSent(command);
-    FWaitingAnswer = true;
-    TimerWaitRecive->start();
-    if (FormIO) {
-        FormIO->e_Send->setText(line);
-        FormIO->bbSendClick();
-    }
-    // Sleeps in the event loop until the answer notification or the timer tick.
-    while (FWaitingAnswer && TimerWaitRecive->isActive())
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    TimerWaitRecive->stop();
-    FLateAnswers.WaitEnded(!FWaitingAnswer);
-
-    const QString received = eReciveASCII->text();
-    Answer = AnswerText(BytesOfEdit(received));
-    AnswerEdit->setText(received.mid(5, std::max(ShownCount, 0)));
+    TLineEditField answerField(AnswerEdit);
+    Answer = FExchange->SendCommand(Command, answerField, ShownCount);
 }
 
 void TFormMain::WMAnswer(std::uint8_t Command)
 {
-    // A late answer of an earlier request touches neither the edits nor the wait.
-    if (!FLateAnswers.AnswerEndsWait(Command))
-        return;
-    eReciveDatstr->setText(EditBytes(LastPacket.HexText));
-    eReciveASCII->setText(EditBytes(LastPacket.CharText));
-    FWaitingAnswer = false;
+    FExchange->AnswerNotified(Command);
 }
 
 void TFormMain::customEvent(QEvent *event)
@@ -747,47 +725,47 @@ void TFormMain::customEvent(QEvent *event)
         QWidget::customEvent(event);
 }
 
-// The wait ends as at a timeout. Later requests of a running update find the
-// port closed: nothing reopens it before the next Start or SEND.
+// Nothing reopens the port before the next Start or SEND.
 void TFormMain::WMLineLost()
 {
-    TimerWaitRecive->stop();
+    FExchange->LineLost();
 }
 
 void TFormMain::TimerWaitReciveTimer()
 {
-    TimerWaitRecive->stop();
+    FExchange->TimerTick();
 }
 
 void TFormMain::SetAnswerTimeoutForTesting(int ms)
 {
+    FExchange->SetAnswerTimeoutMs(ms);
     TimerWaitRecive->setInterval(ms);
 }
 
 void TFormMain::bbCallFormIOClick()
 {
-    if (FormIO)
-        FormIO->exec();
+    if (FTerminal)
+        FTerminal->exec();
 }
 
 // --- status log ---
 
-void TFormMain::LogAppend(const std::string &line)
+void TFormMain::AppendLog(const std::string &line)
 {
     StatusLogAppend(memoNewInfo, line);
 }
 
-void TFormMain::LogClear()
+void TFormMain::ClearLog()
 {
     StatusLogClear(memoNewInfo);
 }
 
-void TFormMain::LogReplace(const std::vector<std::string> &lines)
+void TFormMain::ReplaceLog(const std::vector<std::string> &lines)
 {
     StatusLogReplace(memoNewInfo, lines);
 }
 
-void TFormMain::LogSetColour(const QColor &colour)
+void TFormMain::SetLogColour(const QColor &colour)
 {
     StatusLogSetColour(memoNewInfo, colour);
 }
@@ -799,16 +777,6 @@ std::string TFormMain::Exchange(const std::string &command)
     std::string answer;
     SendCommand(command, e_Answer, 1, answer);
     return answer;
-}
-
-void TFormMain::ClearLog()
-{
-    LogClear();
-}
-
-void TFormMain::AppendLog(const std::string &line)
-{
-    LogAppend(line);
 }
 
 void TFormMain::ProgressClear()
@@ -823,9 +791,9 @@ void TFormMain::ProgressStep()
 
 void TFormMain::SetLineSpeed(std::uint32_t bitsPerSecond)
 {
-    if (!FormIO || !FormIO->Comm)
+    if (!FTerminal || !FTerminal->Comm)
         return;
     const auto entry = std::find(BaudRateTable.begin(), BaudRateTable.end(), bitsPerSecond);
     if (entry != BaudRateTable.end())
-        FormIO->Comm->SetBaudRate(static_cast<TBaudRate>(entry - BaudRateTable.begin()));
+        FTerminal->Comm->SetBaudRate(static_cast<TBaudRate>(entry - BaudRateTable.begin()));
 }

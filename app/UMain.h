@@ -4,15 +4,18 @@
 // working controls of the device procedures (answer edits, device address,
 // port and speed boxes) and two service buttons.
 
+#include "dialogue/CommandExchange.h"
 #include "dialogue/DeviceLine.h"
 #include "dialogue/LateAnswerRule.h"
 #include "package/PackageLayout.h"
 
 #include <QImage>
+#include <QPointer>
 #include <QWidget>
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -26,7 +29,9 @@ class QMenu;
 class QPlainTextEdit;
 class QPushButton;
 class QTimer;
+class TFormIO;
 class TPictureImage;
+class TWindowExchangeHost;
 
 // Size of the transmit work buffer (1 MiB + 1).
 inline constexpr std::size_t WorkBufferSize = 0x100001;
@@ -37,24 +42,27 @@ public:
     explicit TFormMain(QWidget *parent = nullptr);
     ~TFormMain() override;
 
-    // --- state (in declaration order of the form) ---
-    bool FWaitingAnswer = false;
-    bool FExitRequested = false;
-    std::int32_t FBytesToSend = 0;
-    std::array<std::uint8_t, WorkBufferSize> FWorkBuffer{};
-    bool FFileHighlighted = false;
-    bool FStartHighlighted = false;
-    bool FExitHighlighted = false;
-    TPackageBuffer FPackage{};
-    std::int32_t FProgress = 0;
-    bool FIdle = false;
-    bool FCanClose = false;
-    std::int32_t FBlockCount = 0;
-    bool FFileEnabled = false;
-    bool FStartEnabled = false;
-    bool FExitEnabled = false;
-    TPackageSums FSums{};
-    std::size_t FLoadedCount = 0;  // bytes the last load read; a short load never verifies
+    // The terminal window that owns the port and sends; start-up hands it
+    // over before the first show.
+    void SetTerminal(TFormIO *terminal);
+
+    // --- state, read by the tests and tools ---
+    bool WaitingAnswer() const { return FExchange->WaitingAnswer(); }
+    bool ExitRequested() const { return FExitRequested; }
+    bool FileHighlighted() const { return FFileHighlighted; }
+    bool StartHighlighted() const { return FStartHighlighted; }
+    bool ExitHighlighted() const { return FExitHighlighted; }
+    std::int32_t Progress() const { return FProgress; }
+    bool Idle() const { return FIdle; }
+    bool CanClose() const { return FCanClose; }
+    bool FileEnabled() const { return FFileEnabled; }
+    bool StartEnabled() const { return FStartEnabled; }
+    bool ExitEnabled() const { return FExitEnabled; }
+    const TPackageSums &Sums() const { return FSums; }
+    // Tests and tools put the window into a state without the steps that lead there.
+    void SetStartEnabledForTesting(bool value) { FStartEnabled = value; }
+    void SetIdleForTesting(bool value) { FIdle = value; }
+    void SetCanCloseForTesting(bool value) { FCanClose = value; }
 
     // --- picture buttons and banner progress ---
     void AllImgButtonsPassive();
@@ -92,7 +100,7 @@ public:
     void ProcStartProcess();
     void ProcGetInfoDevice();
 
-    // --- command exchange ---
+    // --- command exchange (the exchange core bound to this window's edits) ---
     void SendCommand(const std::string &Command, QLineEdit *AnswerEdit, int ShownCount,
                      std::string &Answer);
     // Command is the command byte of the announced packet.
@@ -101,7 +109,7 @@ public:
     void WMLineLost();
     void TimerWaitReciveTimer();
     // Which answers end a wait during an update, and how many came late.
-    const TLateAnswerRule &LateAnswers() const { return FLateAnswers; }
+    const TLateAnswerRule &LateAnswers() const { return FExchange->LateAnswers(); }
     // Tests shorten the answer timeout; the program always waits 2500 ms.
     void SetAnswerTimeoutForTesting(int ms);
     // The update sequence talks through this line instead of the window
@@ -112,16 +120,15 @@ public:
     // --- service buttons ---
     void bbCallFormIOClick();
 
-    // --- status log (lines are Windows-1251 bytes) ---
-    void LogAppend(const std::string &line);
-    void LogClear();
-    void LogReplace(const std::vector<std::string> &lines);
-    void LogSetColour(const QColor &colour);
-
-    // --- TDeviceLine, for the device procedures ---
-    std::string Exchange(const std::string &command) override;
-    void ClearLog() override;
+    // --- status log (lines are Windows-1251 bytes); append and clear are
+    // also the device procedures' ---
     void AppendLog(const std::string &line) override;
+    void ClearLog() override;
+    void ReplaceLog(const std::vector<std::string> &lines);
+    void SetLogColour(const QColor &colour);
+
+    // --- the rest of TDeviceLine, for the device procedures ---
+    std::string Exchange(const std::string &command) override;
     void ProgressClear() override;
     void ProgressStep() override;
     void SetLineSpeed(std::uint32_t bitsPerSecond) override;
@@ -201,6 +208,25 @@ private:
     void ShowBanner(const QImage &picture);
     void ShowProgressPercent();
 
+    // --- state (in declaration order of the form; FWaitingAnswer is the
+    // exchange's) ---
+    bool FExitRequested = false;
+    std::int32_t FBytesToSend = 0;
+    std::array<std::uint8_t, WorkBufferSize> FWorkBuffer{};
+    bool FFileHighlighted = false;
+    bool FStartHighlighted = false;
+    bool FExitHighlighted = false;
+    TPackageBuffer FPackage{};
+    std::int32_t FProgress = 0;
+    bool FIdle = false;
+    bool FCanClose = false;
+    std::int32_t FBlockCount = 0;
+    bool FFileEnabled = false;
+    bool FStartEnabled = false;
+    bool FExitEnabled = false;
+    TPackageSums FSums{};
+    std::size_t FLoadedCount = 0;  // bytes the last load read; a short load never verifies
+
     QImage FBanner;          // what imgBanner shows; progress steps paint into it
     QImage FBannerColor;     // source of the progress steps
     QImage FBannerBW;        // start picture of the progress display
@@ -208,7 +234,9 @@ private:
     bool FShown = false;
     QString FLastDirectory;  // where the next File action's dialog opens
     TDeviceLine *FUpdateLine = nullptr;  // nullptr: the window itself
-    TLateAnswerRule FLateAnswers;
+    QPointer<TFormIO> FTerminal;
+    std::unique_ptr<TWindowExchangeHost> FExchangeHost;
+    std::unique_ptr<TCommandExchange> FExchange;
 };
 
 extern TFormMain *FormMain;

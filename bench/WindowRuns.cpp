@@ -63,7 +63,7 @@ TExchangeFigures MeasureUpdateThroughWindows(const QString &packagePath)
         throw std::runtime_error("the bench package does not verify");
     window.ProcDecodeBuffer();
     window.ProcEchoInfoBanner();
-    window.FStartEnabled = true;
+    window.SetStartEnabledForTesting(true);
 
     TTimedLine timed(window);
     window.SetUpdateLineForTesting(&timed);

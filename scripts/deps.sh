@@ -24,6 +24,7 @@ korvana_need_packages() {
 }
 
 # korvana_build DIR [cmake options...]: configure once, then build everything.
+# A folder that is already configured is built as it is.
 korvana_build() {
     local dir=$1
     shift
@@ -35,3 +36,54 @@ korvana_build() {
 
 # The sanitizer and fuzz builds use clang and its runtimes.
 KORVANA_CHECK_PACKAGES=(clang libclang-rt-dev)
+
+# The folder of a configure preset (binaryDir in CMakePresets.json).
+korvana_preset_dir() {
+    case "$1" in
+        release) echo "$KORVANA_ROOT/build" ;;
+        gcc-release) echo "$KORVANA_ROOT/build-gcc-release" ;;
+        asan-ubsan | fuzz) echo "$KORVANA_ROOT/build-asan" ;;
+        tsan) echo "$KORVANA_ROOT/build-tsan" ;;
+        *) echo "korvana_preset_dir: no preset '$1'" >&2; return 1 ;;
+    esac
+}
+
+# The cache entries that decide what a build is; the same after every
+# configure from one preset.
+korvana_cache_fingerprint() {
+    grep -E '^(CMAKE_BUILD_TYPE|CMAKE_CXX_COMPILER|CMAKE_CXX_FLAGS[A-Z_]*|CMAKE_[A-Z]+_LINKER_FLAGS[A-Z_]*|CMAKE_GENERATOR|KORVANA_[A-Z_]+)(:[A-Z]+)?=' \
+        "$1/CMakeCache.txt" | sort
+    sha256sum <"$KORVANA_ROOT/CMakePresets.json"
+}
+
+# korvana_configure_preset PRESET: configures the preset's folder unless it
+# already is, as that preset. A folder configured some other way (by hand,
+# with other options, or by other presets) is configured afresh, and the
+# script says so: it is never reused silently.
+korvana_configure_preset() {
+    local preset=$1 dir stamp
+    # fuzz is asan-ubsan's cache in asan-ubsan's folder.
+    [ "$preset" = fuzz ] && preset=asan-ubsan
+    dir=$(korvana_preset_dir "$preset") || return 1
+    stamp="$dir/.korvana-preset"
+    local fresh=()
+    if [ -f "$dir/CMakeCache.txt" ]; then
+        if [ -f "$stamp" ] && [ "$(head -1 "$stamp")" = "preset $preset" ] &&
+            [ "$(tail -n +2 "$stamp")" = "$(korvana_cache_fingerprint "$dir")" ]; then
+            return 0
+        fi
+        echo "${dir#"$KORVANA_ROOT"/}/: its cache is not what preset $preset makes (configured by hand, or the options changed): configuring it afresh"
+        fresh=(--fresh)
+    fi
+    (cd "$KORVANA_ROOT" && cmake --preset "$preset" "${fresh[@]}") || return 1
+    { echo "preset $preset"; korvana_cache_fingerprint "$dir"; } >"$stamp"
+}
+
+# korvana_preset_build PRESET [cmake --build options...]: configure, then
+# build the preset's targets (all unless its build preset names some).
+korvana_preset_build() {
+    local preset=$1
+    shift
+    korvana_configure_preset "$preset" || return 1
+    (cd "$KORVANA_ROOT" && cmake --build --preset "$preset" --parallel "$(nproc)" "$@")
+}

@@ -27,6 +27,15 @@ enum class TPortError : std::uint8_t {
 // The one place where system error numbers become TPortError.
 TPortError PortErrorFromErrno(int error);
 
+// A failed platform call: what it means, and the system's error number as
+// the call left it (0 when the failure came from no system call).
+struct TPortFailure {
+    TPortError Error = TPortError::None;
+    int Errno = 0;
+
+    friend bool operator==(const TPortFailure &, const TPortFailure &) = default;
+};
+
 // Line settings as the configuration dialog shows them.
 enum class TParity : std::uint8_t { None, Odd, Even, Mark, Space };
 enum class TStopBits : std::uint8_t { One, Two };
@@ -42,6 +51,16 @@ struct TLineSettings {
     friend bool operator==(const TLineSettings &, const TLineSettings &) = default;
 };
 
+// The frame the device expects at the given speed: 8 data bits, no parity,
+// one stop bit; flow control stays as it was.
+inline void SetDeviceFrame(TLineSettings &settings, std::uint32_t baudRate)
+{
+    settings.BaudRate = baudRate;
+    settings.ByteSize = 8;
+    settings.Parity = TParity::None;
+    settings.StopBits = TStopBits::One;
+}
+
 // The device behind "COMn": the path in the environment variable KORVANA_COMn
 // when it is set (read at each call), otherwise /dev/ttyS(n-1). Empty for a
 // name that is not COM1 to COM256.
@@ -51,6 +70,8 @@ std::string PortDevicePath(const std::string &name);
 // by another program is Busy). handle is the descriptor, or -1 on failure.
 // A port never takes the place of a standard stream, so handle is > 2.
 TPortError PortOpen(const std::string &name, int &handle);
+// The same for a device path (/dev/ttyUSB0, a link to it, a pty).
+TPortError PortOpenDevice(const std::string &path, int &handle);
 // Releases the port; handles <= 0 are ignored.
 void PortClose(int handle);
 
@@ -103,9 +124,12 @@ struct TLineWait {
     bool Woken = false;     // the wake-up was signalled
     bool Readable = false;  // bytes are queued on the line
     bool HungUp = false;    // the line is gone; waiting on it again would not block
+    bool TimedOut = false;  // the deadline passed first (PortWaitLineUntil)
     TPortError Error = TPortError::None;  // the wait itself failed
 };
 
 // Blocks until the wake-up is signalled or, when handle > 0, the line has
 // bytes or hangs up. With handle <= 0 only the wake-up ends the wait.
 TLineWait PortWaitLine(int handle, int wake);
+// The same, but at the deadline at the latest; TimedOut tells it passed.
+TLineWait PortWaitLineUntil(int handle, int wake, std::chrono::steady_clock::time_point deadline);

@@ -91,7 +91,14 @@ TPortError PortOpen(const std::string &name, int &handle)
     const std::string path = PortDevicePath(name);
     if (path.empty())
         return TPortError::NotFound;
+    return PortOpenDevice(path, handle);
+}
 
+TPortError PortOpenDevice(const std::string &path, int &handle)
+{
+    handle = -1;
+    if (path.empty())
+        return TPortError::NotFound;
     int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return PortErrorFromErrno(errno);
@@ -238,17 +245,29 @@ void WakeDestroy(int wake)
         CloseQuietly(wake);
 }
 
-TLineWait PortWaitLine(int handle, int wake)
+namespace {
+
+// deadline nullptr: no deadline.
+TLineWait WaitLine(int handle, int wake, const std::chrono::steady_clock::time_point *deadline)
 {
     TLineWait result;
-    if (wake < 0 && handle <= 0) {
+    if (wake < 0 && handle <= 0 && !deadline) {
         // Nothing could ever end this wait.
         result.Error = TPortError::InvalidArgument;
         return result;
     }
     pollfd watched[2] = {{wake, POLLIN, 0}, {handle > 0 ? handle : -1, POLLIN, 0}};
     for (;;) {
-        if (::poll(watched, 2, -1) >= 0)
+        const int ready = ::poll(watched, 2, deadline ? PollTimeout(*deadline) : -1);
+        if (ready == 0) {
+            // A poll timeout is rounded to whole milliseconds: only the clock says it passed.
+            if (std::chrono::steady_clock::now() >= *deadline) {
+                result.TimedOut = true;
+                return result;
+            }
+            continue;
+        }
+        if (ready > 0)
             break;
         if (errno != EINTR) {
             result.Error = PortErrorFromErrno(errno);
@@ -259,4 +278,16 @@ TLineWait PortWaitLine(int handle, int wake)
     result.Readable = (watched[1].revents & POLLIN) != 0;
     result.HungUp = (watched[1].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
     return result;
+}
+
+} // namespace
+
+TLineWait PortWaitLine(int handle, int wake)
+{
+    return WaitLine(handle, wake, nullptr);
+}
+
+TLineWait PortWaitLineUntil(int handle, int wake, std::chrono::steady_clock::time_point deadline)
+{
+    return WaitLine(handle, wake, &deadline);
 }

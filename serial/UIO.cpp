@@ -1,9 +1,8 @@
 #include "serial/UIO.h"
 
-#include "protocol/CommandLine.h"
 #include "protocol/Cp1251.h"
 #include "protocol/HexFifo.h"
-#include "protocol/LPACKET.h"
+#include "protocol/WireFormat.h"
 #include "serial/ConfigDialog.h"
 
 #include <QButtonGroup>
@@ -34,8 +33,6 @@ constexpr int FormWidth = 456;
 constexpr int FormHeight = 181;
 constexpr int IconSize = 30;
 
-// A chunk of the receive thread is at most 16 KiB; anything this large is not one.
-constexpr std::uint32_t ChunkLimit = 65535;
 constexpr std::int32_t BytesPerDumpLine = 16;
 
 const char *const CrLf = "\r\n";
@@ -254,7 +251,7 @@ QString TFormIO::SwapFilePath()
 
 void TFormIO::bbSendClick()
 {
-    ClearPacket(LastPacket);
+    FLine.ClearLastPacket();
     e_Receive->clear();
     e_Receive_HEX->clear();
 
@@ -263,7 +260,7 @@ void TFormIO::bbSendClick()
         return;
 
     // Behind a commutator the device needs the longer prefix.
-    const std::string frame = FramedRequest(SendPacket, line, cbUseCommutator->isChecked());
+    const std::string frame = FLine.FramedRequest(line, cbUseCommutator->isChecked());
     Comm->Write(frame.data(), static_cast<std::int32_t>(frame.size()));
 }
 
@@ -304,50 +301,45 @@ void TFormIO::ComRecived(const std::uint8_t *Buffer, std::uint32_t Recived)
 {
     lTotalRecived->setText(QString::number(Comm->TotalRecived()));
     lTotalSended->setText(QString::number(Comm->TotalSended));
-    if (Recived == 0 || Recived >= ChunkLimit || Buffer == nullptr)
+    // The packets are the line's; this window shows and captures the bytes.
+    const TChunkReceipt receipt = FLine.ReceiveChunk(Buffer, Recived);
+    if (!receipt.Taken)
+        return;
+    if (receipt.Stored)
+        ShowReceived(Buffer, Recived);
+    lrepeat->setText(QString::number(receipt.Queued));
+    if (!receipt.PacketReady)
         return;
 
-    // One room test for the chunk: a chunk that arrives at a full FIFO is
-    // dropped whole, not shown and not captured.
-    if (FifoHasRoom(RxPacket.Fifo)) {
-        const bool dumpMode = rb_Dump_Easy->isChecked();
-        std::string shown;
-        for (std::uint32_t i = 0; i < Recived; ++i) {
-            const std::uint8_t b = Buffer[i];
-            if (dumpMode) {
-                FDumpLine += ByteToHex(b);
-                if (++FDumpCount == BytesPerDumpLine) {
-                    FDumpCount = 0;
-                    FDumpLine += CrLf;
-                    if (FSwapFileOpen)
-                        WriteSwapFile(FDumpLine);
-                    FDumpLine.clear();
-                }
+    const std::string &hexText = FLine.LastPacket().HexText;
+    e_Receive_HEX->setText(QString::fromLatin1(hexText.data(), static_cast<qsizetype>(hexText.size())));
+    // Posted, so the main window handles it after this chunk is done.
+    if (receipt.Answer && FHandleReDirect)
+        QCoreApplication::postEvent(FHandleReDirect, new TAnswerNotification(receipt.Command));
+}
+
+// A chunk the FIFO took: the DUMP-mode capture lines and e_Receive.
+void TFormIO::ShowReceived(const std::uint8_t *Buffer, std::uint32_t Recived)
+{
+    const bool dumpMode = rb_Dump_Easy->isChecked();
+    std::string shown;
+    for (std::uint32_t i = 0; i < Recived; ++i) {
+        const std::uint8_t b = Buffer[i];
+        if (dumpMode) {
+            FDumpLine += ByteToHex(b);
+            if (++FDumpCount == BytesPerDumpLine) {
+                FDumpCount = 0;
+                FDumpLine += CrLf;
+                if (FSwapFileOpen)
+                    WriteSwapFile(FDumpLine);
+                FDumpLine.clear();
             }
-            FifoPush(RxPacket.Fifo, b);
-            if (b != FrameStart)  // frame starts are not shown
-                shown += ByteToHex(b);
         }
-        if (!shown.empty())
-            AppendReceived(shown);
+        if (b != FrameStart)  // frame starts are not shown
+            shown += ByteToHex(b);
     }
-
-    lrepeat->setText(QString::number(FifoCount(RxPacket.Fifo)));
-
-    // One call completes at most one packet; a second one finishes a packet
-    // that follows in the same chunk.
-    AssemblePacket(RxPacket);
-    AssemblePacket(RxPacket);
-
-    if (RxPacket.PacketReady) {
-        RxPacket.PacketReady = false;
-        e_Receive_HEX->setText(QString::fromLatin1(RxPacket.HexText.data(),
-                                                   static_cast<qsizetype>(RxPacket.HexText.size())));
-        CopyReceivedPacket(RxPacket, LastPacket);
-        // Posted, so the main window handles it after this chunk is done.
-        if (LastPacket.IsAnswer && FHandleReDirect)
-            QCoreApplication::postEvent(FHandleReDirect, new TAnswerNotification(LastPacket.Bytes[4]));
-    }
+    if (!shown.empty())
+        AppendReceived(shown);
 }
 
 void TFormIO::e_Receive_HEXChange()
@@ -373,7 +365,7 @@ void TFormIO::bbCFGClick()
 void TFormIO::bbDumpClick()
 {
     if (ShowDumpWindow)
-        ShowDumpWindow(RxPacket.Fifo.Buffer);
+        ShowDumpWindow(FLine.ReceiveBuffer());
 }
 
 void TFormIO::closeEvent(QCloseEvent *event)

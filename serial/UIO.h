@@ -3,6 +3,7 @@
 // packets, feeds received chunks to the packet receiver, and notifies the
 // main window of answers with a posted event.
 
+#include "dialogue/PacketLine.h"
 #include "serial/Ucomm.h"
 
 #include <QDialog>
@@ -117,7 +118,10 @@ private:
     void WriteSwapFile(const std::string &line);
     void bbSendPressed();
     void AppendReceived(const std::string &hexDigits);
+    void ShowReceived(const std::uint8_t *Buffer, std::uint32_t Recived);
 
+    // The program's line: SendPacket, RxPacket and LastPacket.
+    TPacketLine FLine;
     QButtonGroup *FDumpModeGroup = nullptr;
     // Tracks its object, so a receiver that goes away gets no notification.
     QPointer<QObject> FHandleReDirect;

@@ -18,15 +18,6 @@ constexpr std::chrono::milliseconds WriteTimeout{2000};
 // not matched.
 constexpr std::size_t MatchedSpeeds = 15;
 
-// The frame the device expects: 8 data bits, no parity, one stop bit.
-void SetDeviceFrame(TLineSettings &settings, std::uint32_t baudRate)
-{
-    settings.BaudRate = baudRate;
-    settings.ByteSize = 8;
-    settings.Parity = TParity::None;
-    settings.StopBits = TStopBits::One;
-}
-
 // Runs one platform call; a failure goes to failure with the errno it left.
 template <typename Call> TPortError Recorded(TPortFailure &failure, Call call)
 {

@@ -33,16 +33,6 @@ using TNotifyEvent = std::function<void(QObject *Sender)>;
 
 class TCommThread;  // serial/CommThread.h
 
-// A failed platform call of the component: what it means to the component,
-// and the system's error number as the call left it (0 when the failure came
-// from no system call).
-struct TPortFailure {
-    TPortError Error = TPortError::None;
-    int Errno = 0;
-
-    friend bool operator==(const TPortFailure &, const TPortFailure &) = default;
-};
-
 // Shows the port's line settings for editing: given the port's name and the
 // settings as read, changes them and answers true when the operator accepts.
 using TConfigEditor = std::function<bool(const std::string &PortName, TLineSettings &Settings)>;

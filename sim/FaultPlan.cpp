@@ -43,6 +43,8 @@ FaultDecision FaultPlan::OnRequest(std::uint8_t command)
     FaultDecision decision;
     decision.Hangup = m_settings.Hangup && Hits(*m_settings.Hangup, command, ordinal, m_total);
     decision.Silent = m_settings.SilentAll || m_settings.Silent.count(command) != 0;
+    for (const CountedFault &fault : m_settings.SilentAt)
+        decision.Silent = decision.Silent || Hits(fault, command, ordinal, m_total);
     for (const CountedFault &fault : m_settings.Wrong)
         decision.Wrong = decision.Wrong || Hits(fault, command, ordinal, m_total);
     for (const LateFault &fault : m_settings.Late)
@@ -87,6 +89,13 @@ bool ParseSilentSet(std::string_view text, FaultSettings &settings)
         return false;
     if (text == "all") {
         settings.SilentAll = true;
+        return true;
+    }
+    if (text.find(':') != std::string_view::npos) {
+        const auto request = ParseCountedFault(text, false);
+        if (!request)
+            return false;
+        settings.SilentAt.push_back(*request);
         return true;
     }
     for (char c : text)

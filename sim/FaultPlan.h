@@ -24,6 +24,7 @@ struct LateFault {
 struct FaultSettings {
     std::vector<CountedFault> Wrong;   // answered "1"
     std::set<std::uint8_t> Silent;     // never answered
+    std::vector<CountedFault> SilentAt;  // these requests alone go unanswered
     bool SilentAll = false;
     std::vector<LateFault> Late;       // answered after a delay
     std::optional<CountedFault> Hangup;  // the line goes down at this request
@@ -55,5 +56,5 @@ private:
 std::optional<CountedFault> ParseCountedFault(std::string_view text, bool allowAll);
 // "N:10:3000" -> the 10th "N", 3000 ms late.
 std::optional<LateFault> ParseLateFault(std::string_view text);
-// "HLG" -> {'H','L','G'}; "all" sets SilentAll.
+// "HLG" -> {'H','L','G'}; "all" sets SilentAll; "L:118" adds the 118th "L" alone.
 bool ParseSilentSet(std::string_view text, FaultSettings &settings);

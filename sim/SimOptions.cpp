@@ -126,7 +126,9 @@ SimOptionsResult ParseSimOptions(int argc, char **argv)
         if (id == -1)
             break;
         const std::string_view value = optarg ? optarg : "";
-        const std::string shown = "'" + std::string(value) + "'";
+        // Built by appends: gcc 12 at -O3 warns falsely (-Wrestrict) on "'" + std::string + "'".
+        std::string shown(1, '\'');
+        shown.append(value).push_back('\'');
         switch (id) {
         case OptDevice: options.DevicePath = value; break;
         case OptLink: options.LinkPath = value; break;
@@ -174,7 +176,7 @@ SimOptionsResult ParseSimOptions(int argc, char **argv)
         }
         case OptSilent:
             if (!ParseSilentSet(value, options.Faults))
-                return fail("--silent needs command letters or 'all'");
+                return fail("--silent needs command letters, 'all' or COMMAND:K, got " + shown);
             break;
         case OptNoise: {
             const auto count = ParseNumber<int>(value, 0, 4096);
@@ -263,7 +265,9 @@ Faults (any may be combined; K counts requests of that command from 1):
   --wrong C:K          answer "1" to the K-th request C (e.g. N:200);
                        repeatable
   --silent LETTERS     never answer these commands (e.g. HLG); "all" for
-                       every command
+                       every command; repeatable
+  --silent C:K         leave the K-th request C alone unanswered (e.g.
+                       L:118); repeatable
   --from HHHH          see above
   --noise N            N random non-zero bytes before every answer
   --bad-checksum       every answer with a wrong checksum

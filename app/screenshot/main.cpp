@@ -52,17 +52,17 @@ std::string Line(std::string_view label, const char *utf8Value)
 
 void LogUpdateStart(TFormMain &window)
 {
-    window.LogSetColour(QColor(0, 255, 0));
-    window.LogClear();
-    window.LogAppend(std::string(DialogueText::Start));
-    window.LogAppend(std::string(DialogueText::Frame));
-    window.LogAppend(Line(DialogueText::LabelName, "KORVANA! M2"));
-    window.LogAppend(Line(DialogueText::LabelManufacturer, "ООО \"Корвана\""));
-    window.LogAppend(Line(DialogueText::LabelDate, "12.03.2024"));
-    window.LogAppend(Line(DialogueText::LabelBatch, "0042"));
-    window.LogAppend(Line(DialogueText::LabelSerial, "00017385"));
-    window.LogAppend(std::string(DialogueText::Frame));
-    window.LogAppend(std::string(DialogueText::Updating));
+    window.SetLogColour(QColor(0, 255, 0));
+    window.ClearLog();
+    window.AppendLog(std::string(DialogueText::Start));
+    window.AppendLog(std::string(DialogueText::Frame));
+    window.AppendLog(Line(DialogueText::LabelName, "KORVANA! M2"));
+    window.AppendLog(Line(DialogueText::LabelManufacturer, "ООО \"Корвана\""));
+    window.AppendLog(Line(DialogueText::LabelDate, "12.03.2024"));
+    window.AppendLog(Line(DialogueText::LabelBatch, "0042"));
+    window.AppendLog(Line(DialogueText::LabelSerial, "00017385"));
+    window.AppendLog(std::string(DialogueText::Frame));
+    window.AppendLog(std::string(DialogueText::Updating));
 }
 
 // Loads the package the way the File action does once a file is chosen.
@@ -73,10 +73,10 @@ void LoadPackage(TFormMain &window, const QString &path)
         return;
     window.ProcCalcCheckSummInBuffer(PackageChecksumCount);
     if (window.ProcVerifyCheckSum()) {
-        window.LogAppend("OK.");
+        window.AppendLog("OK.");
         window.ProcDecodeBuffer();
         window.ProcEchoInfoBanner();
-        window.FStartEnabled = true;
+        window.SetStartEnabledForTesting(true);
     }
 }
 
@@ -180,7 +180,7 @@ int main(int argc, char **argv)
 
     for (int step = 37; step < 101; ++step)
         window.MyProgressBarStep();
-    window.LogAppend(std::string(DialogueText::UpdateDone));
+    window.AppendLog(std::string(DialogueText::UpdateDone));
     ok = Save(&window, dir, "main-updated.png") && ok;
 
     line.Exchange();
@@ -194,7 +194,7 @@ int main(int argc, char **argv)
     ok = Save(FormDUMP, dir, "dump.png") && ok;
     FormDUMP->hide();
 
-    window.FCanClose = true;
+    window.SetCanCloseForTesting(true);
     window.close();
     delete FormDUMP;
     delete FormIO;

@@ -169,7 +169,7 @@ void SimulatorProcess::kill()
     if (!isRunning())
         return;
     m_process.kill();
-    m_process.waitForFinished(5000);
+    m_process.waitForFinished(DeadlineMs);
 }
 
 QString SimulatorProcess::errorText()

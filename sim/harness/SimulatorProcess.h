@@ -52,8 +52,12 @@ public:
     // The korvana-sim this build made.
     static QString executablePath();
 
+    // The waits below are deadlines for what must happen: generous, so that a
+    // loaded machine running a sanitizer build never reaches them.
+    static constexpr int DeadlineMs = 30'000;
+
     // Starts the simulator and waits for its first line, the slave's path.
-    bool start(const QStringList &arguments = {}, int timeoutMs = 10000);
+    bool start(const QStringList &arguments = {}, int timeoutMs = DeadlineMs);
 
     QString slavePath() const { return m_slavePath; }
     QString reportPath() const { return m_reportPath; }
@@ -61,12 +65,12 @@ public:
     bool isRunning() const { return m_process.state() != QProcess::NotRunning; }
 
     // SIGUSR1, then waits until the simulator says the report is written.
-    std::optional<SimReport> requestReport(int timeoutMs = 5000);
+    std::optional<SimReport> requestReport(int timeoutMs = DeadlineMs);
     // SIGTERM, waits for the exit, reads the final report (just reads it when
     // the simulator has already exited).
-    std::optional<SimReport> stop(int timeoutMs = 5000);
+    std::optional<SimReport> stop(int timeoutMs = DeadlineMs);
     // Waits for an exit the simulator chose itself (--hangup-after).
-    bool waitForExit(int timeoutMs = 5000);
+    bool waitForExit(int timeoutMs = DeadlineMs);
     // The report file as it is now.
     std::optional<SimReport> readReport() const;
     // SIGKILL: no report.

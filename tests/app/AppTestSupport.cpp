@@ -58,6 +58,7 @@ void MainWindowTest::CreateWindows()
 {
     FormIO = new TFormIO;
     FormMain = new TFormMain;
+    FormMain->SetTerminal(FormIO);
 }
 
 void MainWindowTest::ShowMainWindow()

@@ -6,6 +6,7 @@
 #include "app/UMain.h"
 #include "package/PackageBuilder.h"
 #include "tests/support/PtyLine.h"
+#include "tests/support/TestDeadline.h"
 
 #include <QFileDialog>
 #include <QImage>
@@ -57,7 +58,7 @@ void MoveMouseTo(QWidget *window, QPoint pos);
 void PressMouseAt(QWidget *window, QPoint pos, Qt::MouseButton button = Qt::LeftButton);
 
 // Waits, with a deadline, for a condition while the event loop runs.
-bool WaitFor(const std::function<bool()> &condition, int timeoutMs = 5000);
+bool WaitFor(const std::function<bool()> &condition, int timeoutMs = MustHappenWithinMs);
 
 // Package fixtures.
 PackageContents SampleContents();

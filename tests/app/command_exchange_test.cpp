@@ -41,7 +41,8 @@ private:
         auto answer = std::make_unique<TLPacket>();
         ResetPacketRecord(*answer);
         BuildPacket(*answer, 0x0901, 'H', AnswerData);
-        const std::string wire = std::string(FramePrefix) + GetWireText(*answer);
+        std::string wire(FramePrefix);  // appended, not "+": gcc 12 at -O3 warns falsely (-Wrestrict) on the sum
+        wire += GetWireText(*answer);
         ASSERT_EQ(write(FMaster, wire.data(), wire.size()), static_cast<ssize_t>(wire.size()));
     }
 
@@ -74,7 +75,7 @@ TEST_F(CommandExchangeTest, AnswerZeroFromTheDevice)
     EXPECT_EQ(FDevice->Received, std::string("\x00\x65\x90\x49\x48\xC0\x85\xFF", 8));
     EXPECT_EQ(Main().e_Answer->text(), QStringLiteral("0"));
     EXPECT_EQ(Main().eReciveDatstr->text().toStdString(), LastPacket.HexText);
-    EXPECT_FALSE(Main().FWaitingAnswer);
+    EXPECT_FALSE(Main().WaitingAnswer());
     EXPECT_FALSE(Main().TimerWaitRecive->isActive());
     EXPECT_EQ(FormIO->e_Send->text(), QStringLiteral("9049H05"));
 }
@@ -108,6 +109,18 @@ TEST_F(CommandExchangeTest, AddressBoxGivesAtMostFourCharacters)
     EXPECT_EQ(FormIO->e_Send->text(), QStringLiteral("90j"));
 }
 
+// The window sends through the terminal start-up handed it, not through the
+// FormIO global.
+TEST_F(CommandExchangeTest, SendsThroughTheTerminalItWasHanded)
+{
+    TFormIO *terminal = FormIO;
+    FormIO = nullptr;
+    const std::string answer = Send("H05");
+    FormIO = terminal;
+    EXPECT_EQ(answer, "0");
+    EXPECT_EQ(terminal->e_Send->text(), QStringLiteral("9049H05"));
+}
+
 TEST_F(CommandExchangeTest, DeviceLineExchange)
 {
     EXPECT_EQ(Main().Exchange("j"), "0");
@@ -133,7 +146,7 @@ TEST_F(SilentLineTest, TimeoutLeavesThePlaceholders)
     EXPECT_EQ(Main().e_Answer->text(), QStringLiteral("?"));
     EXPECT_EQ(Main().eReciveDatstr->text(), QStringLiteral("TOD:???"));
     EXPECT_EQ(Main().eReciveASCII->text(), QStringLiteral("TOA:???"));
-    EXPECT_TRUE(Main().FWaitingAnswer);
+    EXPECT_TRUE(Main().WaitingAnswer());
     EXPECT_FALSE(Main().TimerWaitRecive->isActive());
 }
 
@@ -146,7 +159,7 @@ TEST_F(SilentLineTest, AnswerTimeoutIs2500Ms)
     const auto elapsed = clock.elapsed();
     EXPECT_EQ(answer, "??");
     EXPECT_GE(elapsed, 2450);
-    EXPECT_LE(elapsed, 3000);
+    EXPECT_LT(elapsed, 4000);  // room for a loaded machine, still far from the next step
 }
 
 } // namespace

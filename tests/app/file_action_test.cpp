@@ -55,9 +55,9 @@ TEST_F(FileActionTest, ValidPackageShowsNotesBannerAndEnablesStart)
     const QImage expected = Rgb32(QImage::fromData(QByteArray::fromStdString(contents.Banner), "BMP"));
     EXPECT_EQ(Main().BannerPicture(), expected);
     EXPECT_EQ(Main().BannerPicture().size(), QSize(40, 30));  // at its own size
-    EXPECT_TRUE(Main().FStartEnabled);
-    EXPECT_EQ(Main().FSums[10], 0x01);
-    EXPECT_EQ(Main().FSums[13], 0xFF);
+    EXPECT_TRUE(Main().StartEnabled());
+    EXPECT_EQ(Main().Sums()[10], 0x01);
+    EXPECT_EQ(Main().Sums()[13], 0xFF);
     // Notes and banner went to the window without temporary files.
     EXPECT_EQ(WorkingDirectoryEntries(), QStringList());
 }
@@ -82,7 +82,7 @@ TEST_F(FileActionTest, BadTrailerAfterAValidPackage)
 {
     RunFileAction(Main(), Package(SampleContents()));
     const QStringList notes = Log();
-    ASSERT_TRUE(Main().FStartEnabled);
+    ASSERT_TRUE(Main().StartEnabled());
 
     auto corrupt = BuildPackage(SampleContents());
     corrupt[0x1C100] ^= 0x01;  // a firmware byte, trailer left as it was
@@ -91,7 +91,7 @@ TEST_F(FileActionTest, BadTrailerAfterAValidPackage)
     EXPECT_EQ(Main().eFileName_News->text(), FFilesDir->filePath(QStringLiteral("bad.kvn")));
     EXPECT_EQ(Log(), notes + QStringList{BadFile});
     EXPECT_EQ(LogColour(), Lime);
-    EXPECT_FALSE(Main().FStartEnabled);
+    EXPECT_FALSE(Main().StartEnabled());
     EXPECT_EQ(WorkingDirectoryEntries(), QStringList());
 }
 
@@ -101,16 +101,16 @@ TEST_F(FileActionTest, ShortFileIsAnIncorrectFile)
     truncated.resize(PackageTrailerOffset + 20);  // half of the trailer is missing
     RunFileAction(Main(), WritePackage(FFilesDir->path(), QStringLiteral("short.kvn"), truncated));
     EXPECT_EQ(Log(), (QStringList{QStringLiteral("> Hello, User ;)"), BadFile}));
-    EXPECT_FALSE(Main().FStartEnabled);
+    EXPECT_FALSE(Main().StartEnabled());
 }
 
 TEST_F(FileActionTest, CancelMakesStartUnavailable)
 {
     RunFileAction(Main(), Package(SampleContents()));
     const QStringList notes = Log();
-    ASSERT_TRUE(Main().FStartEnabled);
+    ASSERT_TRUE(Main().StartEnabled());
     RunFileAction(Main(), QString());
-    EXPECT_FALSE(Main().FStartEnabled);
+    EXPECT_FALSE(Main().StartEnabled());
     EXPECT_EQ(Log(), notes);
     EXPECT_EQ(LogColour(), Lime);
 }
@@ -122,7 +122,7 @@ TEST_F(FileActionTest, EmptyNotesLeaveAnEmptyYellowLog)
     RunFileAction(Main(), Package(contents));
     EXPECT_EQ(Log(), QStringList());
     EXPECT_EQ(LogColour(), Yellow);
-    EXPECT_TRUE(Main().FStartEnabled);
+    EXPECT_TRUE(Main().StartEnabled());
 }
 
 TEST_F(FileActionTest, NotesLineShowsUpToItsFirstNul)
@@ -140,7 +140,7 @@ TEST_F(FileActionTest, BannerThatIsNoBitmapKeepsThePreviousPicture)
     RunFileAction(Main(), Package(contents));
     EXPECT_EQ(Main().BannerPicture(), FCreationBanner);
     EXPECT_EQ(LogColour(), Yellow);
-    EXPECT_TRUE(Main().FStartEnabled);
+    EXPECT_TRUE(Main().StartEnabled());
     EXPECT_EQ(WorkingDirectoryEntries(), QStringList());
 }
 
@@ -151,7 +151,7 @@ TEST_F(FileActionTest, EmptyBannerDrawsNothing)
     RunFileAction(Main(), Package(contents));
     EXPECT_TRUE(Main().BannerPicture().isNull());
     EXPECT_TRUE(Main().imgBanner->pixmap().isNull());
-    EXPECT_TRUE(Main().FStartEnabled);
+    EXPECT_TRUE(Main().StartEnabled());
 }
 
 TEST_F(FileActionTest, SaveFileInBufferWritesTheRange)
@@ -202,7 +202,7 @@ TEST_F(FileActionTest, DialogLivesOnlyWhileShownAndKeepsItsFolder)
     });
     EXPECT_TRUE(shown);
     EXPECT_GT(watchersWhileShown, 0) << "the count sees no watcher at all";
-    EXPECT_TRUE(Main().FStartEnabled);
+    EXPECT_TRUE(Main().StartEnabled());
     EXPECT_TRUE(noDialog()) << "the dialog outlived its choice";
     EXPECT_EQ(InotifyDescriptors(), 0) << "a folder is still watched";
 

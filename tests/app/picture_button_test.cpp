@@ -62,9 +62,9 @@ void ExpectLooks(const TFormMain &w, Looks expected, const char *context)
     EXPECT_EQ(LookName(actual.File), LookName(expected.File)) << context << ": File";
     EXPECT_EQ(LookName(actual.Start), LookName(expected.Start)) << context << ": Start";
     EXPECT_EQ(LookName(actual.Exit), LookName(expected.Exit)) << context << ": Exit";
-    EXPECT_EQ(w.FFileHighlighted, expected.File == Look::Highlighted) << context;
-    EXPECT_EQ(w.FStartHighlighted, expected.Start == Look::Highlighted) << context;
-    EXPECT_EQ(w.FExitHighlighted, expected.Exit == Look::Highlighted) << context;
+    EXPECT_EQ(w.FileHighlighted(), expected.File == Look::Highlighted) << context;
+    EXPECT_EQ(w.StartHighlighted(), expected.Start == Look::Highlighted) << context;
+    EXPECT_EQ(w.ExitHighlighted(), expected.Exit == Look::Highlighted) << context;
 }
 
 struct HoverCase {
@@ -96,8 +96,8 @@ TEST_F(PictureButtonTest, HoverRules)
     ShowMainWindow();
     for (const auto &hover : cases) {
         Main().AllImgButtonsPassive();
-        Main().FStartEnabled = hover.StartEnabled;
-        Main().FIdle = hover.Idle;
+        Main().SetStartEnabledForTesting(hover.StartEnabled);
+        Main().SetIdleForTesting(hover.Idle);
         for (const QPoint &point : hover.Moves)
             MoveMouseTo(&Main(), point);
         ExpectLooks(Main(), hover.Expected, hover.Name);
@@ -133,9 +133,9 @@ TEST_P(PressButtonTest, AnyMouseButtonPressesStart)
     CreateWindows();
     ShowMainWindow();
     TFormMain &w = Main();
-    w.FStartEnabled = true;
-    w.SetAnswerTimeoutForTesting(50);  // no device: the update ends at "j" well before the tick
-    w.LogSetColour(QColor(255, 255, 0));
+    w.SetStartEnabledForTesting(true);
+    w.SetAnswerTimeoutForTesting(1);  // no device: the update ends at "j" well before the tick
+    w.SetLogColour(QColor(255, 255, 0));
     MoveMouseTo(&w, OnStart);
     ASSERT_TRUE(w.imgBut_Start_1->isVisible());
     ASSERT_EQ(WidgetAt(&w, OnStart), w.imgBut_Start_1);
@@ -144,10 +144,10 @@ TEST_P(PressButtonTest, AnyMouseButtonPressesStart)
     ExpectLooks(w, {Look::Passive, Look::Pressed, Look::Passive}, "after the press");
     EXPECT_TRUE(w.tmButInfo->isActive());
     EXPECT_EQ(StatusLogColour(w.memoNewInfo), QColor(0, 255, 0));  // the Start action ran
-    EXPECT_TRUE(w.FIdle);
-    EXPECT_TRUE(w.FCanClose);
+    EXPECT_TRUE(w.Idle());
+    EXPECT_TRUE(w.CanClose());
 
-    ASSERT_TRUE(WaitFor([&w] { return !w.tmButInfo->isActive(); }, 2000));
+    ASSERT_TRUE(WaitFor([&w] { return !w.tmButInfo->isActive(); }));
     ExpectLooks(w, {Look::Passive, Look::Passive, Look::Passive}, "after the tick");
     EXPECT_TRUE(w.isVisible());
 }
@@ -179,7 +179,7 @@ TEST_F(PictureButtonTest, PressedFileReturnsToPassiveWhileTheDialogIsOpen)
         hideDetails = dialog->testOption(QFileDialog::HideNameFilterDetails);
         filters = dialog->nameFilters();
         pressedWhileOpen = dialog->isVisible() && w.imgBut_File_2->isVisible();
-        passiveWhileOpen = WaitFor([&w] { return !w.imgBut_File_2->isVisible(); }, 2000) &&
+        passiveWhileOpen = WaitFor([&w] { return !w.imgBut_File_2->isVisible(); }) &&
                            dialog->isVisible();
         dialog->reject();
     });
@@ -191,7 +191,7 @@ TEST_F(PictureButtonTest, PressedFileReturnsToPassiveWhileTheDialogIsOpen)
     EXPECT_EQ(w.odGetFileName, nullptr) << "the dialog outlived its choice";
     EXPECT_TRUE(pressedWhileOpen);
     EXPECT_TRUE(passiveWhileOpen);
-    EXPECT_FALSE(w.FStartEnabled);
+    EXPECT_FALSE(w.StartEnabled());
 }
 
 TEST_F(PictureButtonTest, ExitClosesAtTheNextTick)
@@ -204,9 +204,9 @@ TEST_F(PictureButtonTest, ExitClosesAtTheNextTick)
     QElapsedTimer clock;
     clock.start();
     PressMouseAt(&w, OnExit, Qt::LeftButton);
-    EXPECT_TRUE(w.FExitRequested);
+    EXPECT_TRUE(w.ExitRequested());
     EXPECT_TRUE(w.isVisible());
-    ASSERT_TRUE(WaitFor([&w] { return !w.isVisible(); }, 3000));
+    ASSERT_TRUE(WaitFor([&w] { return !w.isVisible(); }));
     EXPECT_GE(clock.elapsed(), 250);
 }
 

@@ -34,7 +34,7 @@ TEST_F(ProgressTest, ClearShowsTheGreyBannerAndZeroPercent)
     Main().MyProgressBarStep();  // leftovers of an earlier run
     Main().MyProgressBarClear();
     EXPECT_EQ(Main().BannerPicture(), FGrey);
-    EXPECT_EQ(Main().FProgress, 0);
+    EXPECT_EQ(Main().Progress(), 0);
     EXPECT_EQ(Main().labProgressPercent->text(), QStringLiteral("0%"));
     EXPECT_TRUE(Main().labProgressPercent->isVisible());
 }
@@ -69,7 +69,7 @@ TEST_F(ProgressTest, HundredStepsCompleteTheBannerAndTheNextChangesNothing)
     EXPECT_EQ(label->geometry().right(), 504 + 22 - 1);
 
     Main().MyProgressBarStep();
-    EXPECT_EQ(Main().FProgress, 100);
+    EXPECT_EQ(Main().Progress(), 100);
     EXPECT_EQ(Main().BannerPicture(), FColour);
     EXPECT_EQ(Main().labProgressPercent->text(), QStringLiteral("100%"));
 }

@@ -39,13 +39,13 @@ TEST_F(StartUpTest, MainWindowAfterStartUp)
     EXPECT_EQ(window.BannerPicture().size(), QSize(400, 150));
     EXPECT_FALSE(window.labProgressPercent->isVisible());
 
-    EXPECT_TRUE(window.FIdle);
-    EXPECT_TRUE(window.FCanClose);
-    EXPECT_TRUE(window.FFileEnabled);
-    EXPECT_FALSE(window.FStartEnabled);
-    EXPECT_TRUE(window.FExitEnabled);
-    EXPECT_FALSE(window.FExitRequested);
-    EXPECT_FALSE(window.FWaitingAnswer);
+    EXPECT_TRUE(window.Idle());
+    EXPECT_TRUE(window.CanClose());
+    EXPECT_TRUE(window.FileEnabled());
+    EXPECT_FALSE(window.StartEnabled());
+    EXPECT_TRUE(window.ExitEnabled());
+    EXPECT_FALSE(window.ExitRequested());
+    EXPECT_FALSE(window.WaitingAnswer());
 
     EXPECT_FALSE(window.tmButInfo->isActive());
     EXPECT_EQ(window.tmButInfo->interval(), 300);
@@ -165,10 +165,10 @@ TEST_F(StartUpTest, CloseRefusedWhileAProcedureRuns)
 {
     CreateWindows();
     ShowMainWindow();
-    Main().FCanClose = false;
+    Main().SetCanCloseForTesting(false);
     EXPECT_FALSE(Main().close());
     EXPECT_TRUE(Main().isVisible());
-    Main().FCanClose = true;
+    Main().SetCanCloseForTesting(true);
     EXPECT_TRUE(Main().close());
     EXPECT_FALSE(Main().isVisible());
 }

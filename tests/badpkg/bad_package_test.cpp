@@ -405,7 +405,7 @@ protected:
         reference.Banner = BmpBytes(picture);
         RunFileAction(Main(), WritePackage(FFilesDir->path(), QStringLiteral("good.kvn"),
                                            BuildPackage(reference)));
-        ASSERT_TRUE(Main().FStartEnabled);
+        ASSERT_TRUE(Main().StartEnabled());
         ASSERT_EQ(Log(), (QStringList{"Reference notes", "second line"}));
         FEarlierBanner = Main().BannerPicture();
         ASSERT_EQ(FEarlierBanner, Rgb32(picture));
@@ -454,12 +454,12 @@ TEST_P(BadPackageTest, HasItsDefinedOutcome)
     case TLogOutcome::Incorrect:
         EXPECT_EQ(Log(), earlierLines + QStringList{BadFile});
         EXPECT_EQ(LogColour(), Lime);
-        EXPECT_FALSE(Main().FStartEnabled);
+        EXPECT_FALSE(Main().StartEnabled());
         break;
     case TLogOutcome::Notes:
         row.CheckNotes(Log());
         EXPECT_EQ(LogColour(), Yellow);
-        EXPECT_TRUE(Main().FStartEnabled);
+        EXPECT_TRUE(Main().StartEnabled());
         break;
     }
     switch (row.Banner) {

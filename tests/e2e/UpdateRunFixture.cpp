@@ -62,12 +62,12 @@ void UpdateRunTest::LoadPackage()
     static const std::vector<std::uint8_t> package = BuildPackage(SuiteContents());
     const QString path = WritePackage(FFilesDir->path(), QStringLiteral("update.kvn"), package);
     RunFileAction(Main(), path);
-    ASSERT_TRUE(Main().FStartEnabled) << "the package was not accepted";
+    ASSERT_TRUE(Main().StartEnabled()) << "the package was not accepted";
 }
 
 void UpdateRunTest::PressStart()
 {
-    ASSERT_TRUE(Main().FStartEnabled);
+    ASSERT_TRUE(Main().StartEnabled());
     MoveMouseTo(&Main(), OnStart);
     ASSERT_EQ(WidgetAt(&Main(), OnStart), static_cast<QWidget *>(Main().imgBut_Start_1));
     // The whole update runs inside the press handler.
@@ -151,7 +151,7 @@ void UpdateRunTest::ExpectNoFalseCompletion(const SimReport &report) const
 
 void UpdateRunTest::ExpectIdleAfterRun() const
 {
-    EXPECT_TRUE(FormMain->FIdle);
-    EXPECT_TRUE(FormMain->FCanClose);
+    EXPECT_TRUE(FormMain->Idle());
+    EXPECT_TRUE(FormMain->CanClose());
     EXPECT_EQ(StatusLogColour(FormMain->memoNewInfo), LogLime);
 }

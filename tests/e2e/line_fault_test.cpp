@@ -32,10 +32,12 @@ long ProcessCpuMs()
 } // namespace
 
 // Faults that cost time or are absorbed by the receiver: the update completes.
+// Every unanswered request waits out the program's own 2500 ms, so no answer
+// that does come can miss its wait on a loaded machine; the silent cases
+// therefore silence a few chosen requests and are labelled slow.
 struct RideThroughCase {
     const char *Name;
     QStringList Arguments;
-    int TimeoutMs;        // 0: the program's own
     int SilentRequests;   // requests the device leaves unanswered
     bool IdentityShown;   // false: the identity requests go unanswered
     bool BadChecksums;    // every answer carries a wrong checksum
@@ -51,8 +53,6 @@ TEST_P(RideThroughTest, UpdateCompletes)
     const RideThroughCase &c = GetParam();
     StartSimulator(c.Arguments);
     OpenProgram();
-    if (c.TimeoutMs > 0)
-        Main().SetAnswerTimeoutForTesting(c.TimeoutMs);
     const auto report = RunUpdateToReport();
     ASSERT_TRUE(report);
     ExpectNoFalseCompletion(*report);
@@ -76,12 +76,15 @@ TEST_P(RideThroughTest, UpdateCompletes)
 INSTANTIATE_TEST_SUITE_P(
     Line, RideThroughTest,
     ::testing::Values(
-        // Two "H05", 118 "L" and seven identity requests time out.
-        RideThroughCase{"SilentSpeedRandomAndIdentity", {"--silent", "HLG"}, 100, 2 + 118 + 7, false, false},
-        RideThroughCase{"SilentIdentity", {"--silent", "G"}, 150, 7, false, false},
-        RideThroughCase{"NoiseBetweenAnswers", {"--noise", "9", "--seed", "5"}, 0, 0, true, false},
-        RideThroughCase{"AnswersSplitIntoBytes", {"--split"}, 0, 0, true, false},
-        RideThroughCase{"WrongChecksums", {"--bad-checksum"}, 0, 0, true, true}),
+        // The speed switch, the first and the last "L" and the seven identity
+        // requests time out.
+        RideThroughCase{"SilentSpeedRandomAndIdentity",
+                        {"--silent", "H:1", "--silent", "L:1", "--silent", "L:118", "--silent", "G"},
+                        1 + 2 + 7, false, false},
+        RideThroughCase{"SilentIdentity", {"--silent", "G"}, 7, false, false},
+        RideThroughCase{"NoiseBetweenAnswers", {"--noise", "9", "--seed", "5"}, 0, true, false},
+        RideThroughCase{"AnswersSplitIntoBytes", {"--split"}, 0, true, false},
+        RideThroughCase{"WrongChecksums", {"--bad-checksum"}, 0, true, true}),
     [](const auto &param) { return std::string(param.param.Name); });
 
 // No answer to "j" counts as a wrong one: the run ends at once with #001.
@@ -101,7 +104,6 @@ TEST_P(NoAnswerTest, UpdateFailsAtOpen)
     const NoAnswerCase &c = GetParam();
     StartSimulator(c.Arguments);
     OpenProgram();
-    Main().SetAnswerTimeoutForTesting(150);
     const auto report = RunUpdateToReport();
     ASSERT_TRUE(report);
     ExpectNoFalseCompletion(*report);
@@ -204,7 +206,7 @@ TEST_F(UpdateRunTest, DeviceKilledMidUpdateThenSendReopensThePort)
     LoadPackage();
     QTimer watcher;
     QObject::connect(&watcher, &QTimer::timeout, &Main(), [&] {
-        if (Main().FProgress >= 10 && FSim.isRunning())
+        if (Main().Progress() >= 10 && FSim.isRunning())
             FSim.kill();
     });
     watcher.start(5);

@@ -2,6 +2,7 @@
 // A component on a pseudo-terminal, with a handler that records every chunk.
 
 #include "tests/support/PtyLine.h"
+#include "tests/support/TestDeadline.h"
 #include "serial/Ucomm.h"
 
 #include <QTest>
@@ -47,7 +48,7 @@ protected:
         return all;
     }
 
-    bool WaitForReceived(std::size_t count, int milliseconds = 5000)
+    bool WaitForReceived(std::size_t count, int milliseconds = MustHappenWithinMs)
     {
         return QTest::qWaitFor([&] { return Received().size() >= count; }, milliseconds);
     }

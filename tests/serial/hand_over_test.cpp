@@ -12,9 +12,6 @@
 
 namespace {
 
-using namespace std::chrono_literals;
-
-constexpr auto ThreadAhead = 5s;  // the thread reads a byte already queued
 
 // Stands for the main window: records the notifications a handler posts.
 class TNotified : public QObject {
@@ -49,7 +46,7 @@ protected:
             if (Chunks.size() != 1)
                 return;
             ASSERT_TRUE(Line.Write({0xB1}));
-            ASSERT_TRUE(Comm->ReceiveThread().WaitForChunksInFlight(2, ThreadAhead));
+            ASSERT_TRUE(Comm->ReceiveThread().WaitForChunksInFlight(2, MustHappenWithin));
             then();
         };
     }
@@ -97,7 +94,7 @@ TEST_F(HandOverTest, TheHangUpComesAfterTheChunksReadBeforeIt)
         Line.CloseMaster();  // the device is unplugged behind the chunk read ahead
     });
     ASSERT_TRUE(Line.Write({0xA1}));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return Comm->HungUp(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Comm->HungUp(); }, MustHappenWithinMs));
     QCoreApplication::sendPostedEvents();
     EXPECT_EQ(Log, (std::vector<std::string>{"chunk 1", "note 1", "chunk 2", "hang-up"}));
     EXPECT_EQ(Received(), (std::vector<std::uint8_t>{0xA1, 0xB1}));

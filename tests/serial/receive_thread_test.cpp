@@ -73,14 +73,14 @@ TEST_P(DestroyWhileReceivingTest, ReturnsPromptly)
     const bool guiServes = GetParam();
     ASSERT_TRUE(Reopen(cbr115200));
     TLineHammer hammer(Line.Master());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return Chunks.size() >= 20; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Chunks.size() >= 20; }, MustHappenWithinMs));
     if (!guiServes) {
         // No event is processed from here: the thread sits in its hand-over,
         // and the line fills up behind it.
-        ASSERT_TRUE(hammer.WaitUntilStalled(5s));
+        ASSERT_TRUE(hammer.WaitUntilStalled(MustHappenWithin));
     }
 
-    TWatchdog watchdog(10s, "destroying the component while bytes arrive");
+    TWatchdog watchdog(60s, "destroying the component while bytes arrive");
     const auto start = std::chrono::steady_clock::now();
     Comm.reset();
     EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
@@ -104,14 +104,14 @@ TEST_F(ReceiveThreadTest, NoChunkAfterCloseReturned)
         closed = false;
         ASSERT_TRUE(Reopen(cbr115200));
         const std::size_t seen = Chunks.size();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return Chunks.size() > seen + 2; }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return Chunks.size() > seen + 2; }, MustHappenWithinMs));
         // Every other round the close meets a hand-over that is surely
         // pending: no event is served until the line fills behind it.
         if (round % 2 == 1) {
-            ASSERT_TRUE(hammer.WaitUntilStalled(5s));
+            ASSERT_TRUE(hammer.WaitUntilStalled(MustHappenWithin));
         }
         {
-            TWatchdog watchdog(10s, "closing the port while bytes arrive");
+            TWatchdog watchdog(60s, "closing the port while bytes arrive");
             Comm->SetActive(false);
         }
         closed = true;

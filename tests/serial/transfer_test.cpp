@@ -119,7 +119,7 @@ TEST_F(TransferTest, ABurstArrivesWholeInChunksThatFitTheBuffer)
     // The device sends from its own thread while this one serves the chunks.
     bool sent = false;
     std::thread device([&] { sent = Line.Write(burst); });
-    const bool complete = WaitForReceived(burst.size(), 10000);
+    const bool complete = WaitForReceived(burst.size());
     device.join();
     ASSERT_TRUE(sent);
     ASSERT_TRUE(complete);
@@ -142,14 +142,14 @@ TEST_F(TransferTest, NestedEventLoopsDeliverChunks)
     QDialog dialog;
     AfterChunk = [&] { dialog.accept(); };
     QTimer::singleShot(0, &dialog, [this] { ASSERT_TRUE(Line.Write({0x5A})); });
-    QTimer::singleShot(5000, &dialog, &QDialog::reject);
+    QTimer::singleShot(MustHappenWithinMs, &dialog, &QDialog::reject);
     EXPECT_EQ(dialog.exec(), QDialog::Accepted);
 
     // A wait for more events, as the answer wait of the command exchange does.
     QEventLoop loop;
     bool timedOut = false;
     AfterChunk = [&] { loop.quit(); };
-    QTimer::singleShot(5000, &loop, [&] { timedOut = true; loop.quit(); });
+    QTimer::singleShot(MustHappenWithinMs, &loop, [&] { timedOut = true; loop.quit(); });
     ASSERT_TRUE(Line.Write({0x5B}));
     loop.exec();
     EXPECT_FALSE(timedOut);

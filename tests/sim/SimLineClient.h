@@ -3,6 +3,7 @@
 // requests as the terminal does and reads answers back through the receiver.
 
 #include "AnswerDecoding.h"
+#include "tests/support/TestDeadline.h"
 
 #include <memory>
 #include <optional>
@@ -24,9 +25,9 @@ public:
     bool WriteRaw(const std::string &bytes);
 
     // The next complete packet, waiting at most `timeoutMs` for it.
-    std::optional<DecodedAnswer> ReadAnswer(int timeoutMs = 5000);
+    std::optional<DecodedAnswer> ReadAnswer(int timeoutMs = MustHappenWithinMs);
     // Waits until the line reports a hang-up; false when none comes in time.
-    bool WaitForHangup(int timeoutMs = 5000);
+    bool WaitForHangup(int timeoutMs = MustHappenWithinMs);
 
 private:
     int m_fd = -1;

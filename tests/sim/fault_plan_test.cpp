@@ -57,6 +57,17 @@ TEST(FaultPlan, SilentLettersOrAll)
     FaultSettings all;
     ASSERT_TRUE(ParseSilentSet("all", all));
     EXPECT_TRUE(Decide(FaultPlan(all), "j")[0].Silent);
+
+    // "L:2" silences the second "L" alone; letters and requests combine.
+    FaultSettings counted;
+    ASSERT_TRUE(ParseSilentSet("L:2", counted));
+    ASSERT_TRUE(ParseSilentSet("G", counted));
+    const auto c = Decide(FaultPlan(counted), "LNLLG");
+    EXPECT_FALSE(c[0].Silent);
+    EXPECT_FALSE(c[1].Silent);
+    EXPECT_TRUE(c[2].Silent);
+    EXPECT_FALSE(c[3].Silent);
+    EXPECT_TRUE(c[4].Silent);
 }
 
 TEST(FaultPlan, MalformedTextsAreRefused)
@@ -67,7 +78,9 @@ TEST(FaultPlan, MalformedTextsAreRefused)
     for (const char *text : {"N:10", "N:10:", "N:10:0", "N:x:10", "N:1:99999999"})
         EXPECT_FALSE(ParseLateFault(text)) << text;
     FaultSettings settings;
-    EXPECT_FALSE(ParseSilentSet("", settings));
+    for (const char *text : {"", "L:", "L:0", ":2", "LL:2"})
+        EXPECT_FALSE(ParseSilentSet(text, settings)) << text;
+    EXPECT_TRUE(settings.Silent.empty() && settings.SilentAt.empty());
 }
 
 } // namespace

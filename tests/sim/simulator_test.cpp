@@ -147,6 +147,24 @@ TEST_F(Simulator, SilentCommandsGetNoAnswer)
     EXPECT_EQ(report->commands, QStringList({"H05", "L0102", "j"}));
 }
 
+TEST_F(Simulator, SilentAtTheKthRequestOnly)
+{
+    Start({"--silent", "L:2", "--silent", "H:1"});
+    line->Send("9049H05");
+    line->Send("9049L0102");
+    line->Send("9049L0304");
+    // The answers come in order: the first "L", then "j"; the first "H05" and
+    // the second "L" get none, the second "H05" is answered again.
+    const auto first = line->ReadAnswer();
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->Command, 'L');
+    EXPECT_EQ(Exchange("j"), "0");
+    EXPECT_EQ(Exchange("H05"), "0");
+    const auto report = sim.stop();
+    ASSERT_TRUE(report);
+    EXPECT_EQ(report->commands, QStringList({"H05", "L0102", "L0304", "j", "H05"}));
+}
+
 TEST_F(Simulator, WrongAnswerAtTheKthRequest)
 {
     Start({"--wrong", "N:2", "--wrong", "k:1"});
@@ -200,7 +218,8 @@ TEST_F(Simulator, SplitAnswersStillDecode)
 
 TEST_F(Simulator, LateAnswerComesAfterLaterRequestsAreAnswered)
 {
-    Start({"--late", "N:1:300"});
+    // Late by far more than a loaded machine can delay the "j" behind it.
+    Start({"--late", "N:1:3000"});
     line->Send("9049N" + Block1);
     EXPECT_EQ(Exchange("j"), "0");
     const auto late = line->ReadAnswer();

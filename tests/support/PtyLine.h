@@ -2,6 +2,8 @@
 // A pseudo-terminal standing in for a COM line: the component opens the
 // slave through KORVANA_COMn, the test keeps the master and plays the device.
 
+#include "tests/support/TestDeadline.h"
+
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -24,10 +26,10 @@ public:
 
     // Writes all bytes, waiting for room; false when the deadline passes first.
     bool Write(const std::vector<std::uint8_t> &bytes,
-               std::chrono::milliseconds deadline = std::chrono::seconds(5));
+               std::chrono::milliseconds deadline = MustHappenWithin);
     // Reads until count bytes have come or the deadline passes.
     std::vector<std::uint8_t> Read(std::size_t count,
-                                   std::chrono::milliseconds deadline = std::chrono::seconds(5));
+                                   std::chrono::milliseconds deadline = MustHappenWithin);
     // Whatever is waiting right now.
     std::vector<std::uint8_t> Pending();
 

@@ -5,6 +5,7 @@
 #include "protocol/LPACKET.h"
 #include "serial/UIO.h"
 #include "tests/support/HexBytes.h"
+#include "tests/support/TestDeadline.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -39,7 +40,7 @@ public:
 // Processes events until the condition holds or the deadline passes; sleeps
 // in the event loop, woken by events or by the deadline's timer.
 template <typename Condition>
-bool WaitUntil(Condition condition, int deadlineMs = 5000)
+bool WaitUntil(Condition condition, int deadlineMs = MustHappenWithinMs)
 {
     const QDeadlineTimer deadline(deadlineMs);
     QTimer wake;

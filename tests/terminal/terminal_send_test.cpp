@@ -72,7 +72,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(TerminalSendTest, SendClearsLastPacketAndTheReceiveFields)
 {
     LastPacket.HexText = "96-0901-48-C0-0500";
-    LastPacket.CharText = "x";
+    LastPacket.CharText = std::string(1, 'x');  // moved in: gcc 12 at -O3 warns falsely (-Wrestrict) on = "x"
     LastPacket.Bytes[1] = 0x96;
     Form->e_Receive->setText(QStringLiteral("4142"));
     Send("9049j");

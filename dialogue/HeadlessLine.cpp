@@ -1,0 +1,186 @@
+#include "dialogue/HeadlessLine.h"
+
+#include "protocol/HexFifo.h"
+
+#include <cerrno>
+
+namespace {
+
+// As the serial component's: a write the line does not take in this time is cut short.
+constexpr std::chrono::milliseconds WriteTimeout{2000};
+// A chunk as the receive thread reads one: at most 16 KiB.
+constexpr std::size_t ChunkSize = 16384;
+
+} // namespace
+
+THeadlessLine::THeadlessLine()
+    : FExchange(FRecords.Line(), *this), FWake(WakeCreate()), FChunk(ChunkSize)
+{
+}
+
+THeadlessLine::~THeadlessLine()
+{
+    Release();
+    WakeDestroy(FWake);
+}
+
+void THeadlessLine::Record(TPortError error, int systemError)
+{
+    if (error != TPortError::None)
+        FLastError = {error, systemError};
+}
+
+bool THeadlessLine::Open(const std::string &device, std::uint32_t bitsPerSecond)
+{
+    Release();
+    FHungUp = false;
+    if (FWake < 0) {
+        FLastError = {TPortError::Other, 0};  // Stop could not end a wait
+        return false;
+    }
+    // "COMn" names the device the window would open; anything else is a path.
+    const std::string mapped = PortDevicePath(device);
+    int handle = -1;
+    errno = 0;
+    const TPortError opened = PortOpenDevice(mapped.empty() ? device : mapped, handle);
+    if (opened != TPortError::None) {
+        FLastError = {opened, errno};
+        return false;
+    }
+    FHandle = handle;
+    FLastError = {};
+    (void)PortSaveLine(FHandle, FFoundAtOpen);
+
+    // As the serial component: a setting the line refuses is recorded, not fatal.
+    errno = 0;
+    Record(PortPrepareLine(FHandle), errno);
+    errno = 0;
+    Record(PortReadLineSettings(FHandle, FConfig), errno);
+    SetDeviceFrame(FConfig, bitsPerSecond);
+    errno = 0;
+    Record(PortApplyLineSettings(FHandle, FConfig), errno);
+    return true;
+}
+
+void THeadlessLine::Release()
+{
+    if (FHandle <= 0)
+        return;
+    PortRelease(FHandle, FFoundAtOpen);
+    FFoundAtOpen = TSavedLine{};
+    FHandle = -1;
+}
+
+void THeadlessLine::SetAddress(std::uint16_t address)
+{
+    FAddress = WordToHex(address);
+}
+
+void THeadlessLine::SetLineSpeed(std::uint32_t bitsPerSecond)
+{
+    if (!IsOpen())
+        return;
+    errno = 0;
+    Record(PortReadLineSettings(FHandle, FConfig), errno);
+    SetDeviceFrame(FConfig, bitsPerSecond);
+    errno = 0;
+    Record(PortApplyLineSettings(FHandle, FConfig), errno);
+}
+
+std::string THeadlessLine::Exchange(const std::string &command)
+{
+    if (FStopped.load())
+        throw TLineStopped();
+    std::string answer = FExchange.SendCommand(command, FAnswerShown, 1);
+    if (FStopped.load())
+        throw TLineStopped();
+    return answer;
+}
+
+void THeadlessLine::Stop()
+{
+    FStopped.store(true);
+    WakeSignal(FWake);
+}
+
+// The terminal's send: the last packet emptied, the request framed in this
+// line's send record and handed to the driver.
+void THeadlessLine::SendLine(const std::string &commandLine)
+{
+    TPacketLine line = FRecords.Line();
+    line.ClearLastPacket();
+    if (commandLine.empty() || !IsOpen() || FHungUp || FStopped.load())
+        return;
+    const std::string frame = line.FramedRequest(commandLine, FCommutator);
+    std::size_t written = 0;
+    errno = 0;
+    Record(PortWrite(FHandle, frame.data(), frame.size(), written, WriteTimeout), errno);
+}
+
+void THeadlessLine::StartAnswerTimer(int milliseconds)
+{
+    FDeadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    FTimerRunning = true;
+}
+
+// One round of the wait: blocks on the port and the stop wake-up until the
+// deadline, then handles what ended the block. A lost line is not watched
+// any more (it would report its hang-up again at once), so its waits run to
+// the deadline.
+void THeadlessLine::WaitForEvents()
+{
+    // Also on a line that never falls silent, the timer runs out in time.
+    if (std::chrono::steady_clock::now() >= FDeadline) {
+        FExchange.TimerTick();
+        return;
+    }
+    const bool watchLine = IsOpen() && !FHungUp;
+    const TLineWait wait = PortWaitLineUntil(watchLine ? FHandle : -1, FWake, FDeadline);
+    if (wait.Error != TPortError::None) {
+        // The wait itself failed; nothing would end the next one either.
+        Record(wait.Error, 0);
+        LineLost();
+        return;
+    }
+    if (wait.Woken && FStopped.load()) {
+        StopAnswerTimer();
+        return;
+    }
+    if (wait.TimedOut) {
+        FExchange.TimerTick();
+        return;
+    }
+    if (wait.Readable || wait.HungUp)
+        ReadChunk(wait.HungUp);
+}
+
+void THeadlessLine::ReadChunk(bool hungUp)
+{
+    std::size_t got = 0;
+    errno = 0;
+    const TPortError error = PortRead(FHandle, FChunk.data(), FChunk.size(), got);
+    if (error != TPortError::None && error != TPortError::WouldBlock) {
+        Record(error, errno);
+        LineLost();
+        return;
+    }
+    if (got == 0) {
+        if (hungUp)
+            LineLost();
+        return;
+    }
+    // The receive path of the window's terminal; its notification is
+    // handled before the next chunk is read.
+    const TChunkReceipt receipt =
+        FRecords.Line().ReceiveChunk(FChunk.data(), static_cast<std::uint32_t>(got));
+    if (receipt.Answer)
+        FExchange.AnswerNotified(receipt.Command);
+}
+
+void THeadlessLine::LineLost()
+{
+    if (FHungUp)
+        return;
+    FHungUp = true;
+    FExchange.LineLost();
+}

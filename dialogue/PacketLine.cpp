@@ -1,0 +1,71 @@
+#include "dialogue/PacketLine.h"
+
+#include "protocol/CommandLine.h"
+#include "protocol/HexFifo.h"
+
+namespace {
+
+// A chunk of a receive thread is at most 16 KiB; anything this large is not one.
+constexpr std::uint32_t ChunkLimit = 65535;
+
+// Packet byte 4 is the command byte.
+constexpr int CommandByte = 4;
+
+} // namespace
+
+TPacketLine::TPacketLine() : TPacketLine(SendPacket, RxPacket, ::LastPacket) {}
+
+TPacketLine::TPacketLine(TLPacket &send, TLPacket &receive, TLPacket &last)
+    : FSend(&send), FReceive(&receive), FLast(&last)
+{
+}
+
+void TPacketLine::ClearLastPacket()
+{
+    ClearPacket(*FLast);
+}
+
+std::string TPacketLine::FramedRequest(std::string_view commandLine, bool commutator)
+{
+    return ::FramedRequest(*FSend, commandLine, commutator);
+}
+
+TChunkReceipt TPacketLine::ReceiveChunk(const std::uint8_t *buffer, std::uint32_t count)
+{
+    TChunkReceipt receipt;
+    if (count == 0 || count >= ChunkLimit || buffer == nullptr)
+        return receipt;
+    receipt.Taken = true;
+
+    // One room test for the chunk; single bytes that do not fit are dropped by the push.
+    TByteFifo &fifo = FReceive->Fifo;
+    if (FifoHasRoom(fifo)) {
+        receipt.Stored = true;
+        for (std::uint32_t i = 0; i < count; ++i)
+            FifoPush(fifo, buffer[i]);
+    }
+    receipt.Queued = FifoCount(fifo);
+
+    // One call completes at most one packet; a second one finishes a packet
+    // that follows in the same chunk. Bytes behind it wait for the next chunk.
+    AssemblePacket(*FReceive);
+    AssemblePacket(*FReceive);
+    if (!FReceive->PacketReady)
+        return receipt;
+
+    FReceive->PacketReady = false;
+    CopyReceivedPacket(*FReceive, *FLast);
+    receipt.PacketReady = true;
+    receipt.Answer = FLast->IsAnswer;
+    receipt.Command = FLast->Bytes[CommandByte];
+    return receipt;
+}
+
+TOwnPacketRecords::TOwnPacketRecords()
+    : FSend(std::make_unique<TLPacket>()), FReceive(std::make_unique<TLPacket>()),
+      FLast(std::make_unique<TLPacket>())
+{
+    ResetPacketRecord(*FSend);
+    ResetPacketRecord(*FReceive);
+    ResetPacketRecord(*FLast);
+}

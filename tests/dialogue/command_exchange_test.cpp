@@ -1,0 +1,302 @@
+// The command exchange core against a scripted host: the working storage at
+// each step, the answer cut, the timeout, late answers, the line lost and
+// answers that come in pieces.
+
+#include "tests/dialogue/FakeExchangeHost.h"
+
+#include "protocol/WireFormat.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Events = std::vector<TLineEvent>;
+
+// The device answers every line with one answer packet carrying data.
+std::function<Events(const std::string &)> AnswersWith(const std::string &data, std::uint8_t command = 'H')
+{
+    return [data, command](const std::string &) { return Events{ChunkEvent(AnswerPacket(command, data))}; };
+}
+
+TEST(CommandExchangeCore, AnswerRunsThroughTheStorageInOrder)
+{
+    TFakeExchangeHost host;
+    host.Device = AnswersWith("0");
+    EXPECT_EQ(host.Send("H05"), "0");
+
+    // The placeholders are in place and the timer runs before the line goes out.
+    ASSERT_EQ(host.Sent, std::vector<std::string>{"9049H05"});
+    EXPECT_EQ(host.AnswerAtSend[0], "???");
+    EXPECT_EQ(host.HexAtSend[0], "TOD:???");
+    EXPECT_EQ(host.CharAtSend[0], "TOA:???");
+    EXPECT_EQ(host.Calls, (std::vector<std::string>{"start 2500", "send 9049H05", "wait", "stop", "ended"}));
+    EXPECT_EQ(host.Frames[0], std::string("\x00\x65\x90\x49\x48\xC0\x85\xFF", 8));
+
+    // The storage holds the answer's renderings, the answer edit its first character.
+    const TLPacket &last = host.Exchange.Line().LastPacket();
+    EXPECT_EQ(host.Hex.Text(), last.HexText);
+    EXPECT_EQ(host.Char.Text(), last.CharText.substr(0, last.CharText.find('\0')));
+    EXPECT_EQ(host.Answer.Text(), "0");
+    EXPECT_FALSE(host.Exchange.WaitingAnswer());
+}
+
+TEST(CommandExchangeCore, AnswerTextIsCutFromTheCharacterRendering)
+{
+    const struct {
+        const char *Name;
+        std::string Wire;
+        std::string Answer;
+        int Shown;
+        std::string AnswerShown;
+    } cases[] = {
+        {"one character, mask byte 0", AnswerPacket('G', "0"), "0", 1, "0"},
+        {"sixteen characters", AnswerPacket('G', "ABCDEFGHIJKLMNOP"), "ABCDEFGHIJKLMNOP", 1, "A"},
+        {"more shown", AnswerPacket('G', "ABCDEFGHIJKLMNOP"), "ABCDEFGHIJKLMNOP", 3, "ABC"},
+        {"none shown", AnswerPacket('G', "AB"), "AB", 0, ""},
+        {"a negative count shows none", AnswerPacket('G', "AB"), "AB", -2, ""},
+        {"high bit sets the mask byte", AnswerPacket('G', "a\xC1z"), std::string("a\xC1z") + '\x02', 1, "a"},
+        {"NUL first", AnswerPacket('G', std::string("\0AB", 3)), "", 1, ""},
+        {"NUL further on", AnswerPacket('G', std::string("AB\0CD", 5)), "AB", 1, "A"},
+        {"short packet: no data", DevicePacket(0x0901, 'j', ""), "", 1, ""},
+    };
+    for (const auto &c : cases) {
+        TFakeExchangeHost host;
+        host.Device = [&c](const std::string &) { return Events{ChunkEvent(c.Wire)}; };
+        EXPECT_EQ(host.Send("G07", c.Shown), c.Answer) << c.Name;
+        EXPECT_EQ(host.Answer.Text(), c.AnswerShown) << c.Name;
+    }
+}
+
+TEST(CommandExchangeCore, CommandLineIsTheAddressFollowedByTheCommand)
+{
+    const struct {
+        std::string Address;
+        std::string Command;
+        std::string Line;
+    } cases[] = {
+        {"9049", "j", "9049j"},
+        {"904912", "j", "9049j"},  // four characters at most
+        {"90", "j", "90j"},
+        {"", "H05", "H05"},
+        {"9049", std::string("L12\0" "34", 6), "9049L12"},  // a NUL ends the line
+    };
+    for (const auto &c : cases) {
+        TFakeExchangeHost host;
+        host.Address = c.Address;
+        host.Send(c.Command);
+        EXPECT_EQ(host.Sent, std::vector<std::string>{c.Line}) << c.Address;
+    }
+}
+
+TEST(CommandExchangeCore, NoAnswerLeavesThePlaceholders)
+{
+    TFakeExchangeHost host;
+    EXPECT_EQ(host.Send("j"), "??");
+    EXPECT_EQ(host.Answer.Text(), "?");
+    EXPECT_EQ(host.Hex.Text(), "TOD:???");
+    EXPECT_EQ(host.Char.Text(), "TOA:???");
+    EXPECT_TRUE(host.Exchange.WaitingAnswer());  // until the next request
+    EXPECT_FALSE(host.AnswerTimerRunning());
+}
+
+TEST(CommandExchangeCore, TimeoutIsTheExchangesOwn)
+{
+    TFakeExchangeHost host;
+    host.Exchange.SetAnswerTimeoutMs(150);
+    host.Send("j");
+    EXPECT_EQ(host.Calls.front(), "start 150");
+}
+
+TEST(CommandExchangeCore, WhatEndsAWait)
+{
+    const struct {
+        const char *Name;
+        Events During;
+        std::string Answer;
+        std::size_t Waits;
+    } cases[] = {
+        {"the answer", {ChunkEvent(AnswerPacket('H', "0"))}, "0", 1},
+        {"the timer tick", {TickEvent(), ChunkEvent(AnswerPacket('H', "0"))}, "??", 1},
+        {"the line lost", {LostEvent(), ChunkEvent(AnswerPacket('H', "0"))}, "??", 1},
+        // A packet from an address that does not answer is no answer.
+        {"a packet from elsewhere", {ChunkEvent(DevicePacket(0x9049, 'H', "0"))}, "??", 2},
+        {"an empty chunk", {ChunkEvent(""), ChunkEvent(AnswerPacket('H', "1"))}, "1", 2},
+        {"noise first", {ChunkEvent("\x11\x22\x33"), ChunkEvent(AnswerPacket('H', "2"))}, "2", 2},
+    };
+    for (const auto &c : cases) {
+        TFakeExchangeHost host;
+        host.Device = [&c](const std::string &) { return c.During; };
+        EXPECT_EQ(host.Send("H05"), c.Answer) << c.Name;
+        EXPECT_EQ(host.Waits, c.Waits) << c.Name;
+    }
+}
+
+// An answer arrives in pieces of every size: the same answer every time.
+TEST(CommandExchangeCore, AnswerInPiecesOfEverySize)
+{
+    const std::string wire = AnswerPacket('G', "ABCDEFGHIJKLMNOP");
+    for (std::size_t piece = 1; piece <= wire.size(); ++piece) {
+        TFakeExchangeHost host;
+        host.Device = [&](const std::string &) {
+            Events events;
+            for (std::size_t at = 0; at < wire.size(); at += piece)
+                events.push_back(ChunkEvent(wire.substr(at, piece)));
+            return events;
+        };
+        EXPECT_EQ(host.Send("G01"), "ABCDEFGHIJKLMNOP") << "pieces of " << piece;
+        EXPECT_EQ(host.Waits, (wire.size() + piece - 1) / piece) << "pieces of " << piece;
+    }
+}
+
+// Pieces cut at random places, several exchanges in a row on one line.
+TEST(CommandExchangeCore, ExchangesInARowWithRandomCuts)
+{
+    const unsigned seed = std::random_device{}();
+    std::mt19937 random(seed);
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    TFakeExchangeHost host;
+    int n = 0;
+    host.Device = [&](const std::string &) {
+        const std::string wire = AnswerPacket('N', std::to_string(n));
+        Events events;
+        for (std::size_t at = 0; at < wire.size();) {
+            const std::size_t piece = 1 + random() % 5;
+            events.push_back(ChunkEvent(wire.substr(at, piece)));
+            at += piece;
+        }
+        return events;
+    };
+    for (n = 0; n < 200; ++n)
+        ASSERT_EQ(host.Send("N00"), std::to_string(n));
+}
+
+// Two packets in one chunk: the receiver completes the second as well, and
+// the last packet is the second.
+TEST(CommandExchangeCore, TwoAnswersInOneChunkLeaveTheSecond)
+{
+    TFakeExchangeHost host;
+    host.Device = [](const std::string &) {
+        return Events{ChunkEvent(AnswerPacket('H', "1") + AnswerPacket('H', "2"))};
+    };
+    EXPECT_EQ(host.Send("H05"), "2");
+}
+
+// Outside an update, a late answer ends the next wait with its renderings.
+TEST(CommandExchangeCore, LateAnswerOutsideAnUpdateEndsTheNextWait)
+{
+    TFakeExchangeHost host;
+    int sent = 0;
+    host.Device = [&](const std::string &) {
+        ++sent;
+        if (sent == 1)
+            return Events{TickEvent()};
+        return Events{ChunkEvent(AnswerPacket('G', "late")), ChunkEvent(AnswerPacket('G', "mine"))};
+    };
+    EXPECT_EQ(host.Send("G01"), "??");
+    EXPECT_EQ(host.Send("G02"), "late");
+    EXPECT_EQ(host.Exchange.LateAnswers().LateAnswers(), 0u);
+}
+
+// In an update whose device repeats its letters, an answer of a request
+// that timed out is counted and ends no wait; the storage keeps the placeholders.
+TEST(CommandExchangeCore, LateAnswerInAnUpdateIsCountedAndSkipped)
+{
+    TFakeExchangeHost host;
+    host.Device = [&](const std::string &line) {
+        switch (line[4]) {
+        case 'j': return Events{ChunkEvent(AnswerPacket('j', "0"))};
+        case 'I': return Events{ChunkEvent(AnswerPacket('I', "0"))};
+        case 'H': return Events{TickEvent()};  // "H05" times out ...
+        default:  // ... and its answer comes during the wait of "G07", before the key
+            return Events{ChunkEvent(AnswerPacket('H', "0")), ChunkEvent(AnswerPacket('G', "KEY"))};
+        }
+    };
+    host.Exchange.BeginRun();
+    EXPECT_EQ(host.Send("j"), "0");
+    EXPECT_EQ(host.Send("I01020304"), "0");
+    EXPECT_EQ(host.Send("H05"), "??");
+    const std::size_t waitsBefore = host.Waits;
+    EXPECT_EQ(host.Send("G07"), "KEY");
+    EXPECT_EQ(host.Waits - waitsBefore, 2u);  // the late answer did not end the wait
+    EXPECT_EQ(host.Exchange.LateAnswers().LateAnswers(), 1u);
+    EXPECT_TRUE(host.Exchange.LateAnswers().Holds());
+    host.Exchange.EndRun();
+    EXPECT_FALSE(host.Exchange.LateAnswers().Holds());
+}
+
+// The late answer alone during a wait: the wait runs into its timeout with
+// the placeholders untouched.
+TEST(CommandExchangeCore, LateAnswerAloneLeavesThePlaceholders)
+{
+    TFakeExchangeHost host;
+    host.Device = [&](const std::string &line) {
+        switch (line[4]) {
+        case 'j': return Events{ChunkEvent(AnswerPacket('j', "0"))};
+        case 'I': return Events{ChunkEvent(AnswerPacket('I', "0"))};
+        case 'H': return Events{TickEvent()};
+        default: return Events{ChunkEvent(AnswerPacket('H', "0"))};  // late, for "H05"
+        }
+    };
+    host.Exchange.BeginRun();
+    host.Send("j");
+    host.Send("I01020304");
+    host.Send("H05");
+    EXPECT_EQ(host.Send("G07"), "??");
+    EXPECT_EQ(host.Hex.Text(), "TOD:???");
+    EXPECT_EQ(host.Char.Text(), "TOA:???");
+    EXPECT_EQ(host.Exchange.LateAnswers().LateAnswers(), 1u);
+}
+
+// The receive path of one chunk, as the terminal and the headless line take it.
+TEST(PacketLineReceive, ChunkReceipts)
+{
+    TOwnPacketRecords records;
+    TPacketLine line = records.Line();
+    const std::string answer = AnswerPacket('H', "0");
+    const auto *bytes = reinterpret_cast<const std::uint8_t *>(answer.data());
+
+    EXPECT_FALSE(line.ReceiveChunk(bytes, 0).Taken);
+    EXPECT_FALSE(line.ReceiveChunk(nullptr, 5).Taken);
+    EXPECT_FALSE(line.ReceiveChunk(bytes, 65535).Taken);  // never a chunk, whatever it holds
+
+    const TChunkReceipt first = line.ReceiveChunk(bytes, 3);
+    EXPECT_TRUE(first.Taken && first.Stored);
+    EXPECT_EQ(first.Queued, 3);
+    EXPECT_FALSE(first.PacketReady);
+
+    const auto rest = static_cast<std::uint32_t>(answer.size() - 3);
+    const TChunkReceipt second = line.ReceiveChunk(bytes + 3, rest);
+    EXPECT_TRUE(second.PacketReady);
+    EXPECT_TRUE(second.Answer);
+    EXPECT_EQ(second.Command, 'H');
+    EXPECT_EQ(line.LastPacket().CharText.substr(5, 1), "0");
+
+    const std::string other = DevicePacket(0x1234, 'H', "0");
+    const TChunkReceipt elsewhere = line.ReceiveChunk(reinterpret_cast<const std::uint8_t *>(other.data()),
+                                                      static_cast<std::uint32_t>(other.size()));
+    EXPECT_TRUE(elsewhere.PacketReady);  // copied into the last packet all the same
+    EXPECT_FALSE(elsewhere.Answer);
+
+    line.ClearLastPacket();
+    EXPECT_TRUE(line.LastPacket().CharText.empty());
+}
+
+// The program's line and its copies work on the three global records.
+TEST(PacketLineReceive, ProgramLineIsTheGlobalRecords)
+{
+    ResetPacketRecord(RxPacket);
+    ResetPacketRecord(LastPacket);
+    TPacketLine line;
+    const std::string answer = AnswerPacket('H', "7");
+    line.ReceiveChunk(reinterpret_cast<const std::uint8_t *>(answer.data()),
+                      static_cast<std::uint32_t>(answer.size()));
+    EXPECT_EQ(&line.LastPacket(), &LastPacket);
+    EXPECT_EQ(LastPacket.CharText.substr(5, 1), "7");
+    EXPECT_EQ(TPacketLine().ReceiveBuffer(), RxPacket.Fifo.Buffer);
+}
+
+} // namespace

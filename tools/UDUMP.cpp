@@ -239,14 +239,6 @@ void TFormDUMP::CreateControls()
     pCalc = pmCalc->addAction(QStringLiteral("Вычислить"));
     pCalc->setObjectName(QStringLiteral("pCalc"));
 
-    SaveDialog = new QFileDialog(this);
-    SaveDialog->setObjectName(QStringLiteral("SaveDialog"));
-    SaveDialog->setOption(QFileDialog::DontUseNativeDialog);
-    SaveDialog->setAcceptMode(QFileDialog::AcceptSave);
-    SaveDialog->setFileMode(QFileDialog::AnyFile);
-    // An existing file is replaced without asking.
-    SaveDialog->setOption(QFileDialog::DontConfirmOverwrite);
-
     // Headings above the three memo panels, then the paging row and the save row.
     auto *dumpGrid = new QGridLayout;
     dumpGrid->setHorizontalSpacing(6);
@@ -445,9 +437,26 @@ void TFormDUMP::bbWriteToFileClick()
     if (!DumpBuffer)
         return;
     bbWriteToFile->setEnabled(false);
-    if (SaveDialog->exec() == QDialog::Accepted && !SaveDialog->selectedFiles().isEmpty()) {
+    bool accepted = false;
+    QStringList chosen;
+    {
+        // Not Qt's folder of the last file dialog of any window.
+        QFileDialog dialog(this, QString(), FSaveDirectory.isEmpty() ? QDir::currentPath() : FSaveDirectory);
+        dialog.setObjectName(QStringLiteral("SaveDialog"));
+        dialog.setOption(QFileDialog::DontUseNativeDialog);
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setFileMode(QFileDialog::AnyFile);
+        // An existing file is replaced without asking.
+        dialog.setOption(QFileDialog::DontConfirmOverwrite);
+        SaveDialog = &dialog;
+        accepted = dialog.exec() == QDialog::Accepted;
+        SaveDialog = nullptr;
+        FSaveDirectory = dialog.directory().absolutePath();
+        chosen = dialog.selectedFiles();
+    }
+    if (accepted && !chosen.isEmpty()) {
         // After a failed save the button stays off until the window is shown again.
-        if (!SaveRange(SaveDialog->selectedFiles().constFirst()))
+        if (!SaveRange(chosen.constFirst()))
             return;
     }
     bbWriteToFile->setEnabled(true);

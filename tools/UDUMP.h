@@ -66,6 +66,9 @@ public:
     QMenu *pmCalc = nullptr;
     QAction *pCalc = nullptr;
     // Non-native, so that it can be driven without a desktop; run with exec().
+    // It exists only while it is shown (nullptr otherwise): a file dialog
+    // watches its folder, and one kept for the window's life would wake the
+    // program at every change in the working folder.
     QFileDialog *SaveDialog = nullptr;
 
 protected:
@@ -88,6 +91,7 @@ private:
     std::uint16_t FStartAddr = 0;
     std::uint16_t FEndAddr = 0;
     std::uint16_t FByteCount = 0;
+    QString FSaveDirectory;  // where the last save dialog was left; the working folder at first
 };
 
 extern TFormDUMP *FormDUMP;

@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace {
@@ -78,6 +79,28 @@ protected:
     }
 };
 
+// Notes each file dialog as it is shown, before DialogDriver answers it.
+class TShowSpy : public QObject {
+public:
+    explicit TShowSpy(std::function<void(QFileDialog *)> seen) : FSeen(std::move(seen))
+    {
+        qApp->installEventFilter(this);
+    }
+    ~TShowSpy() override { qApp->removeEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show)
+            if (auto *dialog = qobject_cast<QFileDialog *>(watched))
+                FSeen(dialog);
+        return false;
+    }
+
+private:
+    std::function<void(QFileDialog *)> FSeen;
+};
+
 class DumpWindowTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -113,7 +136,7 @@ TEST_F(DumpWindowTest, ControlsCarryTheirFormNames)
     for (const char *name :
          {"Label1", "Label2", "Label3", "Label4", "Panel1", "Panel2", "Panel3", "Panel6", "mAddress", "mDumpHEX",
           "mDumpASCII", "eBaseAddress", "bbDecBaseAddress", "bbIncBaseAddress", "rbds_16", "rbds_256", "rbds_512",
-          "rbds_1024", "bbWriteToFile", "e_sAddr", "e_eAddr", "e_MaxBytes", "pmCalc", "SaveDialog"})
+          "rbds_1024", "bbWriteToFile", "e_sAddr", "e_eAddr", "e_MaxBytes", "pmCalc"})
         EXPECT_NE(Window.findChild<QWidget *>(QString::fromLatin1(name)), nullptr) << name;
     EXPECT_EQ(Window.windowTitle(), QStringLiteral("   BUFFER :"));
     EXPECT_EQ(Window.size(), QSize(604, 334));
@@ -315,6 +338,35 @@ TEST_F(DumpWindowTest, CancelledSaveWritesNothing)
     EXPECT_TRUE(driver.Messages.isEmpty());
 }
 
+// A shown file dialog watches its folder: no save dialog exists while none is
+// shown, and the next one opens where the last one was left.
+TEST_F(DumpWindowTest, SaveDialogLivesOnlyWhileShownAndKeepsItsFolder)
+{
+    const auto dialogs = [this] { return Window.findChildren<QFileDialog *>().size(); };
+    EXPECT_EQ(dialogs(), 0) << "a file dialog exists before a save";
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    DialogDriver driver;
+    driver.SaveAs = dir.filePath(QStringLiteral("first.bin"));
+    QString shownName;
+    QString shownIn;
+    TShowSpy spy([&](QFileDialog *dialog) {
+        shownName = dialog->objectName();
+        shownIn = dialog->directory().absolutePath();
+    });
+    Window.bbWriteToFileClick();
+    EXPECT_EQ(shownName, QStringLiteral("SaveDialog"));
+    EXPECT_EQ(shownIn, QDir::currentPath()) << "the first save opens in the working folder";
+    EXPECT_TRUE(QFile::exists(driver.SaveAs));
+    EXPECT_EQ(dialogs(), 0) << "the save dialog outlived its save";
+    EXPECT_EQ(Window.SaveDialog, nullptr);
+
+    driver.SaveAs.clear();  // cancelled
+    Window.bbWriteToFileClick();
+    EXPECT_EQ(shownIn, QDir(dir.path()).absolutePath());
+    EXPECT_EQ(dialogs(), 0);
+}
+
 TEST_F(DumpWindowTest, UncreatableFileIsReportedAndSavingStaysOffUntilShownAgain)
 {
     QTemporaryDir dir;
@@ -371,7 +423,7 @@ TEST(DumpWindowWithoutBuffer, ShowsAddressesOnlyAndCannotSave)
     EXPECT_EQ(Lines(window.mDumpHEX), QStringList(16, QString()));
     EXPECT_FALSE(window.bbWriteToFile->isEnabled());
     window.bbWriteToFileClick();
-    EXPECT_FALSE(window.SaveDialog->isVisible());
+    EXPECT_TRUE(window.findChildren<QFileDialog *>().isEmpty());
     EXPECT_TRUE(driver.Messages.isEmpty());
 }
 

@@ -8,6 +8,7 @@
 #include "dialogue/FirmwareUpdate.h"
 #include "package/Package.h"
 #include "serial/UIO.h"
+#include "serial/PortFailureText.h"
 #include "serial/Ucomm.h"
 
 #include <QAction>
@@ -30,6 +31,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cstdio>
 
 TFormMain *FormMain = nullptr;
 
@@ -52,6 +54,17 @@ constexpr QRect PercentPlace(504, 176, 22, 16);
 
 constexpr int ButtonTimerMs = 300;
 constexpr int AnswerTimeoutMs = TCommandExchange::DefaultAnswerTimeoutMs;
+
+// The window shows no dialog when a port will not open; the operator who
+// started it from a terminal reads why there, e.g.
+// "korvana: COM1 (/dev/ttyS0): cannot open: not found".
+void ReportPortFailure(const TnrComm &comm)
+{
+    const std::string name = TnrComm::PortName(comm.ComPort());
+    const std::string reason = PortFailureReason(comm.LastError(), PermissionHint("dialout"));
+    std::fprintf(stderr, "korvana: %s (%s): cannot open: %s\n", name.c_str(), PortDevicePath(name).c_str(),
+                 reason.c_str());
+}
 
 // Index 6 of the speed box ("9600") and 0 of the port box ("COM1").
 constexpr int DefaultBaudIndex = cbr9600;
@@ -579,6 +592,8 @@ void TFormMain::cbSelectPortChange()
     comm->SetBaudRate(static_cast<TBaudRate>(FSelectedBaud));
     comm->SetComPort(static_cast<TComPort>(std::clamp(cbSelectPort->currentIndex(), 0, 3)));
     comm->SetActive(true);
+    if (!comm->Active())
+        ReportPortFailure(*comm);
     FTerminal->lStatus->setText(comm->Active() ? QStringLiteral("True") : QStringLiteral("False"));
     (void)comm->RaiseRts();  // also after a failed open: it then does nothing
     lPort->setText(cbSelectPort->currentText());

@@ -10,3 +10,4 @@
 #include "package/PackageFile.h"
 #include "package/PackageInspect.h"
 #include "package/PackageLayout.h"
+#include "package/PackageReport.h"

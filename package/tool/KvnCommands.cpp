@@ -20,51 +20,12 @@ int Fail(const std::string &message)
     return KvnExitError;
 }
 
-std::string HexByte(std::uint8_t byte)
-{
-    char text[3];
-    std::snprintf(text, sizeof text, "%02X", byte);
-    return text;
-}
-
-std::string ParamsText(const TPackageSums &sums, const char *separator)
-{
-    std::string text;
-    for (const std::uint8_t byte : ParameterBytes(sums)) {
-        if (!text.empty())
-            text += separator;
-        text += HexByte(byte);
-    }
-    return text;
-}
-
-std::string BannerText(const std::string &banner)
-{
-    std::string text = std::to_string(banner.size()) + " bytes, ";
-    const auto bmp = ReadBmpInfo(banner);
-    if (!bmp)
-        return text + "not a BMP";
-    text += std::to_string(bmp->Width) + " x " + std::to_string(bmp->Height) + ", "
-            + std::to_string(bmp->BitsPerPixel) + " bits per pixel";
-    return BmpIsValid(banner) ? text : text + ", not a valid BMP (cut off or malformed)";
-}
-
 // The package buffer is 256 KB: kept off the stack.
 std::unique_ptr<TLoadedPackage> Load(const std::string &packageFile, std::string &error)
 {
     auto package = std::make_unique<TLoadedPackage>();
     error = LoadPackage(packageFile, *package);
     return package;
-}
-
-// Why a load that did not verify may never have had a chance to.
-std::string ShortLoadText(const TLoadedPackage &package)
-{
-    if (package.Loaded >= PackageMinimumSize)
-        return {};
-    if (package.FileSize >= PackageMinimumSize)
-        return "only " + std::to_string(package.Loaded) + " bytes could be read: " + PackageTooShortText;
-    return PackageTooShortText;
 }
 
 }  // namespace
@@ -76,21 +37,8 @@ int RunInfo(const std::string &packageFile)
     if (!error.empty())
         return Fail(error);
 
-    std::cout << "file: " << packageFile << '\n'
-              << "size: " << package->FileSize << " bytes\n";
-    if (!package->Valid) {
-        const std::string reason = ShortLoadText(*package);
-        std::cout << "trailer: does not match" << (reason.empty() ? "" : " (" + reason + ")") << '\n';
-        return KvnExitInvalid;
-    }
-    std::cout << "trailer: valid\n"
-              << "params: " << ParamsText(package->Sums, " ") << '\n';
-    const std::string notes = ExtractNotes(package->Buffer);
-    std::cout << "notes: " << notes.size() << " bytes\n";
-    for (const std::string &line : SplitNoteLines(notes))
-        std::cout << "  " << Cp1251ToUtf8(line) << '\n';
-    std::cout << "banner: " << BannerText(ExtractBanner(package->Buffer)) << '\n';
-    return KvnExitValid;
+    std::cout << PackageReportText(packageFile, *package, Cp1251ToUtf8);
+    return package->Valid ? KvnExitValid : KvnExitInvalid;
 }
 
 int RunExtract(const std::string &packageFile, const std::string &directory)
@@ -121,7 +69,7 @@ int RunExtract(const std::string &packageFile, const std::string &directory)
         std::string Bytes;
     } files[] = {
         {"image.bin", std::string(image)},
-        {"params.txt", ParamsText(package->Sums, "") + "\n"},
+        {"params.txt", ParameterHexText(package->Sums, "") + "\n"},
         {"notes.txt", Cp1251ToUtf8(ExtractNotes(package->Buffer))},
         {"banner.bmp", ExtractBanner(package->Buffer)},
     };

@@ -4,7 +4,12 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QFile>
 #include <QLabel>
+#include <QTemporaryDir>
+
+#include <cstdlib>
+#include <string>
 
 namespace {
 
@@ -61,6 +66,35 @@ TEST_F(PortSelectionTest, MissingPortAndBackFromTheGirlMenu)
     Main().cbSelectPort->setCurrentIndex(3);
     EXPECT_EQ(Main().lPort->text(), QStringLiteral("COM4"));
     EXPECT_EQ(FormIO->lStatus->text(), QStringLiteral("False"));
+}
+
+// No dialog, but one line on stderr that names the port, its device and why.
+TEST_F(PortSelectionTest, APortThatWillNotOpenSaysWhyOnStderr)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const std::string missing = (dir.path() + QStringLiteral("/gone")).toStdString();
+    const std::string plain = (dir.path() + QStringLiteral("/plain")).toStdString();
+    ASSERT_TRUE(QFile(QString::fromStdString(plain)).open(QIODevice::WriteOnly));
+    const struct {
+        const char *Variable;
+        std::string Device;
+        int Index;
+        const char *Reason;
+    } cases[] = {{"KORVANA_COM3", missing, 2, "not found"}, {"KORVANA_COM4", plain, 3, "not a serial line"}};
+    for (const auto &c : cases) {
+        setenv(c.Variable, c.Device.c_str(), 1);
+        testing::internal::CaptureStderr();
+        Main().cbSelectPort->setCurrentIndex(c.Index);
+        const std::string said = testing::internal::GetCapturedStderr();
+        unsetenv(c.Variable);
+        EXPECT_EQ(said, "korvana: COM" + std::to_string(c.Index + 1) + " (" + c.Device + "): cannot open: "
+                            + c.Reason + "\n");
+        EXPECT_EQ(FormIO->lStatus->text(), QStringLiteral("False"));
+    }
+    testing::internal::CaptureStderr();
+    Main().cbSelectPort->setCurrentIndex(0);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << "an open that works says nothing";
 }
 
 TEST_F(PortSelectionTest, LineSpeedOfTheProceduresLeavesTheBoxes)

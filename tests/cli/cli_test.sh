@@ -52,7 +52,7 @@ expect_usage_error() {
 }
 
 usage_errors() {
-    local korvana=$1 bench=$2 screenshot=$3 sim=$4
+    local korvana=$1 bench=$2 screenshot=$3 sim=$4 flash=$5
     expect_usage_error "$korvana" "'--bogus'" --bogus
     expect_usage_error "$korvana" "'-x'" -x
     expect_usage_error "$korvana" "'sample.kvn'" sample.kvn
@@ -62,9 +62,34 @@ usage_errors() {
     expect_usage_error "$screenshot" "'two'" one two
     expect_usage_error "$screenshot" "'--dir'" --dir out
     expect_usage_error "$sim" "--bogus" --bogus
+    expect_usage_error "$flash" "--bogus" --bogus
+    expect_usage_error "$flash" "no --port given" sample.kvn
+    expect_usage_error "$flash" "--baud 1234" sample.kvn --port /dev/ttyS0 --baud 1234
     # The first of --help and --version wins; what comes after it is not read.
     run "$korvana" --version --bogus
     [ $status -eq 0 ] && [ "${out%% *}" = korvana ] || fail "korvana --version --bogus: status $status, '$out'"
+}
+
+# The flasher's --verify-only prints what kvn info prints, with its exit status.
+flash_verify_only() {
+    local flash=$1 kvn=$2
+    local image="$work/image.bin" notes="$work/notes.txt" package="$work/sample.kvn"
+    head -c 131072 /dev/urandom >"$image"
+    printf 'Версия 1.08\nsecond line\n' >"$notes"
+    printf 'BM' >"$work/banner.bmp"
+    run "$kvn" pack --image "$image" --params 01020304 --notes "$notes" --banner "$work/banner.bmp" --force \
+        --seed 7 -o "$package"
+    [ $status -eq 0 ] || { fail "kvn pack: $err"; return; }
+    local bad="$work/bad.kvn"
+    head -c 1000 "$package" >"$bad"
+    local file kvn_status kvn_out
+    for file in "$package" "$bad"; do
+        run "$kvn" info "$file"
+        kvn_status=$status kvn_out=$out
+        run "$flash" --verify-only "$file"
+        [ $status -eq $kvn_status ] || fail "--verify-only $file: exit status $status, kvn info $kvn_status"
+        [ "$out" = "$kvn_out" ] || fail "--verify-only $file printed '$out', kvn info '$kvn_out'"
+    done
 }
 
 desktop_entry() {
@@ -86,7 +111,7 @@ install_tree() {
         return
     fi
     local expected=(
-        usr/bin/korvana usr/bin/kvn usr/bin/korvana-sim
+        usr/bin/korvana usr/bin/korvana-flash usr/bin/kvn usr/bin/korvana-sim
         usr/share/applications/korvana.desktop
         usr/share/icons/hicolor/32x32/apps/korvana.png
         usr/share/doc/korvana/README.md usr/share/doc/korvana/README.Debian
@@ -115,6 +140,7 @@ shift
 case "$check" in
     help-and-version) help_and_version "$@" ;;
     usage-errors) usage_errors "$@" ;;
+    flash-verify-only) flash_verify_only "$@" ;;
     desktop-entry) desktop_entry "$@" ;;
     install-tree) install_tree "$@" ;;
     *) echo "cli_test.sh: unknown check '$check'" >&2; exit 2 ;;

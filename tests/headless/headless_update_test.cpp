@@ -201,16 +201,26 @@ TEST_F(HeadlessUpdateTest, StopEndsTheUpdateAndSendsNothingMore)
     EXPECT_EQ(outcome.Result, TUpdateResult::urFailed);
     EXPECT_NE(device.Log.back(), DialogueText::Error003);
 
-    const auto before = sim.requestReport();
+    // The request under way when the stop came may still be on its way to
+    // the simulator: take its report once it holds every request begun
+    // before the stop (the stopped one may never have been sent).
+    const auto begun = static_cast<qsizetype>(device.Exchanges.load());
+    auto before = sim.requestReport();
+    while (before && before->commands.size() < begun - 1 && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(50ms);
+        before = sim.requestReport();
+    }
     ASSERT_TRUE(before);
-    EXPECT_LE(before->commands.size(), static_cast<qsizetype>(device.Exchanges.load()));
-    std::this_thread::sleep_for(100ms);
+    EXPECT_GE(before->commands.size(), begun - 1);
+    EXPECT_LE(before->commands.size(), begun);
     line.reset();  // released
     THeadlessLine again;
     EXPECT_TRUE(again.Open(port, 9600));
     const auto after = sim.stop();
     ASSERT_TRUE(after);
-    EXPECT_EQ(after->commands.size(), before->commands.size());
+    // Nothing beyond the requests begun before the stop ever went out.
+    EXPECT_GE(after->commands.size(), before->commands.size());
+    EXPECT_LE(after->commands.size(), begun);
 }
 
 // The device goes away mid-update: the request under way gets no answer and

@@ -40,7 +40,7 @@ std::string Code(TFlashExit exit)
 
 std::string FlashUsageLine()
 {
-    return "usage: korvana-flash [options] PACKAGE.kvn --port DEV [--port DEV ...]\n"
+    return "Usage: korvana-flash [options] PACKAGE.kvn --port DEV [--port DEV ...]\n"
            "       korvana-flash --verify-only PACKAGE.kvn\n"
            "       korvana-flash --list-ports | --help | --version\n";
 }

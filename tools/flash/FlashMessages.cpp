@@ -3,8 +3,8 @@
 #include "tools/flash/DeviceResult.h"
 #include "tools/flash/DisplayText.h"
 #include "tools/flash/PortListing.h"
+#include "serial/PortFailureText.h"
 
-#include <system_error>
 
 namespace {
 
@@ -20,15 +20,8 @@ std::string PortName(const TFlashPort &port)
 
 std::string PortOpenFailureText(const TFlashPort &port, TPortError error, int systemError)
 {
-    std::string reason;
-    switch (error) {
-    case TPortError::NotFound: reason = "not found"; break;
-    case TPortError::AccessDenied: reason = "no permission; " + PermissionHint(DeviceGroupName(port.Device)); break;
-    case TPortError::Busy: reason = "busy (another program has it open)"; break;
-    case TPortError::NotATerminal: reason = "not a serial line"; break;
-    default: reason = systemError != 0 ? std::system_category().message(systemError) : "the system refused it"; break;
-    }
-    return PortName(port) + ": cannot open: " + reason;
+    return PortName(port) + ": cannot open: "
+           + PortFailureReason({error, systemError}, PermissionHint(DeviceGroupName(port.Device)));
 }
 
 std::string UpdateFailureText(const TFlashPort &port, const TUpdateOutcome &outcome)

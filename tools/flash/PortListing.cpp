@@ -216,14 +216,6 @@ std::vector<TListedPort> ListSerialPorts(const fs::path &root, const TAccessChec
     return ports;
 }
 
-std::string PermissionHint(const std::string &group)
-{
-    // A device of root's own group has no group to join; serial lines are dialout's.
-    const std::string name = group.empty() || group == "root" ? "dialout" : group;
-    return "add this user to the group " + name + " (sudo usermod -aG " + name
-           + " \"$USER\"), then log in again";
-}
-
 std::string PortListLine(const TListedPort &port)
 {
     std::string line = EscapeForDisplay(port.Path);

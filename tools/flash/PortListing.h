@@ -5,6 +5,8 @@
 // ttyACM*, and the /dev/serial/by-id links with their targets. Every path is
 // looked up under a root directory, "/" on a real system, a fake tree in tests.
 
+#include "serial/PortFailureText.h"  // PermissionHint
+
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -45,5 +47,3 @@ std::string PortListLine(const TListedPort &port);
 // The name of the device's group; empty when it cannot be had.
 std::string DeviceGroupName(const std::filesystem::path &device);
 
-// What to do when the user may not open a device of this group.
-std::string PermissionHint(const std::string &group);

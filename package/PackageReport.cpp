@@ -1,0 +1,67 @@
+#include "package/PackageReport.h"
+
+#include "package/BmpInfo.h"
+#include "package/NotesText.h"
+#include "package/PackageExtract.h"
+
+#include <cstdio>
+
+namespace {
+
+std::string HexByte(std::uint8_t byte)
+{
+    char text[3];
+    std::snprintf(text, sizeof text, "%02X", byte);
+    return text;
+}
+
+std::string BannerText(const std::string &banner)
+{
+    std::string text = std::to_string(banner.size()) + " bytes, ";
+    const auto bmp = ReadBmpInfo(banner);
+    if (!bmp)
+        return text + "not a BMP";
+    text += std::to_string(bmp->Width) + " x " + std::to_string(bmp->Height) + ", "
+            + std::to_string(bmp->BitsPerPixel) + " bits per pixel";
+    return BmpIsValid(banner) ? text : text + ", not a valid BMP (cut off or malformed)";
+}
+
+}  // namespace
+
+std::string ParameterHexText(const TPackageSums &sums, const char *separator)
+{
+    std::string text;
+    for (const std::uint8_t byte : ParameterBytes(sums)) {
+        if (!text.empty())
+            text += separator;
+        text += HexByte(byte);
+    }
+    return text;
+}
+
+std::string ShortLoadText(const TLoadedPackage &package)
+{
+    if (package.Loaded >= PackageMinimumSize)
+        return {};
+    if (package.FileSize >= PackageMinimumSize)
+        return "only " + std::to_string(package.Loaded) + " bytes could be read: " + PackageTooShortText;
+    return PackageTooShortText;
+}
+
+std::string PackageReportText(const std::string &fileName, const TLoadedPackage &package,
+                              const TNotesText &notesText)
+{
+    std::string text = "file: " + fileName + "\n" + "size: " + std::to_string(package.FileSize) + " bytes\n";
+    if (!package.Valid) {
+        const std::string reason = ShortLoadText(package);
+        return text + "trailer: does not match" + (reason.empty() ? "" : " (" + reason + ")") + "\n";
+    }
+    text += "trailer: valid\n";
+    text += "params: " + ParameterHexText(package.Sums, " ") + "\n";
+    const std::string notes = ExtractNotes(package.Buffer);
+    text += "notes: " + std::to_string(notes.size()) + " bytes\n";
+    for (const std::string &line : SplitNoteLines(notes))
+        text += "  " + notesText(line) + "\n";
+    text += "banner: " + BannerText(ExtractBanner(package.Buffer)) + "\n";
+    return text;
+}

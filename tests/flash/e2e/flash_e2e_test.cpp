@@ -1,0 +1,227 @@
+// korvana-flash as a user runs it, against korvana-sim over pseudo-terminals.
+
+#include "SamplePackage.h"
+#include "TempTree.h"
+
+#include "package/PackageLayout.h"
+#include "sim/harness/SimulatorProcess.h"
+#include "tools/flash/FlashStop.h"
+#include "tools/flash/HeadlessLinkFactory.h"
+
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <thread>
+
+namespace {
+
+constexpr int RunDeadlineMs = 300000;  // an unpaced update takes seconds; a busy machine more
+
+struct TFlashProcessResult {
+    int Status = -1;
+    bool Finished = false;
+    QString Out;
+    QString Err;
+};
+
+QString FlashPath()
+{
+    return QStringLiteral(KORVANA_FLASH_PATH);
+}
+
+TFlashProcessResult Finish(QProcess &process)
+{
+    TFlashProcessResult result;
+    result.Finished = process.waitForFinished(RunDeadlineMs);
+    if (!result.Finished) {
+        process.kill();
+        process.waitForFinished(5000);
+    }
+    result.Status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    result.Out = QString::fromUtf8(process.readAllStandardOutput());
+    result.Err = QString::fromUtf8(process.readAllStandardError());
+    return result;
+}
+
+// The port held as the flasher holds it.
+TFlashLinkOpening OpenLine(const QString &device, TFlashStop &stop)
+{
+    TFlashLinkRequest request;
+    request.Port = {device.toStdString(), device.toStdString()};
+    request.Stop = &stop;
+    return HeadlessLinkFactory(request);
+}
+
+TFlashProcessResult RunFlash(const QStringList &arguments)
+{
+    QProcess process;
+    process.start(FlashPath(), arguments);
+    if (!process.waitForStarted(10000))
+        return {};
+    return Finish(process);
+}
+
+class FlashEndToEnd : public ::testing::Test {
+protected:
+    void StartSimulator(SimulatorProcess &sim, const QStringList &arguments = {})
+    {
+        ASSERT_TRUE(sim.start(arguments)) << sim.errorText().toStdString();
+    }
+    QString Package() const { return QString::fromStdString(package.string()); }
+
+    static QByteArray ExpectedImage()
+    {
+        const std::vector<std::uint8_t> image = SampleImage();
+        return QByteArray(reinterpret_cast<const char *>(image.data()), PackageImageSentSize);
+    }
+
+    TTempTree tree;
+    std::filesystem::path package = WriteSamplePackage(tree);
+};
+
+TEST_F(FlashEndToEnd, AGoodUpdateWritesThePackagesImage)
+{
+    SimulatorProcess sim;
+    StartSimulator(sim);
+    const auto run = RunFlash({Package(), "--json", "--port", sim.slavePath()});
+    ASSERT_TRUE(run.Finished);
+    EXPECT_EQ(run.Status, 0) << run.Err.toStdString();
+    const auto report = sim.stop();
+    ASSERT_TRUE(report);
+    EXPECT_EQ(report->blocks, 7680);
+    EXPECT_TRUE(report->blocksInOrder);
+    EXPECT_TRUE(report->image == ExpectedImage()) << "the simulator's image is not the package's";
+    EXPECT_EQ(report->iParams, QStringList{"12345678"});
+    EXPECT_TRUE(run.Out.contains("\"outcome\":\"updated\",\"errorCode\":null,\"blocksConfirmed\":7680,"))
+        << run.Out.toStdString();
+    EXPECT_TRUE(run.Err.contains(sim.slavePath() + ": Обновление завершено.\n")) << run.Err.toStdString();
+}
+
+TEST_F(FlashEndToEnd, ALateAnswerIsCountedAndTheUpdateGoesOn)
+{
+    // The first "L" is answered 3000 ms after it came, after its 2500 ms
+    // wait: block 66 then waits, its answer held back for 1000 ms.
+    SimulatorProcess sim;
+    StartSimulator(sim, {"--late", "L:1:3000", "--late", "N:66:1000"});
+    const auto run = RunFlash({Package(), "--json", "--quiet", "--port", sim.slavePath()});
+    ASSERT_TRUE(run.Finished);
+    EXPECT_EQ(run.Status, 0) << run.Err.toStdString();
+    EXPECT_TRUE(run.Out.contains("\"outcome\":\"updated\"")) << run.Out.toStdString();
+    EXPECT_TRUE(run.Out.contains("\"lateAnswers\":1}")) << run.Out.toStdString();
+    EXPECT_TRUE(run.Err.contains(", late answers: 1")) << run.Err.toStdString();
+    const auto report = sim.stop();
+    ASSERT_TRUE(report);
+    EXPECT_TRUE(report->image == ExpectedImage());
+}
+
+TEST_F(FlashEndToEnd, EachFailureOfTheTableExitsFourWithItsCode)
+{
+    const struct {
+        const char *Fault;
+        const char *Code;
+    } cases[] = {{"j:1", "#001"}, {"I:1", "#002"}, {"N:200", "#003"}, {"k:1", "#009"}, {"m:1", "#004"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Fault);
+        SimulatorProcess sim;
+        StartSimulator(sim, {"--wrong", c.Fault});
+        const auto run = RunFlash({Package(), "--quiet", "--port", sim.slavePath()});
+        ASSERT_TRUE(run.Finished);
+        EXPECT_EQ(run.Status, 4);
+        EXPECT_TRUE(run.Err.contains(sim.slavePath() + ": update failed with " + c.Code + " at "))
+            << run.Err.toStdString();
+        const auto report = sim.stop();
+        ASSERT_TRUE(report);
+        // Nothing goes out after the request that failed.
+        ASSERT_FALSE(report->commands.isEmpty());
+        EXPECT_EQ(report->commands.last().left(1), QString(c.Fault).left(1));
+    }
+}
+
+TEST_F(FlashEndToEnd, AMissingOrBusyPortExitsThreeNamingTheReason)
+{
+    const QString missing = QString::fromStdString((tree / "no-such-port").string());
+    const auto absent = RunFlash({Package(), "--port", missing});
+    ASSERT_TRUE(absent.Finished);
+    EXPECT_EQ(absent.Status, 3);
+    EXPECT_TRUE(absent.Err.contains(missing + ": cannot open: not found")) << absent.Err.toStdString();
+
+    SimulatorProcess sim;
+    StartSimulator(sim);
+    TFlashStop stop;
+    TFlashLinkOpening holder = OpenLine(sim.slavePath(), stop);
+    ASSERT_TRUE(holder.Link);
+    const auto busy = RunFlash({Package(), "--port", sim.slavePath()});
+    ASSERT_TRUE(busy.Finished);
+    EXPECT_EQ(busy.Status, 3);
+    EXPECT_TRUE(busy.Err.contains(sim.slavePath() + ": cannot open: busy")) << busy.Err.toStdString();
+    holder.Link->Release();
+    const auto report = sim.stop();
+    ASSERT_TRUE(report);
+    EXPECT_TRUE(report->commands.isEmpty());
+}
+
+TEST_F(FlashEndToEnd, TwoDevicesOneFailingTheOtherCompletes)
+{
+    SimulatorProcess good;
+    SimulatorProcess failing;
+    StartSimulator(good);
+    StartSimulator(failing, {"--wrong", "N:200"});
+    const auto run =
+        RunFlash({Package(), "--json", "--port", failing.slavePath(), "--port", good.slavePath()});
+    ASSERT_TRUE(run.Finished);
+    EXPECT_EQ(run.Status, 4);
+    const QStringList json = run.Out.split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(json.size(), 2) << run.Out.toStdString();
+    EXPECT_TRUE(json[0].startsWith("{\"port\":\"" + failing.slavePath()
+                                   + "\",\"outcome\":\"device-failed\",\"errorCode\":\"#003\",\"blocksConfirmed\":199,"))
+        << json[0].toStdString();
+    EXPECT_TRUE(json[1].startsWith("{\"port\":\"" + good.slavePath()
+                                   + "\",\"outcome\":\"updated\",\"errorCode\":null,\"blocksConfirmed\":7680,"))
+        << json[1].toStdString();
+    const auto goodReport = good.stop();
+    ASSERT_TRUE(goodReport);
+    EXPECT_TRUE(goodReport->image == ExpectedImage());
+    const auto failingReport = failing.stop();
+    ASSERT_TRUE(failingReport);
+    EXPECT_EQ(failingReport->blocks, 200);
+}
+
+TEST_F(FlashEndToEnd, SigtermMidUpdateExits143AndLeavesThePortFree)
+{
+    SimulatorProcess sim;
+    StartSimulator(sim, {"--paced"});
+    QProcess flash;
+    flash.start(FlashPath(), {Package(), "--port", sim.slavePath()});
+    ASSERT_TRUE(flash.waitForStarted(10000));
+    // Plain progress on a pipe: the blocks are under way once "updating" shows.
+    QByteArray seen;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (!seen.contains(": updating\n") && std::chrono::steady_clock::now() < deadline
+           && flash.state() == QProcess::Running) {
+        flash.waitForReadyRead(1000);
+        seen += flash.readAllStandardOutput();
+    }
+    ASSERT_TRUE(seen.contains(": updating\n")) << seen.toStdString();
+    flash.terminate();  // SIGTERM
+    const auto run = Finish(flash);
+    ASSERT_TRUE(run.Finished);
+    EXPECT_EQ(run.Status, 143) << run.Err.toStdString();
+    EXPECT_TRUE((QString::fromUtf8(seen) + run.Out).contains(sim.slavePath() + ": stopped by SIGTERM, "))
+        << run.Out.toStdString();
+
+    // The line is free again, as it was found.
+    TFlashStop stop;
+    const TFlashLinkOpening again = OpenLine(sim.slavePath(), stop);
+    EXPECT_TRUE(again.Link) << "the port cannot be opened again: " << static_cast<int>(again.Error);
+    const auto report = sim.stop();
+    ASSERT_TRUE(report);
+    ASSERT_FALSE(report->commands.isEmpty());
+    const QString last = report->commands.last();
+    EXPECT_TRUE(last == "N" || last.startsWith('L') || last == "k") << "sent more after the stop: " << last.toStdString();
+    EXPECT_EQ(report->count("m"), 0);
+}
+
+} // namespace

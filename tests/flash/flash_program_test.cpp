@@ -1,0 +1,316 @@
+// The flasher as a whole, in-process: threads, reports, exit statuses and
+// signals, with scripted devices behind the line factory.
+
+#include "FlashRunSupport.h"
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <csignal>
+#include <mutex>
+
+#include <unistd.h>
+
+namespace {
+
+const std::string PortA = "/dev/korvana-test-A";
+const std::string PortB = "/dev/korvana-test-B";
+
+class FlashRun : public ::testing::Test {
+protected:
+    std::vector<std::string> Args(std::vector<std::string> extra) const
+    {
+        std::vector<std::string> args{package.string()};
+        args.insert(args.end(), extra.begin(), extra.end());
+        return args;
+    }
+
+    TTempTree tree;
+    std::filesystem::path package = WriteSamplePackage(tree);
+    TFakeDevices devices;
+};
+
+// Both threads must be in their update at the same time to get past it.
+class TRendezvous {
+public:
+    explicit TRendezvous(int parties) : FLeft(parties) {}
+    void ArriveAndWait()
+    {
+        std::unique_lock lock(FLock);
+        if (--FLeft <= 0)
+            FCome.notify_all();
+        FMet = FCome.wait_for(lock, std::chrono::seconds(30), [this] { return FLeft <= 0; }) && FMet;
+    }
+    bool Met() const { return FMet; }
+
+private:
+    std::mutex FLock;
+    std::condition_variable FCome;
+    int FLeft;
+    bool FMet = true;
+};
+
+TEST_F(FlashRun, OneDeviceGetsTheWindowsSequenceAndThePackageImage)
+{
+    const auto run = RunFlash(Args({"--port", PortA, "--baud", "19200", "--address", "ab12"}), devices);
+    EXPECT_EQ(run.Status, 0) << run.Err;
+    TFakeRecord &record = devices.Record(PortA);
+    EXPECT_EQ(record.OpenSpeed, 19200u);
+    EXPECT_EQ(record.Address, "AB12");
+    EXPECT_EQ(record.Speeds, (std::vector<std::uint32_t>{57600, 9600}));
+    EXPECT_TRUE(record.BeganUpdate);
+    EXPECT_TRUE(record.EndedUpdate);
+    EXPECT_EQ(record.Releases, 1);
+    ASSERT_EQ(record.Commands.size(), 7911u);
+    EXPECT_EQ(record.Commands[0], "j");
+    EXPECT_EQ(record.Commands[1], "I12345678");
+    EXPECT_EQ(record.Commands.back(), "H05");
+    std::vector<std::string> blocks;
+    std::copy_if(record.Commands.begin(), record.Commands.end(), std::back_inserter(blocks),
+                 [](const std::string &c) { return c[0] == 'N'; });
+    ASSERT_EQ(blocks.size(), 7680u);
+    for (std::size_t b = 1; b <= blocks.size(); ++b)
+        ASSERT_EQ(blocks[b - 1], SampleBlockRequest(b)) << "block " << b;
+
+    // The window's log texts, by port, in UTF-8; an identity item that
+    // unscrambles to NUL shows its label alone, as the log cuts it.
+    for (const std::string line : {"Старт ...", "=============", "Наименование : ", "Обновление ...",
+                                   "Обновление завершено."})
+        EXPECT_TRUE(Contains(run.Out, PortA + ": " + line + "\n")) << line << "\n" << run.Out;
+    EXPECT_TRUE(Contains(run.Out, PortA + ": updated, 7680 blocks in ")) << run.Out;
+    EXPECT_EQ(run.Err, "");
+}
+
+TEST_F(FlashRun, PlainProgressAtEachPhaseAndEveryTenPercent)
+{
+    const auto run = RunFlash(Args({"--port", PortA}), devices);
+    ASSERT_EQ(run.Status, 0) << run.Err;
+    for (const std::string line : {": opening\n", ": identity\n", ": updating\n", ": 10%  768/7680 blocks\n",
+                                   ": 50%  3840/7680 blocks\n", ": 100%  7680/7680 blocks\n", ": closing\n",
+                                   ": done\n"})
+        EXPECT_TRUE(Contains(run.Out, PortA + line)) << line;
+    EXPECT_FALSE(Contains(run.Out, "\x1B[")) << "no cursor movement off a terminal";
+}
+
+TEST_F(FlashRun, TwoDevicesAtOnceOneFailingBothReported)
+{
+    // Each device waits at its first request for the other to get there:
+    // only devices that run at the same time get past it.
+    TRendezvous together(2);
+    for (const std::string &port : {PortA, PortB})
+        devices.Script(port).OnExchange = [&together](const std::string &command) {
+            if (command == "j")
+                together.ArriveAndWait();
+        };
+    devices.Script(PortA).FailPrefix = "N";
+    devices.Script(PortA).FailOccurrence = 200;
+    devices.Script(PortB).LateAnswers = 2;
+
+    const auto run = RunFlash(Args({"--json", "--port", PortA, "--port", PortB}), devices);
+    EXPECT_TRUE(together.Met()) << "the devices did not run at the same time";
+    EXPECT_EQ(run.Status, 4);
+    const std::vector<std::string> json = [&] {
+        std::vector<std::string> lines;
+        std::istringstream in(run.Out);
+        for (std::string line; std::getline(in, line);)
+            lines.push_back(line);
+        return lines;
+    }();
+    ASSERT_EQ(json.size(), 2u) << "stdout holds the JSON alone:\n" << run.Out;
+    EXPECT_TRUE(Contains(json[0], "{\"port\":\"" + PortA
+                                      + "\",\"outcome\":\"device-failed\",\"errorCode\":\"#003\",\"blocksConfirmed\":199,"))
+        << json[0];
+    EXPECT_TRUE(Contains(json[0], "\"bytesPerSecond\":null,\"lateAnswers\":0}")) << json[0];
+    EXPECT_TRUE(Contains(json[1], "{\"port\":\"" + PortB
+                                      + "\",\"outcome\":\"updated\",\"errorCode\":null,\"blocksConfirmed\":7680,"))
+        << json[1];
+    EXPECT_TRUE(Contains(json[1], "\"lateAnswers\":2}")) << json[1];
+
+    EXPECT_TRUE(Contains(run.Err, PortA + ": update failed with #003 at \"N\", block 200\n")) << run.Err;
+    EXPECT_TRUE(Contains(run.Err, PortA + ": Ошибка : #003\n")) << "the log goes to stderr with --json";
+    EXPECT_TRUE(Contains(run.Err, PortB + ": updated, 7680 blocks")) << run.Err;
+    EXPECT_EQ(devices.Record(PortA).Count('N'), 200u);
+    EXPECT_EQ(devices.Record(PortB).Count('N'), 7680u);
+    EXPECT_EQ(devices.Record(PortB).Commands.back(), "H05");
+    EXPECT_EQ(devices.Record(PortA).Releases, 1);
+    EXPECT_EQ(devices.Record(PortB).Releases, 1);
+}
+
+TEST_F(FlashRun, EachRequestThatMustSucceedEndsTheRunWithItsCode)
+{
+    const struct {
+        std::string Prefix;
+        std::size_t Occurrence;
+        std::string Code;
+        std::string Step;
+    } cases[] = {
+        {"j", 1, "#001", "at \"j\", opening the update"},
+        {"I", 1, "#002", "at \"I\", the package parameters"},
+        {"N", 1, "#003", "at \"N\", block 1"},
+        {"k", 1, "#009", "at \"k\", after block 76"},
+        {"m", 1, "#004", "at \"m\", closing the update"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Prefix);
+        TFakeDevices local;
+        local.Script(PortA).FailPrefix = c.Prefix;
+        local.Script(PortA).FailOccurrence = c.Occurrence;
+        const auto run = RunFlash(Args({"--json", "--port", PortA}), local);
+        EXPECT_EQ(run.Status, 4);
+        EXPECT_TRUE(Contains(run.Out, "\"errorCode\":\"" + c.Code + "\"")) << run.Out;
+        EXPECT_TRUE(Contains(run.Err, "update failed with " + c.Code + " " + c.Step)) << run.Err;
+        EXPECT_TRUE(Contains(run.Err, "Ошибка : " + c.Code)) << run.Err;
+        // Nothing goes out after the request that failed.
+        EXPECT_EQ(local.Record(PortA).Commands.back().substr(0, c.Prefix.size()), c.Prefix);
+        EXPECT_EQ(local.Record(PortA).Releases, 1);
+    }
+}
+
+TEST_F(FlashRun, APortThatWillNotOpenNamesTheReason)
+{
+    const struct {
+        TPortError Error;
+        std::string Reason;
+    } cases[] = {
+        {TPortError::NotFound, ": cannot open: not found"},
+        {TPortError::Busy, ": cannot open: busy"},
+        {TPortError::AccessDenied, ": cannot open: no permission; "},
+    };
+    for (const auto &c : cases) {
+        TFakeDevices local;
+        local.Script(PortA).OpenError = c.Error;
+        const auto run = RunFlash(Args({"--json", "--port", PortA, "--port", PortB}), local);
+        EXPECT_EQ(run.Status, 3) << c.Reason;
+        EXPECT_TRUE(Contains(run.Err, PortA + c.Reason)) << run.Err;
+        EXPECT_TRUE(Contains(run.Out, "\"outcome\":\"port-failed\"")) << run.Out;
+        // The other device is not touched by it.
+        EXPECT_EQ(local.Record(PortB).Count('N'), 7680u);
+        EXPECT_TRUE(local.Record(PortA).Commands.empty());
+    }
+    TFakeDevices local;
+    local.Script(PortA).OpenError = TPortError::AccessDenied;
+    const auto run = RunFlash(Args({"--port", PortA}), local);
+    EXPECT_TRUE(Contains(run.Err, "dialout")) << run.Err;
+}
+
+TEST_F(FlashRun, ASignalStopsEveryDeviceAndSaysWhatWasDone)
+{
+    const struct {
+        int Signal;
+        int Status;
+        std::string Outcome;
+        std::string Name;
+    } cases[] = {{SIGTERM, 143, "terminated", "SIGTERM"}, {SIGINT, 130, "interrupted", "SIGINT"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        TFakeDevices local;
+        // Both wait for an answer that never comes, A to its 100th block and
+        // B to its 50th; the signal arrives once both are there.
+        TRendezvous bothWaiting(2);
+        TFakeScript &a = local.Script(PortA);
+        a.HangPrefix = "N";
+        a.HangOccurrence = 100;
+        a.BeforeHang = [&bothWaiting, signal = c.Signal] {
+            bothWaiting.ArriveAndWait();
+            ::kill(::getpid(), signal);
+        };
+        TFakeScript &b = local.Script(PortB);
+        b.HangPrefix = "N";
+        b.HangOccurrence = 50;
+        b.BeforeHang = [&bothWaiting] { bothWaiting.ArriveAndWait(); };
+        const auto begun = std::chrono::steady_clock::now();
+        const auto run = RunFlash(Args({"--json", "--port", PortA, "--port", PortB}), local);
+        const auto took = std::chrono::steady_clock::now() - begun;
+        EXPECT_EQ(run.Status, c.Status) << run.Err;
+        EXPECT_LT(took, std::chrono::seconds(25)) << "the waits did not wake for the stop";
+
+        TFakeRecord &recordA = local.Record(PortA);
+        EXPECT_TRUE(recordA.HangEndedByStop);
+        EXPECT_EQ(recordA.Commands.back(), SampleBlockRequest(100)) << "sent after the stop";
+        EXPECT_EQ(recordA.Releases, 1);
+        EXPECT_FALSE(recordA.SentAfterRelease);
+        EXPECT_EQ(recordA.Speeds, std::vector<std::uint32_t>{57600}) << "the speed is left as it was";
+        TFakeRecord &recordB = local.Record(PortB);
+        EXPECT_TRUE(bothWaiting.Met());
+        EXPECT_TRUE(recordB.HangEndedByStop);
+        EXPECT_EQ(recordB.Commands.back(), SampleBlockRequest(50)) << "sent after the stop";
+        EXPECT_EQ(recordB.Releases, 1);
+
+        EXPECT_TRUE(Contains(run.Out, "{\"port\":\"" + PortA + "\",\"outcome\":\"" + c.Outcome
+                                          + "\",\"errorCode\":null,\"blocksConfirmed\":99,"))
+            << run.Out;
+        EXPECT_TRUE(Contains(run.Out, "{\"port\":\"" + PortB + "\",\"outcome\":\"" + c.Outcome + "\"")) << run.Out;
+        EXPECT_TRUE(Contains(run.Err, PortA + ": stopped by " + c.Name + ", 99 blocks confirmed in ")) << run.Err;
+        EXPECT_TRUE(Contains(run.Err, "stopped by " + c.Name + "; every port was let go")) << run.Err;
+        EXPECT_FALSE(Contains(run.Err, "update failed")) << "a stop is no device failure";
+    }
+}
+
+TEST_F(FlashRun, QuietPrintsOnlyErrorsAndTheSummary)
+{
+    devices.Script(PortA).FailPrefix = "k";
+    devices.Script(PortA).FailOccurrence = 1;
+    const auto run = RunFlash(Args({"--quiet", "--port", PortA, "--port", PortB}), devices);
+    EXPECT_EQ(run.Status, 4);
+    const std::vector<std::string> expected{PortA + ": device failed with #009, 76 blocks confirmed in",
+                                            PortB + ": updated, 7680 blocks in"};
+    std::vector<std::string> lines;
+    std::istringstream in(run.Out);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    ASSERT_EQ(lines.size(), 2u) << run.Out;
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        EXPECT_EQ(lines[i].rfind(expected[i], 0), 0u) << lines[i];
+    EXPECT_EQ(run.Err, PortA + ": update failed with #009 at \"k\", after block 76\n");
+}
+
+TEST_F(FlashRun, LogFilesOnePerDeviceWithTimedLines)
+{
+    const auto logs = tree.Dir("logs");
+    devices.Script(PortB).OpenError = TPortError::Busy;
+    const auto run = RunFlash(Args({"--quiet", "--log", logs.string(), "--port", PortA, "--port", PortB}), devices);
+    EXPECT_EQ(run.Status, 3);
+    std::vector<std::filesystem::path> files;
+    for (const auto &entry : std::filesystem::directory_iterator(logs))
+        files.push_back(entry.path());
+    std::sort(files.begin(), files.end());
+    ASSERT_EQ(files.size(), 2u);
+    const auto read = [](const std::filesystem::path &path) {
+        std::ifstream in(path);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    EXPECT_EQ(files[0].filename().string().rfind("korvana-test-A_", 0), 0u) << files[0];
+    const std::string a = read(files[0]);
+    const std::string b = read(files[1]);
+    // "2026-12-21T01:17:44.123Z /dev/...: Старт ..."
+    EXPECT_TRUE(Contains(a, "Z " + PortA + ": Старт ...\n")) << a;
+    EXPECT_TRUE(Contains(a, "Z " + PortA + ": Обновление завершено.\n")) << a;
+    EXPECT_TRUE(Contains(a, "Z " + PortA + ": updated, 7680 blocks in ")) << a;
+    EXPECT_EQ(a.substr(4, 1) + a.substr(10, 1) + a.substr(23, 2), "-TZ ") << a.substr(0, 30);
+    EXPECT_TRUE(Contains(b, "Z " + PortB + ": cannot open: busy")) << b;
+    EXPECT_TRUE(Contains(b, "Z " + PortB + ": port not opened\n")) << b;
+}
+
+TEST_F(FlashRun, AnInvalidPackageOpensNoPort)
+{
+    std::vector<char> bytes;
+    {
+        std::ifstream in(package, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    bytes[PackageImageOffset + 5] ^= 0x01;
+    const auto bad = tree / "bad.kvn";
+    std::ofstream(bad, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+
+    devices.Script(PortA);
+    const auto run = RunFlash({bad.string(), "--port", PortA}, devices);
+    EXPECT_EQ(run.Status, 1);
+    EXPECT_TRUE(Contains(run.Err, "the trailer does not match, nothing sent")) << run.Err;
+    EXPECT_EQ(devices.Record(PortA).OpenSpeed, 0u) << "the port was opened";
+
+    const auto missing = RunFlash({(tree / "none.kvn").string(), "--port", PortA}, devices);
+    EXPECT_EQ(missing.Status, 1);
+    EXPECT_TRUE(Contains(missing.Err, "cannot open")) << missing.Err;
+}
+
+} // namespace

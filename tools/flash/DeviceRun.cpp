@@ -1,0 +1,176 @@
+#include "tools/flash/DeviceRun.h"
+
+#include "dialogue/FirmwareUpdate.h"
+#include "tools/flash/FlashMessages.h"
+#include "tools/flash/LogLine.h"
+
+#include <chrono>
+#include <csignal>
+#include <span>
+
+namespace {
+
+using TSteady = std::chrono::steady_clock;
+
+// Thrown into the update when the stop came: the update's own handler ends
+// the run there, and nothing more goes out.
+struct TStopRequested {};
+
+// The flasher's side of the device line: the exchange and the speed go to
+// the link, the log goes to the console and the file, and the progress
+// follows the exchanges.
+class TFlashDeviceLine final : public TDeviceLine {
+public:
+    TFlashDeviceLine(const TDeviceRunSetup &setup, TDeviceLine &link, TSteady::time_point start)
+        : FSetup(setup), FLink(link), FStart(start)
+    {
+        FProgress.Port = setup.Port.Given;
+    }
+
+    std::string Exchange(const std::string &command) override
+    {
+        CheckStop();
+        std::string answer;
+        try {
+            answer = FLink.Exchange(command);
+        } catch (...) {
+            // The line refuses to go on once the stop came.
+            FStopped = FSetup.Stop->Requested();
+            throw;
+        }
+        FTracker.OnExchange(command, answer);
+        ShowProgress(FTracker.Phase());
+        CheckStop();  // an answer the stop cut short goes no further
+        return answer;
+    }
+    void ClearLog() override {}
+    void AppendLog(const std::string &line) override { Record(DeviceLogLine(FSetup.Port.Given, line), false); }
+    // The blocks give finer progress than the banner's hundred steps.
+    void ProgressClear() override {}
+    void ProgressStep() override {}
+    void SetLineSpeed(std::uint32_t bitsPerSecond) override
+    {
+        CheckStop();
+        FLink.SetLineSpeed(bitsPerSecond);
+    }
+
+    // A line of the device's own: on the console (as an error or a log
+    // line) and in its file.
+    void Record(const std::string &line, bool error)
+    {
+        if (error)
+            FSetup.Console->Error(line);
+        else
+            FSetup.Console->LogLine(line);
+        if (FSetup.LogFile && !FLogFileFailed && !FSetup.LogFile->WriteLine(TimedLogLine(std::chrono::system_clock::now(), line))) {
+            FLogFileFailed = true;
+            FSetup.Console->Error(FSetup.LogFile->Path().string() + ": the log file could not be written; the update goes on");
+        }
+    }
+
+    void ShowProgress(TFlashPhase phase)
+    {
+        FProgress.Phase = phase;
+        FProgress.Blocks = FTracker.BlocksConfirmed();
+        FProgress.Seconds = std::chrono::duration<double>(TSteady::now() - FStart).count();
+        FSetup.Console->Progress(FSetup.Index, FProgress);
+    }
+
+    bool Stopped() const { return FStopped; }
+    std::uint32_t BlocksConfirmed() const { return FTracker.BlocksConfirmed(); }
+
+private:
+    void CheckStop()
+    {
+        if (FSetup.Stop->Requested()) {
+            FStopped = true;
+            throw TStopRequested{};
+        }
+    }
+
+    const TDeviceRunSetup &FSetup;
+    TDeviceLine &FLink;
+    TSteady::time_point FStart;
+    TProgressTracker FTracker;
+    TDeviceProgress FProgress;
+    bool FStopped = false;
+    bool FLogFileFailed = false;
+};
+
+double SecondsSince(TSteady::time_point start)
+{
+    return std::chrono::duration<double>(TSteady::now() - start).count();
+}
+
+TDeviceResult Run(const TDeviceRunSetup &setup)
+{
+    const auto start = TSteady::now();
+    TDeviceResult result;
+    result.Port = setup.Port.Given;
+    if (setup.Stop->Requested()) {
+        result.Outcome = StoppedOutcome(setup.Stop->SignalNumber());
+        return result;
+    }
+
+    TFlashLinkRequest request;
+    request.Port = setup.Port;
+    request.BaudRate = setup.BaudRate;
+    request.Address = setup.Address;
+    request.Stop = setup.Stop;
+    TFlashLinkOpening opening = (*setup.Factory)(request);
+    if (!opening.Link) {
+        const std::string text = PortOpenFailureText(setup.Port, opening.Error, opening.SystemError);
+        setup.Console->Error(text);
+        if (setup.LogFile)
+            (void)setup.LogFile->WriteLine(TimedLogLine(std::chrono::system_clock::now(), text));
+        result.Outcome = TDeviceOutcome::PortFailed;
+        result.Seconds = SecondsSince(start);
+        return result;
+    }
+
+    TFlashLink &link = *opening.Link;
+    TFlashDeviceLine line(setup, link.Line(), start);
+    line.ShowProgress(TFlashPhase::Waiting);
+    link.BeginUpdate();
+    const TUpdateOutcome outcome =
+        RunFirmwareUpdate(line, std::span<const std::uint8_t>(setup.Firmware->Bytes), setup.Firmware->Params);
+    link.EndUpdate();
+    result.LateAnswers = link.LateAnswers();
+    link.Release();
+    result.Seconds = SecondsSince(start);
+    result.BlocksConfirmed = line.BlocksConfirmed();
+
+    if (line.Stopped()) {
+        result.Outcome = StoppedOutcome(setup.Stop->SignalNumber());
+        line.ShowProgress(TFlashPhase::Stopped);
+    } else if (outcome.Result == TUpdateResult::urCompleted) {
+        result.Outcome = TDeviceOutcome::Updated;
+        line.ShowProgress(TFlashPhase::Done);
+    } else {
+        result.Outcome = TDeviceOutcome::DeviceFailed;
+        result.ErrorCode = std::string(ErrorCodeOf(outcome.FailedRequest));
+        line.ShowProgress(TFlashPhase::Failed);
+        line.Record(UpdateFailureText(setup.Port, outcome), true);
+    }
+    return result;
+}
+
+} // namespace
+
+TDeviceOutcome StoppedOutcome(int signalNumber)
+{
+    return signalNumber == SIGINT ? TDeviceOutcome::Interrupted : TDeviceOutcome::Terminated;
+}
+
+TDeviceResult RunDevice(const TDeviceRunSetup &setup)
+{
+    try {
+        return Run(setup);
+    } catch (...) {
+        // Only the factory or the console could throw here; the update cannot.
+        TDeviceResult result;
+        result.Port = setup.Port.Given;
+        result.Outcome = TDeviceOutcome::DeviceFailed;
+        return result;
+    }
+}

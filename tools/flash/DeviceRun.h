@@ -1,0 +1,43 @@
+#pragma once
+// One device's update, on its own thread: the port opened through the
+// factory, RunFirmwareUpdate against the line it hands back, the window's
+// log texts prefixed by the port on the console and in the device's log
+// file, progress, and the result. A stop sends nothing more, lets the port
+// go and ends the run as interrupted or terminated.
+
+#include "tools/flash/DeviceLogFile.h"
+#include "tools/flash/DeviceResult.h"
+#include "tools/flash/FlashConsole.h"
+#include "tools/flash/FlashLink.h"
+#include "tools/flash/FlashOptions.h"
+#include "tools/flash/FlashStop.h"
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+// What every device gets: the bytes the window's Start sends and the
+// package's parameter bytes.
+struct TFirmware {
+    std::vector<std::uint8_t> Bytes;
+    std::array<std::uint8_t, 4> Params{};
+};
+
+struct TDeviceRunSetup {
+    TFlashPort Port;
+    std::size_t Index = 0;  // the device's line of the progress display
+    std::uint32_t BaudRate = DefaultFlashBaudRate;
+    std::string Address{DefaultFlashAddress};
+    const TFirmware *Firmware = nullptr;
+    const TFlashLinkFactory *Factory = nullptr;
+    TFlashStop *Stop = nullptr;
+    TFlashConsole *Console = nullptr;
+    TDeviceLogFile *LogFile = nullptr;  // none without --log
+};
+
+// Runs the update and tells how it went; never throws.
+TDeviceResult RunDevice(const TDeviceRunSetup &setup);
+
+// The outcome of a run the stop ended.
+TDeviceOutcome StoppedOutcome(int signalNumber);

@@ -1,0 +1,58 @@
+#pragma once
+// What the flasher prints while devices run, from any of their threads: log
+// lines, errors and progress. On a terminal the progress is one line per
+// device, redrawn in place below everything else printed; otherwise the
+// progress is plain lines at each phase and every 10 %.
+
+#include "tools/flash/ProgressView.h"
+
+#include <cstdio>
+#include <mutex>
+#include <string>
+#include <vector>
+
+struct TConsoleSetup {
+    std::FILE *Human = stdout;   // log lines, progress and the summary
+    std::FILE *Errors = stderr;  // what went wrong
+    bool Quiet = false;          // errors and the summary only
+    TTerminalInfo Terminal;      // of Human: redraw in place or plain lines
+};
+
+class TFlashConsole {
+public:
+    // One progress line per port, in the order given.
+    TFlashConsole(const TConsoleSetup &setup, const std::vector<std::string> &ports);
+
+    // A device's log line, unless quiet.
+    void LogLine(const std::string &line);
+    // A line on the error stream, always.
+    void Error(const std::string &line);
+    // A line of the summary, always, on the human stream.
+    void Summary(const std::string &line);
+
+    // Where device number index stands now. Plain lines are printed at once;
+    // on a terminal the state waits for the next Redraw.
+    void Progress(std::size_t index, const TDeviceProgress &progress);
+    // On a terminal: draws the progress block again when something changed.
+    void Redraw();
+    // Draws the progress block a last time; progress ends there.
+    void Finish();
+
+    // Whether a timer should call Redraw.
+    bool Redraws() const { return FRedraws; }
+
+private:
+    bool Drawn() const { return FRedraws && FLinesDrawn > 0; }
+    // Prints a line above the progress block and draws the block below it.
+    void PrintAbove(std::FILE *stream, const std::string &line);
+    void DrawLocked();
+
+    std::mutex FLock;
+    TConsoleSetup FSetup;
+    bool FRedraws = false;
+    bool FChanged = false;
+    bool FFinished = false;
+    std::size_t FLinesDrawn = 0;
+    std::vector<TDeviceProgress> FDevices;
+    std::vector<TPlainProgress> FPlain;
+};

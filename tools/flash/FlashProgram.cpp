@@ -1,0 +1,275 @@
+#include "tools/flash/FlashProgram.h"
+
+#include "package/Package.h"
+#include "protocol/Cp1251.h"
+#include "tools/flash/DeviceLogFile.h"
+#include "tools/flash/DeviceResult.h"
+#include "tools/flash/DeviceRun.h"
+#include "tools/flash/DisplayText.h"
+#include "tools/flash/FlashConsole.h"
+#include "tools/flash/FlashExit.h"
+#include "tools/flash/FlashHelp.h"
+#include "tools/flash/FlashOptions.h"
+#include "tools/flash/FlashStop.h"
+#include "tools/flash/PortListing.h"
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <memory>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+#include <poll.h>
+#include <pthread.h>
+#include <sys/signalfd.h>
+#include <sys/timerfd.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr const char *Program = "korvana-flash";
+constexpr auto RedrawInterval = std::chrono::milliseconds(200);
+
+void Print(std::FILE *stream, const std::string &text)
+{
+    std::fwrite(text.data(), 1, text.size(), stream);
+    std::fflush(stream);
+}
+
+int Fail(const TFlashEnvironment &environment, TFlashExit exit, const std::string &message)
+{
+    Print(environment.Err, std::string(Program) + ": " + EscapeForDisplay(message) + "\n");
+    return ExitStatus(exit);
+}
+
+int ListPorts(const TFlashEnvironment &environment)
+{
+    const std::vector<TListedPort> ports = ListSerialPorts(environment.PortRoot);
+    if (ports.empty())
+        Print(environment.Err, std::string(Program) + ": no serial devices found\n");
+    for (const TListedPort &port : ports)
+        Print(environment.Out, PortListLine(port) + "\n");
+    return ExitStatus(TFlashExit::Updated);
+}
+
+// SIGINT and SIGTERM held back from this thread and the threads it starts,
+// and read through a descriptor instead; the old mask comes back at the end.
+class TSignalReader {
+public:
+    TSignalReader()
+    {
+        sigemptyset(&FSignals);
+        sigaddset(&FSignals, SIGINT);
+        sigaddset(&FSignals, SIGTERM);
+        FBlocked = ::pthread_sigmask(SIG_BLOCK, &FSignals, &FOldMask) == 0;
+        if (FBlocked)
+            FFd = ::signalfd(-1, &FSignals, SFD_CLOEXEC | SFD_NONBLOCK);
+    }
+    ~TSignalReader()
+    {
+        if (FFd >= 0)
+            ::close(FFd);
+        if (FBlocked)
+            (void)::pthread_sigmask(SIG_SETMASK, &FOldMask, nullptr);
+    }
+    TSignalReader(const TSignalReader &) = delete;
+    TSignalReader &operator=(const TSignalReader &) = delete;
+
+    int Descriptor() const { return FFd; }
+    // The signal that came; 0 when none is waiting.
+    int Take()
+    {
+        signalfd_siginfo info{};
+        if (FFd < 0 || ::read(FFd, &info, sizeof info) != static_cast<ssize_t>(sizeof info))
+            return 0;
+        return static_cast<int>(info.ssi_signo);
+    }
+
+private:
+    sigset_t FSignals{};
+    sigset_t FOldMask{};
+    bool FBlocked = false;
+    int FFd = -1;
+};
+
+// A periodic timer for the redraw; -1 when none is wanted.
+int MakeRedrawTimer(bool wanted)
+{
+    if (!wanted)
+        return -1;
+    const int fd = ::timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC | TFD_NONBLOCK);
+    if (fd < 0)
+        return -1;
+    itimerspec period{};
+    period.it_interval.tv_nsec = std::chrono::nanoseconds(RedrawInterval).count();
+    period.it_value = period.it_interval;
+    (void)::timerfd_settime(fd, 0, &period, nullptr);
+    return fd;
+}
+
+const char *SignalName(int signalNumber)
+{
+    return signalNumber == SIGINT ? "SIGINT" : "SIGTERM";
+}
+
+int Update(const TFlashOptions &options, const TFirmware &firmware, const TFlashEnvironment &environment)
+{
+    // With --json, stdout carries the JSON alone and the rest goes to stderr.
+    std::FILE *human = options.Json ? environment.Err : environment.Out;
+
+    // The log files first: a production record that cannot be kept stops the
+    // run before anything is sent.
+    const auto started = std::chrono::system_clock::now();
+    std::vector<std::unique_ptr<TDeviceLogFile>> logFiles(options.Ports.size());
+    if (!options.LogDirectory.empty()) {
+        for (std::size_t i = 0; i < options.Ports.size(); ++i) {
+            std::string error;
+            logFiles[i] = TDeviceLogFile::Create(options.LogDirectory, options.Ports[i].Given, started, error);
+            if (!logFiles[i])
+                return Fail(environment, TFlashExit::Usage, "--log " + options.LogDirectory + ": " + error);
+        }
+    }
+
+    std::vector<std::string> ports;
+    for (const TFlashPort &port : options.Ports)
+        ports.push_back(port.Given);
+    TConsoleSetup setup;
+    setup.Human = human;
+    setup.Errors = environment.Err;
+    setup.Quiet = options.Quiet;
+    setup.Terminal = TerminalInfoOf(::fileno(human));
+    TFlashConsole console(setup, ports);
+
+    TSignalReader signals;
+    TFlashStop stop;
+    const int finished = WakeCreate();
+    const int timer = MakeRedrawTimer(console.Redraws());
+    if (signals.Descriptor() < 0 || finished < 0) {
+        WakeDestroy(finished);
+        if (timer >= 0)
+            ::close(timer);
+        return Fail(environment, TFlashExit::PortFailed, std::string("cannot set up the run: ") + std::strerror(errno));
+    }
+
+    std::vector<TDeviceResult> results(options.Ports.size());
+    std::atomic<std::size_t> running{options.Ports.size()};
+    std::vector<std::thread> threads;
+    for (std::size_t i = 0; i < options.Ports.size(); ++i) {
+        TDeviceRunSetup device;
+        device.Port = options.Ports[i];
+        device.Index = i;
+        device.BaudRate = options.BaudRate;
+        device.Address = options.Address;
+        device.Firmware = &firmware;
+        device.Factory = &environment.Factory;
+        device.Stop = &stop;
+        device.Console = &console;
+        device.LogFile = logFiles[i].get();
+        try {
+            threads.emplace_back([device, &results, &running, finished, i] {
+                results[i] = RunDevice(device);
+                running.fetch_sub(1, std::memory_order_acq_rel);
+                WakeSignal(finished);
+            });
+        } catch (const std::system_error &error) {
+            // This device does not start; the others run on.
+            console.Error(EscapeForDisplay(device.Port.Given) + ": cannot start its thread: " + error.what());
+            results[i].Port = device.Port.Given;
+            results[i].Outcome = TDeviceOutcome::DeviceFailed;
+            running.fetch_sub(1, std::memory_order_acq_rel);
+        }
+    }
+
+    // Sleeps until a device ends, a signal comes or the redraw is due.
+    while (running.load(std::memory_order_acquire) > 0) {
+        pollfd watched[3] = {{signals.Descriptor(), POLLIN, 0}, {finished, POLLIN, 0}, {timer, POLLIN, 0}};
+        if (::poll(watched, 3, -1) < 0 && errno != EINTR)
+            break;
+        if (watched[0].revents & POLLIN) {
+            if (const int signalNumber = signals.Take(); signalNumber != 0 && !stop.Requested()) {
+                stop.Request(signalNumber);
+                console.Error(std::string(Program) + ": " + SignalName(signalNumber)
+                              + ": stopping every update; nothing more is sent");
+            }
+        }
+        if (watched[1].revents & POLLIN)
+            WakeClear(finished);
+        if (watched[2].revents & POLLIN) {
+            std::uint64_t ticks = 0;
+            (void)!::read(timer, &ticks, sizeof ticks);
+            console.Redraw();
+        }
+    }
+    for (std::thread &thread : threads)
+        thread.join();
+    WakeDestroy(finished);
+    if (timer >= 0)
+        ::close(timer);
+    console.Finish();
+
+    std::vector<TFlashExit> exits;
+    for (std::size_t i = 0; i < results.size(); ++i) {
+        const std::string line = SummaryLine(results[i]);
+        console.Summary(line);
+        if (logFiles[i])
+            (void)logFiles[i]->WriteLine(TimedLogLine(std::chrono::system_clock::now(), line));
+        exits.push_back(ExitOf(results[i].Outcome));
+    }
+    if (stop.Requested())
+        console.Error(std::string(Program) + ": stopped by " + SignalName(stop.SignalNumber())
+                      + "; every port was let go as it was found");
+    if (options.Json)
+        for (const TDeviceResult &result : results)
+            Print(environment.Out, DeviceResultJson(result) + "\n");
+    return ExitStatus(HighestExit(exits));
+}
+
+} // namespace
+
+int RunFlashProgram(std::span<const std::string> args, const TFlashEnvironment &environment)
+{
+    const TFlashCommandLine commandLine = ParseFlashCommandLine(args);
+    const TFlashOptions &options = commandLine.Options;
+    if (!commandLine.Ok()) {
+        Print(environment.Err, std::string(Program) + ": " + EscapeForDisplay(commandLine.UsageError) + "\n"
+                                   + FlashUsageLine() + "Try 'korvana-flash --help'.\n");
+        return ExitStatus(TFlashExit::Usage);
+    }
+    if (options.Help) {
+        Print(environment.Out, FlashHelpText());
+        return ExitStatus(TFlashExit::Updated);
+    }
+    if (options.Version) {
+        Print(environment.Out, FlashVersionText());
+        return ExitStatus(TFlashExit::Updated);
+    }
+    if (options.ListPorts)
+        return ListPorts(environment);
+
+    // The package buffer is 256 KB: kept off the stack.
+    auto package = std::make_unique<TLoadedPackage>();
+    if (const std::string error = LoadPackage(options.PackagePath, *package); !error.empty())
+        return Fail(environment, TFlashExit::PackageInvalid, error);
+    if (options.VerifyOnly) {
+        // Word for word what "kvn info" prints.
+        Print(environment.Out, PackageReportText(options.PackagePath, *package, Cp1251ToUtf8));
+        return ExitStatus(package->Valid ? TFlashExit::Updated : TFlashExit::PackageInvalid);
+    }
+    if (!package->Valid) {
+        const std::string reason = ShortLoadText(*package);
+        return Fail(environment, TFlashExit::PackageInvalid,
+                    "'" + options.PackagePath + "': " + (reason.empty() ? "the trailer does not match" : reason)
+                        + ", nothing sent");
+    }
+
+    TFirmware firmware;
+    const auto image = ImageToSend(package->Buffer);
+    firmware.Bytes.assign(image.begin(), image.end());
+    firmware.Params = ParameterBytes(package->Sums);
+    package.reset();
+    return Update(options, firmware, environment);
+}

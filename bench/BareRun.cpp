@@ -7,10 +7,10 @@
 
 #include <stdexcept>
 
-TExchangeFigures MeasureBareClient(const PackageContents &contents)
+TExchangeFigures MeasureBareClient(const PackageContents &contents, const QStringList &simulatorArguments)
 {
     SimulatorProcess simulator;
-    if (!simulator.start())
+    if (!simulator.start(simulatorArguments))
         throw std::runtime_error("simulator for the bare client: " + simulator.errorText().toStdString());
     TRawLine raw(simulator.slavePath().toStdString());
     if (!raw.IsOpen())
@@ -30,5 +30,6 @@ TExchangeFigures MeasureBareClient(const PackageContents &contents)
 
     TExchangeFigures figures = FiguresOf(timed);
     figures.CpuSeconds = after.CpuSeconds - before.CpuSeconds;
+    figures.WireSeconds = raw.WireSeconds();
     return figures;
 }

@@ -6,6 +6,9 @@
 #include "bench/ExchangeFigures.h"
 #include "package/PackageBuilder.h"
 
+#include <QStringList>
+
+// The simulator runs with simulatorArguments (--paced for the paced line).
 // std::runtime_error when the simulator cannot be started or the update
 // does not complete.
-TExchangeFigures MeasureBareClient(const PackageContents &contents);
+TExchangeFigures MeasureBareClient(const PackageContents &contents, const QStringList &simulatorArguments = {});

@@ -1,11 +1,13 @@
 #include "bench/BenchReport.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 
 #include <algorithm>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -21,26 +23,108 @@ const char *Verdict(bool met)
     return met ? "met" : "MISSED";
 }
 
-void PrintRunRow(std::ostream &out, const char *name, const TExchangeFigures &f)
+double Median(std::vector<double> values)
 {
-    char row[200];
-    std::snprintf(row, sizeof row, "%-22s %9zu %9.3f %9.1f %9.3f %9.3f %9.3f %9.3f\n", name, f.Exchanges,
-                  f.WallSeconds, f.ExchangesPerSecond, f.MedianMs, f.P99Ms, f.MaxMs, f.CpuSeconds);
-    out << row;
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    const std::size_t middle = values.size() / 2;
+    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
 }
 
-QJsonObject RunJson(const TExchangeFigures &f)
+template <typename T, typename Figure> std::vector<double> Each(const std::vector<T> &items, Figure figure)
 {
-    return QJsonObject{
-        {"exchanges", static_cast<qint64>(f.Exchanges)},
-        {"wall_s", f.WallSeconds},
-        {"exchanges_per_s", f.ExchangesPerSecond},
-        {"median_ms", f.MedianMs},
-        {"p99_ms", f.P99Ms},
-        {"max_ms", f.MaxMs},
-        {"cpu_s", f.CpuSeconds},
-    };
+    std::vector<double> values;
+    for (const T &item : items)
+        values.push_back(figure(item));
+    return values;
 }
+
+double Ratio(double a, double b)
+{
+    return b > 0 ? a / b : 0;
+}
+
+double CpuOf(const TExchangeFigures &f)
+{
+    return f.CpuUsPerExchange();
+}
+
+double WallRatioOf(const TRunPair &p)
+{
+    return Ratio(p.Windows.WallSeconds, p.Bare.WallSeconds);
+}
+
+double UsAddedOf(const TRunPair &p)
+{
+    return Ratio((p.Windows.WallSeconds - p.Bare.WallSeconds) * 1e6, static_cast<double>(p.Bare.Exchanges));
+}
+
+void PrintRunHeader(std::ostream &out, bool wire)
+{
+    char header[300];
+    std::snprintf(header, sizeof header, "%-14s %9s %8s %8s %9s %8s %8s %7s %9s %8s %8s%s\n", "run", "exchanges",
+                  "wall s", "exch/s", "median ms", "p99 ms", "max ms", "CPU s", "CPU us/ex", "CPU med", "CPU p99",
+                  wire ? "   wire s" : "");
+    out << header;
+}
+
+void PrintRunRow(std::ostream &out, const std::string &name, const TExchangeFigures &f, bool wire = false)
+{
+    char row[300];
+    std::snprintf(row, sizeof row, "%-14s %9zu %8.3f %8.1f %9.3f %8.3f %8.3f %7.3f %9.1f %8.1f %8.1f", name.c_str(),
+                  f.Exchanges, f.WallSeconds, f.ExchangesPerSecond, f.MedianMs, f.P99Ms, f.MaxMs, f.CpuSeconds,
+                  f.CpuUsPerExchange(), f.CpuMedianUs, f.CpuP99Us);
+    out << row;
+    if (wire)
+        out << (f.WireSeconds > 0 ? Format("%9.3f", f.WireSeconds) : std::string("        -"));
+    out << "\n";
+}
+
+void PrintPairs(std::ostream &out, const std::vector<TRunPair> &pairs, bool wire)
+{
+    PrintRunHeader(out, wire);
+    for (std::size_t i = 0; i < pairs.size(); ++i) {
+        PrintRunRow(out, "windows " + std::to_string(i + 1), pairs[i].Windows, wire);
+        PrintRunRow(out, "bare    " + std::to_string(i + 1), pairs[i].Bare, wire);
+    }
+    out << "\n";
+}
+
+// One row of the figures table; a limit makes it a target with a verdict.
+void PrintTarget(std::ostream &out, const char *name, double figure, const char *format, std::optional<double> limit,
+                 QJsonObject &targets, const char *key)
+{
+    char line[300];
+    const std::string value = Format(format, figure);
+    if (limit) {
+        const bool met = figure <= *limit;
+        std::snprintf(line, sizeof line, "%-58s %10s   <= %-7s %s\n", name, value.c_str(),
+                      Format("%g", *limit).c_str(), Verdict(met));
+        targets.insert(QString::fromUtf8(key), QJsonObject{{"figure", figure}, {"limit", *limit}, {"met", met}});
+    } else {
+        std::snprintf(line, sizeof line, "%-58s %10s\n", name, value.c_str());
+        targets.insert(QString::fromUtf8(key), QJsonObject{{"figure", figure}});
+    }
+    out << line;
+}
+
+QJsonArray PairsJson(const std::vector<TRunPair> &pairs)
+{
+    QJsonArray array;
+    for (const TRunPair &pair : pairs)
+        array.append(QJsonObject{{"windows", FiguresJson(pair.Windows)}, {"bare", FiguresJson(pair.Bare)}});
+    return array;
+}
+
+QJsonArray RunsJson(const std::vector<TExchangeFigures> &runs)
+{
+    QJsonArray array;
+    for (const TExchangeFigures &run : runs)
+        array.append(FiguresJson(run));
+    return array;
+}
+
 
 void PrintChattyLine(const TChattyLineFigures &c, const TBenchTargets &t, std::ostream &out, QJsonObject &json)
 {
@@ -99,55 +183,178 @@ void PrintChattyLine(const TChattyLineFigures &c, const TBenchTargets &t, std::o
 
 } // namespace
 
+QJsonObject FiguresJson(const TExchangeFigures &f)
+{
+    return QJsonObject{
+        {"exchanges", static_cast<qint64>(f.Exchanges)},
+        {"wall_s", f.WallSeconds},
+        {"exchanges_per_s", f.ExchangesPerSecond},
+        {"median_ms", f.MedianMs},
+        {"p99_ms", f.P99Ms},
+        {"max_ms", f.MaxMs},
+        {"cpu_s", f.CpuSeconds},
+        {"cpu_us_per_exchange", f.CpuUsPerExchange()},
+        {"cpu_median_us", f.CpuMedianUs},
+        {"cpu_p99_us", f.CpuP99Us},
+        {"wire_s", f.WireSeconds},
+        {"peak_rss_mb", f.PeakRssMB},
+    };
+}
+
+TExchangeFigures FiguresFromJson(const QJsonObject &json)
+{
+    TExchangeFigures f;
+    f.Exchanges = static_cast<std::size_t>(json.value("exchanges").toInteger());
+    f.WallSeconds = json.value("wall_s").toDouble();
+    f.ExchangesPerSecond = json.value("exchanges_per_s").toDouble();
+    f.MedianMs = json.value("median_ms").toDouble();
+    f.P99Ms = json.value("p99_ms").toDouble();
+    f.MaxMs = json.value("max_ms").toDouble();
+    f.CpuSeconds = json.value("cpu_s").toDouble();
+    f.CpuMedianUs = json.value("cpu_median_us").toDouble();
+    f.CpuP99Us = json.value("cpu_p99_us").toDouble();
+    f.WireSeconds = json.value("wire_s").toDouble();
+    f.PeakRssMB = json.value("peak_rss_mb").toDouble();
+    return f;
+}
+
+QJsonObject WaitJson(const TTimeoutWait &w)
+{
+    return QJsonObject{{"wall_s", w.WallSeconds},
+                       {"cpu_s", w.CpuSeconds},
+                       {"cpu_percent_of_core", w.CpuPercentOfCore},
+                       {"answer", QString::fromStdString(w.Answer)}};
+}
+
+TTimeoutWait WaitFromJson(const QJsonObject &json)
+{
+    TTimeoutWait w;
+    w.WallSeconds = json.value("wall_s").toDouble();
+    w.CpuSeconds = json.value("cpu_s").toDouble();
+    w.CpuPercentOfCore = json.value("cpu_percent_of_core").toDouble();
+    w.Answer = json.value("answer").toString().toStdString();
+    return w;
+}
+
 void PrintBenchReport(const TBenchResults &r, std::ostream &out)
 {
+    QJsonObject json{{"benchmark", "korvana-update"}};
     if (!r.UpdateMeasured) {
-        QJsonObject json{{"benchmark", "korvana-update"}};
         if (r.ChattyLine)
             PrintChattyLine(*r.ChattyLine, r.Targets, out, json);
         out << QJsonDocument(json).toJson(QJsonDocument::Compact).toStdString() << std::endl;
         return;
     }
+    const TBenchTargets &t = r.Targets;
+    QJsonObject targets;
 
-    const bool ratioMet = r.WallRatio() <= r.Targets.MaxWallRatio;
-    const bool waitMet = r.Wait.CpuPercentOfCore <= r.Targets.MaxWaitCpuPercent;
-    const bool rssMet = r.PeakRssMB <= r.Targets.MaxPeakRssMB;
+    out << "Firmware update, 7911 request/answer exchanges against korvana-sim on a pseudo-terminal.\n"
+        << "CPU: the whole process, all threads. CPU us/ex: over the update, divided by its exchanges;\n"
+        << "CPU med, p99: within one exchange, us.\n\n";
+    out << "Unpaced pty, " << r.PtyPairs.size() << " alternated pairs, the windows offscreen:\n";
+    PrintPairs(out, r.PtyPairs, false);
+    if (!r.PacedPairs.empty()) {
+        out << "Paced line (korvana-sim --paced), " << r.PacedPairs.size() << " alternated pairs:\n";
+        PrintPairs(out, r.PacedPairs, true);
+    }
+    if (!r.XvfbRuns.empty()) {
+        out << "The windows on the unpaced pty in processes of their own, alternated, under Xvfb and offscreen:\n";
+        PrintRunHeader(out, false);
+        for (std::size_t i = 0; i < r.XvfbRuns.size(); ++i) {
+            PrintRunRow(out, "Xvfb " + std::to_string(i + 1), r.XvfbRuns[i]);
+            if (i < r.OffscreenRuns.size())
+                PrintRunRow(out, "offscreen " + std::to_string(i + 1), r.OffscreenRuns[i]);
+        }
+        out << "\n";
+    }
+    out << "One request waiting out its timeout: quiet folder " << Format("%.3f", r.QuietWait.WallSeconds)
+        << " s wall, " << Format("%.4f", r.QuietWait.CpuSeconds) << " s CPU; busy folder (" << r.BusyFiles
+        << " files, " << r.RenamesPerSecond << " renamed a second, the program started there, File used once) "
+        << Format("%.3f", r.BusyWait.WallSeconds) << " s wall, " << Format("%.4f", r.BusyWait.CpuSeconds)
+        << " s CPU, answer \"" << r.BusyWait.Answer << "\"\n\n";
 
-    out << "Firmware update, 7911 request/answer exchanges against korvana-sim on a pseudo-terminal\n\n";
-    char header[200];
-    std::snprintf(header, sizeof header, "%-22s %9s %9s %9s %9s %9s %9s %9s\n", "run", "exchanges", "wall s",
-                  "exch/s", "median ms", "p99 ms", "max ms", "CPU s");
-    out << header;
-    PrintRunRow(out, "(a) through windows", r.Windows);
-    PrintRunRow(out, "(b) bare client", r.Bare);
+    std::vector<TExchangeFigures> windows;
+    for (const TRunPair &pair : r.PtyPairs)
+        windows.push_back(pair.Windows);
+    char heading[120];
+    std::snprintf(heading, sizeof heading, "%-58s %10s   %s\n", "figure (a median over the runs or pairs above)",
+                  "figure", "limit");
+    out << heading;
+    PrintTarget(out, "CPU us per exchange through the windows, offscreen pty", Median(Each(windows, CpuOf)), "%.1f",
+                t.MaxCpuUsPerExchange, targets, "cpu_us_per_exchange");
+    PrintTarget(out, "  CPU us within one exchange, median",
+                Median(Each(windows, [](const TExchangeFigures &f) { return f.CpuMedianUs; })), "%.1f", {}, targets,
+                "cpu_exchange_median_us");
+    PrintTarget(out, "  CPU us within one exchange, p99",
+                Median(Each(windows, [](const TExchangeFigures &f) { return f.CpuP99Us; })), "%.1f", {}, targets,
+                "cpu_exchange_p99_us");
+    PrintTarget(out, "CPU us per exchange, bare client",
+                Median(Each(r.PtyPairs, [](const TRunPair &p) { return CpuOf(p.Bare); })), "%.1f", {}, targets,
+                "bare_cpu_us_per_exchange");
+    PrintTarget(out, "pty wall ratio windows / bare", Median(Each(r.PtyPairs, WallRatioOf)), "%.3f", t.MaxWallRatio,
+                targets, "pty_wall_ratio");
+    PrintTarget(out, "pty us added per exchange over bare", Median(Each(r.PtyPairs, UsAddedOf)), "%.1f", {}, targets,
+                "pty_us_added_per_exchange");
+    if (!r.PacedPairs.empty()) {
+        PrintTarget(out, "paced wall ratio windows / bare", Median(Each(r.PacedPairs, WallRatioOf)), "%.4f",
+                    t.MaxPacedRatio, targets, "paced_wall_ratio");
+        // The bytes are the same in both runs of a pair; the bare client counts them.
+        PrintTarget(out, "paced windows / wire time",
+                    Median(Each(r.PacedPairs,
+                                [](const TRunPair &p) { return Ratio(p.Windows.WallSeconds, p.Bare.WireSeconds); })),
+                    "%.4f", t.MaxWireRatio, targets, "paced_windows_wire_ratio");
+        PrintTarget(out, "paced bare / wire time",
+                    Median(Each(r.PacedPairs,
+                                [](const TRunPair &p) { return Ratio(p.Bare.WallSeconds, p.Bare.WireSeconds); })),
+                    "%.4f", {}, targets, "paced_bare_wire_ratio");
+        PrintTarget(out, "paced us added per exchange over bare", Median(Each(r.PacedPairs, UsAddedOf)), "%.1f", {},
+                    targets, "paced_us_added_per_exchange");
+    }
+    if (!r.XvfbRuns.empty() && !r.OffscreenRuns.empty()) {
+        const double xvfb = Median(Each(r.XvfbRuns, CpuOf));
+        const double offscreen = Median(Each(r.OffscreenRuns, CpuOf));
+        const auto wallOf = [](const TExchangeFigures &f) { return f.WallSeconds; };
+        PrintTarget(out, "CPU us per exchange under Xvfb", xvfb, "%.1f", {}, targets, "xvfb_cpu_us_per_exchange");
+        PrintTarget(out, "CPU us per exchange offscreen, in the same kind of process", offscreen, "%.1f", {},
+                    targets, "offscreen_child_cpu_us_per_exchange");
+        PrintTarget(out, "CPU per exchange, Xvfb / offscreen", Ratio(xvfb, offscreen), "%.3f", t.MaxXvfbCpuRatio,
+                    targets, "xvfb_cpu_ratio");
+        PrintTarget(out, "wall us per exchange that Xvfb adds over offscreen",
+                    Ratio((Median(Each(r.XvfbRuns, wallOf)) - Median(Each(r.OffscreenRuns, wallOf))) * 1e6,
+                          static_cast<double>(r.XvfbRuns.front().Exchanges)),
+                    "%.1f", {}, targets, "xvfb_us_added_per_exchange");
+    }
+    PrintTarget(out, "idle CPU while a request waits, busy folder, % of a core", r.BusyWait.CpuPercentOfCore, "%.3f",
+                t.MaxWaitCpuPercent, targets, "busy_wait_cpu_percent");
+    PrintTarget(out, "idle CPU while a request waits, quiet folder, % of a core", r.QuietWait.CpuPercentOfCore,
+                "%.3f", {}, targets, "quiet_wait_cpu_percent");
+    // A process of its own that ran one update is what the operator runs; the
+    // bench's own figure also holds every run before it.
+    std::vector<TExchangeFigures> children = r.XvfbRuns;
+    children.insert(children.end(), r.OffscreenRuns.begin(), r.OffscreenRuns.end());
+    if (!children.empty()) {
+        double peak = 0;
+        for (const TExchangeFigures &child : children)
+            peak = std::max(peak, child.PeakRssMB);
+        PrintTarget(out, "peak RSS of a program that ran one update, MB (10^6 B)", peak, "%.1f", t.MaxPeakRssMB,
+                    targets, "peak_rss_mb");
+        PrintTarget(out, "peak RSS of the bench after all its runs, MB", r.PeakRssMB, "%.1f", {}, targets,
+                    "bench_peak_rss_mb");
+    } else {
+        PrintTarget(out, "peak RSS of the bench after all its runs, MB (10^6 B)", r.PeakRssMB, "%.1f",
+                    t.MaxPeakRssMB, targets, "peak_rss_mb");
+    }
     out << "\n";
-    out << "(c) one request waiting out its timeout: " << Format("%.3f", r.Wait.WallSeconds) << " s wall, "
-        << Format("%.4f", r.Wait.CpuSeconds) << " s CPU, answer \"" << r.Wait.Answer << "\"\n\n";
 
-    out << "target                          figure       limit   result\n";
-    out << "wall ratio (a)/(b)           " << Format("%9.3f", r.WallRatio()) << "   <= "
-        << Format("%5.2f", r.Targets.MaxWallRatio) << "   " << Verdict(ratioMet) << "\n";
-    out << "CPU during the wait, % core  " << Format("%9.3f", r.Wait.CpuPercentOfCore) << "   <= "
-        << Format("%5.2f", r.Targets.MaxWaitCpuPercent) << "   " << Verdict(waitMet) << "\n";
-    out << "peak RSS, MB (10^6 bytes)    " << Format("%9.1f", r.PeakRssMB) << "   <= "
-        << Format("%5.1f", r.Targets.MaxPeakRssMB) << "   " << Verdict(rssMet) << "\n\n";
-
-    QJsonObject json{
-        {"benchmark", "korvana-update"},
-        {"windows", RunJson(r.Windows)},
-        {"bare", RunJson(r.Bare)},
-        {"wall_ratio", r.WallRatio()},
-        {"wait", QJsonObject{{"wall_s", r.Wait.WallSeconds},
-                             {"cpu_s", r.Wait.CpuSeconds},
-                             {"cpu_percent_of_core", r.Wait.CpuPercentOfCore}}},
-        {"peak_rss_mb", r.PeakRssMB},
-        {"targets", QJsonObject{{"wall_ratio_max", r.Targets.MaxWallRatio},
-                                {"wait_cpu_percent_max", r.Targets.MaxWaitCpuPercent},
-                                {"peak_rss_mb_max", r.Targets.MaxPeakRssMB},
-                                {"wall_ratio_met", ratioMet},
-                                {"wait_cpu_met", waitMet},
-                                {"peak_rss_met", rssMet}}},
-    };
+    json.insert("pty_pairs", PairsJson(r.PtyPairs));
+    json.insert("paced_pairs", PairsJson(r.PacedPairs));
+    json.insert("xvfb_runs", RunsJson(r.XvfbRuns));
+    json.insert("offscreen_runs", RunsJson(r.OffscreenRuns));
+    json.insert("quiet_wait", WaitJson(r.QuietWait));
+    json.insert("busy_wait", WaitJson(r.BusyWait));
+    json.insert("busy_files", r.BusyFiles);
+    json.insert("peak_rss_mb", r.PeakRssMB);
+    json.insert("targets", targets);
     if (r.ChattyLine)
         PrintChattyLine(*r.ChattyLine, r.Targets, out, json);
     out << QJsonDocument(json).toJson(QJsonDocument::Compact).toStdString() << std::endl;

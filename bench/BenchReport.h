@@ -1,33 +1,56 @@
 #pragma once
-// What a benchmark run prints: a table for people, then one JSON line.
+// What a benchmark run prints: tables for people, then one JSON line.
 
 #include "bench/ChattyLine.h"
 #include "bench/ExchangeFigures.h"
 #include "bench/WindowRuns.h"
 
+#include <QJsonObject>
+
 #include <optional>
 #include <ostream>
+#include <string>
+#include <vector>
 
 struct TBenchTargets {
-    double MaxWallRatio = 1.5;         // windows / bare client
-    double MaxWaitCpuPercent = 2.0;    // of one core, during a 2500 ms answer wait
-    double MaxPeakRssMB = 80.0;        // 10^6 bytes
+    double MaxCpuUsPerExchange = 70;   // through the windows, offscreen, unpaced pty
+    double MaxWallRatio = 1.6;         // windows / bare client on the pty
+    double MaxPacedRatio = 1.02;       // windows / bare client on the paced line
+    double MaxWireRatio = 1.02;        // windows / wire time on the paced line
+    double MaxXvfbCpuRatio = 1.2;      // CPU per exchange, Xvfb / offscreen
+    double MaxWaitCpuPercent = 0.1;    // of one core, during a 2500 ms answer wait
+    double MaxPeakRssMB = 60.0;        // 10^6 bytes
     // The chatty line.
     double MaxChattyRssMB = 80.0;
     double MaxLatenessP99Ms = 100.0;
     double MaxLatenessMs = 250.0;
 };
 
-struct TBenchResults {
-    bool UpdateMeasured = true;  // (a), (b), (c) ran
+// One windows run and the bare run after it, on the same kind of line.
+struct TRunPair {
     TExchangeFigures Windows;
     TExchangeFigures Bare;
-    double PeakRssMB = 0;  // after the update through the windows
-    TTimeoutWait Wait;
+};
+
+struct TBenchResults {
+    bool UpdateMeasured = true;  // the update runs and the waits ran
+    std::vector<TRunPair> PtyPairs;
+    std::vector<TRunPair> PacedPairs;
+    // Children of their own, alternated: under Xvfb, then offscreen.
+    std::vector<TExchangeFigures> XvfbRuns;
+    std::vector<TExchangeFigures> OffscreenRuns;
+    double PeakRssMB = 0;  // after the update runs through the windows
+    TTimeoutWait QuietWait;  // a quiet working folder, File not used
+    TTimeoutWait BusyWait;   // a busy working folder, after File was used once
+    int BusyFiles = 0;
+    int RenamesPerSecond = 0;
     std::optional<TChattyLineFigures> ChattyLine;
     TBenchTargets Targets;
-
-    double WallRatio() const { return Bare.WallSeconds > 0 ? Windows.WallSeconds / Bare.WallSeconds : 0; }
 };
+
+QJsonObject FiguresJson(const TExchangeFigures &figures);
+TExchangeFigures FiguresFromJson(const QJsonObject &json);
+QJsonObject WaitJson(const TTimeoutWait &wait);
+TTimeoutWait WaitFromJson(const QJsonObject &json);
 
 void PrintBenchReport(const TBenchResults &results, std::ostream &out);

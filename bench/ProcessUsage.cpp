@@ -1,5 +1,7 @@
 #include "bench/ProcessUsage.h"
 
+#include <fstream>
+#include <string>
 #include <sys/resource.h>
 
 namespace {
@@ -7,6 +9,23 @@ namespace {
 double Seconds(const timeval &t)
 {
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
+}
+
+// VmHWM of /proc/self/status in MB; unlike ru_maxrss it starts afresh at
+// exec, so a child does not report the parent it was forked from.
+double PeakRssMB()
+{
+    std::ifstream status("/proc/self/status");
+    std::string key;
+    while (status >> key) {
+        if (key == "VmHWM:") {
+            double kib = 0;
+            status >> kib;
+            return kib * 1024.0 / 1e6;
+        }
+        status.ignore(1 << 16, '\n');
+    }
+    return 0;
 }
 
 } // namespace
@@ -17,6 +36,6 @@ TProcessUsage ReadProcessUsage()
     getrusage(RUSAGE_SELF, &usage);
     TProcessUsage result;
     result.CpuSeconds = Seconds(usage.ru_utime) + Seconds(usage.ru_stime);
-    result.PeakRssMB = static_cast<double>(usage.ru_maxrss) * 1024.0 / 1e6;  // ru_maxrss is in KiB
+    result.PeakRssMB = PeakRssMB();
     return result;
 }

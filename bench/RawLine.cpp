@@ -41,6 +41,7 @@ TRawLine::~TRawLine()
 void TRawLine::SetLineSpeed(std::uint32_t bitsPerSecond)
 {
     ::SetLineSpeed(m_fd, bitsPerSecond);
+    m_speed = bitsPerSecond;
 }
 
 std::string TRawLine::Exchange(const std::string &command)
@@ -51,13 +52,17 @@ std::string TRawLine::Exchange(const std::string &command)
     const std::string noAnswer(NoAnswerText);
     if (write(m_fd, wire.data(), wire.size()) != static_cast<ssize_t>(wire.size()))
         return noAnswer;
+    std::size_t wireBytes = wire.size();
+    const auto countWire = [&] { m_wireSeconds += static_cast<double>(wireBytes) * 10.0 / m_speed; };
 
     std::uint8_t chunk[16384];
     for (;;) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
             deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0)
+        if (left.count() <= 0) {
+            countWire();
             return noAnswer;
+        }
         pollfd fd{m_fd, POLLIN, 0};
         if (poll(&fd, 1, static_cast<int>(left.count())) <= 0)
             continue;
@@ -66,6 +71,7 @@ std::string TRawLine::Exchange(const std::string &command)
         const ssize_t n = read(m_fd, chunk, sizeof chunk);
         if (n <= 0)
             return noAnswer;
+        wireBytes += static_cast<std::size_t>(n);
         for (ssize_t i = 0; i < n; ++i)
             FifoPush(m_receive->Fifo, chunk[i]);
         // Drain every packet of the chunk, unlike the terminal's two calls.
@@ -74,6 +80,7 @@ std::string TRawLine::Exchange(const std::string &command)
             if (m_receive->PacketReady && m_receive->IsAnswer) {
                 m_receive->PacketReady = false;
                 FifoClear(m_receive->Fifo);
+                countWire();
                 return AnswerText(m_receive->CharText);
             }
         }

@@ -29,9 +29,16 @@ public:
     void ProgressStep() override {}
     void SetLineSpeed(std::uint32_t bitsPerSecond) override;
 
+    // The time the bytes of all exchanges so far take on the wire: each
+    // request with its prefix and each answer with its 0x00, 10 bits a byte
+    // at the speed of its exchange.
+    double WireSeconds() const { return m_wireSeconds; }
+
 private:
     int m_fd = -1;
     std::uint16_t m_address;
+    std::uint32_t m_speed = 9600;
+    double m_wireSeconds = 0;
     std::unique_ptr<TLPacket> m_send;
     std::unique_ptr<TLPacket> m_receive;
 };

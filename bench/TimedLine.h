@@ -1,6 +1,7 @@
 #pragma once
 // A TDeviceLine that forwards every call to another line and records how long
-// each exchange took, so a run can be measured without touching the sequence.
+// each exchange took, in wall time and in this process's CPU time (all its
+// threads), so a run can be measured without touching the sequence.
 
 #include "dialogue/DeviceLine.h"
 
@@ -22,6 +23,7 @@ public:
 
     // One entry per exchange, in order.
     const std::vector<TClock::duration> &Latencies() const { return m_latencies; }
+    const std::vector<std::chrono::nanoseconds> &CpuTimes() const { return m_cpuTimes; }
     // From the start of the first exchange to the end of the last.
     TClock::duration Span() const { return m_last - m_first; }
     // Answers other than "0" (the information query's answers are data).
@@ -30,6 +32,7 @@ public:
 private:
     TDeviceLine &m_inner;
     std::vector<TClock::duration> m_latencies;
+    std::vector<std::chrono::nanoseconds> m_cpuTimes;
     TClock::time_point m_first{};
     TClock::time_point m_last{};
     std::size_t m_nonZeroAnswers = 0;

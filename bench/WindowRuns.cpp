@@ -3,14 +3,21 @@
 #include "app/StatusLog.h"
 #include "app/UMain.h"
 #include "bench/ProcessUsage.h"
+#include "dialogue/FirmwareUpdate.h"
 #include "package/PackageLayout.h"
 #include "protocol/Cp1251.h"
+#include "serial/UIO.h"
+#include "sim/harness/SimulatorProcess.h"
 
 #include <QCoreApplication>
+#include <QFile>
+#include <QFileDialog>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QTimer>
 
 #include <chrono>
+#include <cstdlib>
 #include <stdexcept>
 
 namespace {
@@ -23,6 +30,28 @@ double SecondsSince(std::chrono::steady_clock::time_point start)
 }
 
 } // namespace
+
+void OpenCom1On(const SimulatorProcess &simulator)
+{
+    // COM1 is the simulator's slave; the port change reads the name anew.
+    setenv("KORVANA_COM1", QFile::encodeName(simulator.slavePath()).constData(), 1);
+    FormMain->cbSelectPortChange();
+    if (!FormIO || !FormIO->Comm || !FormIO->Comm->Active())
+        throw std::runtime_error("COM1 did not open on " + simulator.slavePath().toStdString());
+}
+
+TExchangeFigures MeasureWindowsRun(const QString &packagePath, const QStringList &simulatorArguments)
+{
+    SimulatorProcess simulator;
+    if (!simulator.start(simulatorArguments))
+        throw std::runtime_error("korvana-sim did not start: " + simulator.errorText().toStdString());
+    OpenCom1On(simulator);
+    TExchangeFigures figures = MeasureUpdateThroughWindows(packagePath);
+    const auto report = simulator.stop();
+    if (!report || report->blocks != static_cast<int>(FirmwareBytesToSend / 16) || !report->blocksInOrder)
+        throw std::runtime_error("the simulator did not receive the whole image from the windows");
+    return figures;
+}
 
 TExchangeFigures MeasureUpdateThroughWindows(const QString &packagePath)
 {
@@ -50,6 +79,7 @@ TExchangeFigures MeasureUpdateThroughWindows(const QString &packagePath)
 
     TExchangeFigures figures = FiguresOf(timed);
     figures.CpuSeconds = after.CpuSeconds - before.CpuSeconds;
+    figures.PeakRssMB = after.PeakRssMB;
     return figures;
 }
 
@@ -69,4 +99,14 @@ TTimeoutWait MeasureTimeoutWait()
     if (wait.WallSeconds > 0)
         wait.CpuPercentOfCore = 100.0 * wait.CpuSeconds / wait.WallSeconds;
     return wait;
+}
+
+void UseFileOnce(int showMs)
+{
+    TFormMain &window = *FormMain;
+    QTimer::singleShot(showMs, &window, [&window] {
+        if (window.odGetFileName)
+            window.odGetFileName->reject();
+    });
+    window.FileAction();
 }

@@ -1,18 +1,29 @@
 #pragma once
-// Measurements through the program's own windows (created, shown, COM1 open
-// on a simulator): the full update, and the program's CPU while one request
-// waits out its answer timeout.
+// Measurements through the program's own windows (created and shown): the
+// full update against a fresh simulator, the program's CPU while one request
+// waits out its answer timeout, and the File action used once.
 
 #include "bench/ExchangeFigures.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <string>
+
+class SimulatorProcess;
+
+// Points COM1 at the simulator and runs the port change; std::runtime_error
+// when the port does not open.
+void OpenCom1On(const SimulatorProcess &simulator);
 
 // Loads the package through the File action's steps, then runs Start's
 // procedure with every exchange timed. std::runtime_error when the update
 // does not complete.
 TExchangeFigures MeasureUpdateThroughWindows(const QString &packagePath);
+
+// The same against a fresh simulator started with simulatorArguments, which
+// must then hold the whole image in order.
+TExchangeFigures MeasureWindowsRun(const QString &packagePath, const QStringList &simulatorArguments = {});
 
 struct TTimeoutWait {
     double WallSeconds = 0;
@@ -23,3 +34,7 @@ struct TTimeoutWait {
 
 // One request to a device that never answers.
 TTimeoutWait MeasureTimeoutWait();
+
+// Presses File: the open dialog shows in the working folder for showMs, and
+// is cancelled.
+void UseFileOnce(int showMs);

@@ -1,108 +1,208 @@
 // korvana-bench: measures the firmware update through the program's windows
-// against the simulator, the same update over the bare client, the
-// program's CPU while a request waits out its timeout, and the program on a
+// against the simulator and the same update over the bare client, on an
+// unpaced pty and on a paced line, in alternated pairs; the windows under
+// Xvfb against offscreen; the program's CPU while a request waits out its
+// timeout, in a quiet and in a busy working folder; and the program on a
 // chatty line. It reports; it fails only when it cannot set a measurement up.
-//
-//   korvana-bench [--chatty-seconds S] [--chatty-only]
-//
-// The chatty line runs for S seconds (120 unless given; 0 leaves it out);
-// --chatty-only leaves out the update measurements.
 
 #include "app/ProgramOptions.h"
 #include "app/Startup.h"
 #include "app/UMain.h"
-#include "app/UOther.h"
 #include "bench/BareRun.h"
 #include "bench/BenchReport.h"
+#include "bench/BusyFolder.h"
 #include "bench/ChattyLine.h"
+#include "bench/DisplayRuns.h"
 #include "bench/ProcessUsage.h"
 #include "bench/WindowRuns.h"
-#include "dialogue/FirmwareUpdate.h"
+#include "bench/XvfbServer.h"
 #include "protocol/AnswerText.h"
-#include "serial/UIO.h"
 #include "sim/harness/SimulatorProcess.h"
-#include "tools/UDUMP.h"
 #include "tools/sample/SamplePackage.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QJsonDocument>
 #include <QTemporaryDir>
 
 #include <cstdlib>
+#include <cstring>
 #include <iostream>
 #include <stdexcept>
 
 namespace {
 
-const ProgramOption BenchOptions[] = {{"--chatty-seconds", true}, {"--chatty-only"}};
+const ProgramOption BenchOptions[] = {
+    {"--pairs", true},       {"--paced-pairs", true}, {"--xvfb-runs", true},
+    {"--busy-files", true},  {"--chatty-seconds", true}, {"--chatty-only"},
+    {"--quick"},
+    // The bench's own child processes.
+    {"--windows-run-only"},  {"--wait-only"}, {"--rename-files", true}, {"--files", true}, {"--renames-per-second", true},
+};
 
 const ProgramUsage BenchUsage{
-    "korvana-bench", "[--chatty-seconds S] [--chatty-only] | --help | --version",
+    "korvana-bench",
+    "[--quick] [--pairs N] [--paced-pairs N] [--xvfb-runs N] [--busy-files N] [--chatty-seconds S] "
+    "[--chatty-only] | --help | --version",
     R"(Measures a full firmware update through the program's windows (offscreen)
-against korvana-sim, the same update from a bare client, and the program's
-CPU while one request waits out its timeout. Prints a table and, as its last
-line, the same figures as one JSON object. Exit status 2 when a measurement
-cannot be set up.
+against korvana-sim and the same update from a bare client, in alternated
+pairs on a pseudo-terminal and on a paced line; the windows in processes of
+their own under Xvfb and offscreen; and the program's CPU while one request
+waits out its timeout. Prints tables and, as its last line, the same figures
+as one JSON object. Exit status 2 when a measurement cannot be set up.
 
+  --pairs N           alternated windows/bare pairs on the unpaced pty (3)
+  --paced-pairs N     alternated pairs on korvana-sim --paced, about 45 s a
+                      run (3; 0 leaves the paced line out)
+  --xvfb-runs N       windows runs under Xvfb, each followed by one offscreen,
+                      in processes of their own (2; 0 leaves them out)
+  --busy-files N      files in the busy working folder of the idle figure,
+                      100 of them renamed a second (10000)
   --chatty-seconds S  also floods the terminal window for S seconds (120
                       unless given; 0 leaves the chatty line out)
   --chatty-only       measures the chatty line alone
+  --quick             --pairs 1 --paced-pairs 0 --xvfb-runs 0
+                      --chatty-seconds 0; options after it still count
   --help              this text
   --version           the program's version
+
+Used by the bench itself: --windows-run-only (one windows run, figures as
+JSON), --wait-only (File used once, then one request's wait, as JSON),
+--rename-files DIR --files N --renames-per-second N (the renamer).
 )",
     0, BenchOptions};
 
-void StartSimulator(SimulatorProcess &simulator, const QStringList &arguments)
-{
-    if (!simulator.start(arguments))
-        throw std::runtime_error("korvana-sim did not start: " + simulator.errorText().toStdString());
-}
-
-// COM1 is the simulator's slave; the port change reads the name anew.
-void PointCom1At(const SimulatorProcess &simulator)
-{
-    setenv("KORVANA_COM1", QFile::encodeName(simulator.slavePath()).constData(), 1);
-}
-
-void RequirePortOpen(const char *when)
-{
-    if (!FormIO || !FormIO->Comm || !FormIO->Comm->Active())
-        throw std::runtime_error(std::string("COM1 did not open ") + when);
-}
+constexpr int RenamesPerSecond = 100;
+constexpr int FileDialogShownMs = 1000;
 
 struct TBenchOptions {
+    int Pairs = 3;
+    int PacedPairs = 3;
+    int XvfbRuns = 2;
+    int BusyFiles = 10000;
     double ChattySeconds = 120;
     bool ChattyOnly = false;
+    bool WindowsRunOnly = false;
+    bool WaitOnly = false;
 };
 
+int Count(const QString &option, const QString &value, int least)
+{
+    bool ok = false;
+    const int count = value.toInt(&ok);
+    if (!ok || count < least)
+        throw std::runtime_error(option.toStdString() + " needs a whole number of at least " + std::to_string(least));
+    return count;
+}
+
+// AnswerProgramOptions has checked the names and that each value is there.
 TBenchOptions ParseOptions(const QStringList &arguments)
 {
     TBenchOptions options;
     for (qsizetype i = 1; i < arguments.size(); ++i) {
         const QString &argument = arguments[i];
-        if (argument == QStringLiteral("--chatty-only")) {
+        const auto value = [&] { return arguments.value(++i); };
+        if (argument == QStringLiteral("--quick")) {
+            options.Pairs = 1;
+            options.PacedPairs = 0;
+            options.XvfbRuns = 0;
+            options.ChattySeconds = 0;
+        } else if (argument == QStringLiteral("--pairs")) {
+            options.Pairs = Count(argument, value(), 1);
+        } else if (argument == QStringLiteral("--paced-pairs")) {
+            options.PacedPairs = Count(argument, value(), 0);
+        } else if (argument == QStringLiteral("--xvfb-runs")) {
+            options.XvfbRuns = Count(argument, value(), 0);
+        } else if (argument == QStringLiteral("--busy-files")) {
+            options.BusyFiles = Count(argument, value(), 0);
+        } else if (argument == QStringLiteral("--chatty-only")) {
             options.ChattyOnly = true;
-        } else if (argument == QStringLiteral("--chatty-seconds") && i + 1 < arguments.size()) {
+        } else if (argument == QStringLiteral("--windows-run-only")) {
+            options.WindowsRunOnly = true;
+        } else if (argument == QStringLiteral("--wait-only")) {
+            options.WaitOnly = true;
+        } else if (argument == QStringLiteral("--chatty-seconds")) {
             bool ok = false;
-            options.ChattySeconds = arguments[++i].toDouble(&ok);
+            options.ChattySeconds = value().toDouble(&ok);
             if (!ok || options.ChattySeconds < 0)
                 throw std::runtime_error("--chatty-seconds needs a number of seconds");
-        } else {
-            throw std::runtime_error("unknown argument " + argument.toStdString()
-                                     + " (usage: korvana-bench [--chatty-seconds S] [--chatty-only])");
         }
     }
     return options;
 }
 
+QString WriteOwnPackage(const QTemporaryDir &files)
+{
+    const QString packagePath = QDir(files.path()).filePath(QStringLiteral("bench.kvn"));
+    if (!WritePackageFile(QFile::encodeName(packagePath).toStdString(), SamplePackageContents()))
+        throw std::runtime_error("the bench package could not be written");
+    return packagePath;
+}
+
+// The windows, shown; their first show opens COM1 wherever it points.
+void ShowProgramWindows()
+{
+    CreateProgramWindows();
+    FormMain->show();
+}
+
+std::vector<TRunPair> MeasurePairs(const QString &packagePath, int pairs, const QStringList &simulatorArguments)
+{
+    std::vector<TRunPair> results;
+    for (int i = 0; i < pairs; ++i) {
+        TRunPair pair;
+        pair.Windows = MeasureWindowsRun(packagePath, simulatorArguments);
+        pair.Bare = MeasureBareClient(SamplePackageContents(), simulatorArguments);
+        results.push_back(pair);
+    }
+    return results;
+}
+
+TTimeoutWait MeasureWaitOnSilentLine()
+{
+    SimulatorProcess simulator;
+    if (!simulator.start({QStringLiteral("--silent"), QStringLiteral("all")}))
+        throw std::runtime_error("korvana-sim did not start: " + simulator.errorText().toStdString());
+    OpenCom1On(simulator);
+    TTimeoutWait wait = MeasureTimeoutWait();
+    if (wait.Answer != NoAnswerText)
+        throw std::runtime_error("the silent simulator answered: " + wait.Answer);
+    simulator.stop();
+    return wait;
+}
+
+// The program starts in a working folder of files files while another
+// process renames some every second; File is used once there, then a
+// request waits.
+TTimeoutWait MeasureWaitInBusyFolder(int files)
+{
+    QTemporaryDir folder;
+    if (!folder.isValid() || !FillFolder(folder.path(), files))
+        throw std::runtime_error("the busy folder could not be filled");
+    TFolderRenamer renamer;
+    if (files > 0 && !renamer.Start(folder.path(), files, RenamesPerSecond))
+        throw std::runtime_error("the renaming process did not start");
+    return MeasureWaitInChild(folder.path());
+}
+
+void MeasureUnderXvfb(int runs, TBenchResults &results)
+{
+    TXvfbServer display;
+    if (!display.Start())
+        throw std::runtime_error(display.ErrorText().toStdString());
+    for (int i = 0; i < runs; ++i) {
+        results.XvfbRuns.push_back(MeasureWindowsInChild(QStringLiteral("xcb"), display.Display()));
+        results.OffscreenRuns.push_back(MeasureWindowsInChild(QStringLiteral("offscreen")));
+    }
+}
+
 TBenchResults RunBenchmark(const TBenchOptions &options)
 {
+    TBenchResults results;
     if (options.ChattyOnly) {
-        TBenchResults results;
         results.UpdateMeasured = false;
-        CreateProgramWindows();
-        FormMain->show();
+        ShowProgramWindows();
         if (options.ChattySeconds > 0)
             results.ChattyLine = MeasureChattyLine(options.ChattySeconds);
         return results;
@@ -111,47 +211,61 @@ TBenchResults RunBenchmark(const TBenchOptions &options)
     QTemporaryDir files;
     if (!files.isValid())
         throw std::runtime_error("no temporary directory");
-    const QString packagePath = QDir(files.path()).filePath(QStringLiteral("bench.kvn"));
-    if (!WritePackageFile(QFile::encodeName(packagePath).toStdString(), SamplePackageContents()))
-        throw std::runtime_error("the bench package could not be written");
+    const QString packagePath = WriteOwnPackage(files);
+    ShowProgramWindows();
 
-    TBenchResults results;
-
-    // (a) the program, its windows and its serial component.
-    {
-        SimulatorProcess simulator;
-        StartSimulator(simulator, {});
-        PointCom1At(simulator);
-        CreateProgramWindows();
-        FormMain->show();  // its first show opens COM1
-        RequirePortOpen("at the first show");
-        results.Windows = MeasureUpdateThroughWindows(packagePath);
-        results.PeakRssMB = ReadProcessUsage().PeakRssMB;
-        const auto report = simulator.stop();
-        if (!report || report->blocks != static_cast<int>(FirmwareBytesToSend / 16) || !report->blocksInOrder)
-            throw std::runtime_error("the simulator did not receive the whole image from the windows");
-    }
-
-    // (b) the baseline, against a fresh simulator.
-    results.Bare = MeasureBareClient(SamplePackageContents());
-
-    // (c) a device that never answers.
-    {
-        SimulatorProcess simulator;
-        StartSimulator(simulator, {QStringLiteral("--silent"), QStringLiteral("all")});
-        PointCom1At(simulator);
-        FormMain->cbSelectPortChange();
-        RequirePortOpen("on the silent simulator");
-        results.Wait = MeasureTimeoutWait();
-        if (results.Wait.Answer != NoAnswerText)
-            throw std::runtime_error("the silent simulator answered: " + results.Wait.Answer);
-        simulator.stop();
-    }
-
-    // (d) a chatty line.
+    results.PtyPairs = MeasurePairs(packagePath, options.Pairs, {});
+    results.PacedPairs = MeasurePairs(packagePath, options.PacedPairs, {QStringLiteral("--paced")});
+    results.PeakRssMB = ReadProcessUsage().PeakRssMB;
+    results.QuietWait = MeasureWaitOnSilentLine();
+    results.BusyWait = MeasureWaitInBusyFolder(options.BusyFiles);
+    results.BusyFiles = options.BusyFiles;
+    results.RenamesPerSecond = RenamesPerSecond;
+    if (options.XvfbRuns > 0)
+        MeasureUnderXvfb(options.XvfbRuns, results);
     if (options.ChattySeconds > 0)
         results.ChattyLine = MeasureChattyLine(options.ChattySeconds);
     return results;
+}
+
+// A child: File used once in the working folder, then one request's wait.
+void RunWaitOnly()
+{
+    ShowProgramWindows();
+    UseFileOnce(FileDialogShownMs);
+    const TTimeoutWait wait = MeasureWaitOnSilentLine();
+    std::cout << QJsonDocument(WaitJson(wait)).toJson(QJsonDocument::Compact).toStdString() << std::endl;
+}
+
+// A child: one update through the windows on whatever platform it was given.
+void RunWindowsOnly()
+{
+    QTemporaryDir files;
+    if (!files.isValid())
+        throw std::runtime_error("no temporary directory");
+    const QString packagePath = WriteOwnPackage(files);
+    ShowProgramWindows();
+    const TExchangeFigures figures = MeasureWindowsRun(packagePath);
+    std::cout << QJsonDocument(FiguresJson(figures)).toJson(QJsonDocument::Compact).toStdString() << std::endl;
+}
+
+// The renaming child: korvana-bench --rename-files DIR --files N --renames-per-second N.
+std::optional<int> RunRenamerIfAsked(int argc, char **argv)
+{
+    const char *folder = nullptr;
+    int files = 0;
+    int perSecond = 0;
+    for (int i = 1; i + 1 < argc; ++i) {
+        if (std::strcmp(argv[i], "--rename-files") == 0)
+            folder = argv[i + 1];
+        else if (std::strcmp(argv[i], "--files") == 0)
+            files = std::atoi(argv[i + 1]);
+        else if (std::strcmp(argv[i], "--renames-per-second") == 0)
+            perSecond = std::atoi(argv[i + 1]);
+    }
+    if (folder == nullptr)
+        return std::nullopt;
+    return RunRenames(QString::fromLocal8Bit(folder), files, perSecond);
 }
 
 } // namespace
@@ -160,13 +274,21 @@ int main(int argc, char **argv)
 {
     if (const auto status = AnswerProgramOptions(BenchUsage, argc, argv))
         return *status;
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);  // a benchmark needs no display
+    if (const auto status = RunRenamerIfAsked(argc, argv))
+        return *status;
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);  // unless the bench itself chose one for a child
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
 
     int status = 0;
     try {
-        PrintBenchReport(RunBenchmark(ParseOptions(QCoreApplication::arguments())), std::cout);
+        const TBenchOptions options = ParseOptions(QCoreApplication::arguments());
+        if (options.WindowsRunOnly)
+            RunWindowsOnly();
+        else if (options.WaitOnly)
+            RunWaitOnly();
+        else
+            PrintBenchReport(RunBenchmark(options), std::cout);
     } catch (const std::exception &error) {
         std::cerr << "korvana-bench: " << error.what() << std::endl;
         status = 2;

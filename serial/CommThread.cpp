@@ -1,12 +1,16 @@
 // The receive thread of the serial component.
 //
-// Hand-over: the thread posts an event carrying a sequence number to itself
-// (the QThread object lives on the GUI thread), then waits until the GUI side
-// reports that chunk handled or a park/stop request drops it. The GUI side
-// runs the handler only for the pending sequence number, so an event that is
-// still queued when the port closes does nothing. Posted events are also
-// delivered by nested event loops (modal dialogs, the answer wait of the
-// command exchange).
+// Hand-over: the thread reads each chunk into the free one of two buffers and
+// posts an event to itself (the QThread object lives on the GUI thread)
+// unless one is on its way already. The GUI side hands one chunk to the
+// handler per event and, once the handler has returned, posts the next event
+// for the chunks still waiting. Whatever the handler posted comes first in
+// the GUI's queue that way: the answer notification of chunk k is delivered
+// before chunk k+1. While both buffers wait for the GUI the thread does not
+// read; the bytes stay queued in the driver. A park or stop drops the chunks
+// that have not reached the handler, so an event still queued after a close
+// finds nothing to deliver. Posted events are also delivered by nested event
+// loops (modal dialogs, the answer wait of the command exchange).
 
 #include "serial/CommThread.h"
 
@@ -14,25 +18,10 @@
 #include <QEvent>
 
 #include <algorithm>
+#include <cstddef>
+#include <new>
 
 namespace {
-
-const QEvent::Type HandOverEventType = static_cast<QEvent::Type>(QEvent::registerEventType());
-
-class THandOverEvent : public QEvent {
-public:
-    explicit THandOverEvent(std::uint64_t sequence) : QEvent(HandOverEventType), Sequence(sequence) {}
-    const std::uint64_t Sequence;
-};
-
-const QEvent::Type HangUpEventType = static_cast<QEvent::Type>(QEvent::registerEventType());
-
-// The line of one run of the thread hung up; a later run ignores it.
-class THangUpEvent : public QEvent {
-public:
-    explicit THangUpEvent(std::uint64_t run) : QEvent(HangUpEventType), Run(run) {}
-    const std::uint64_t Run;
-};
 
 // Errors of a read that mean the device is gone.
 bool IsHangUp(TPortError error)
@@ -41,6 +30,40 @@ bool IsHangUp(TPortError error)
 }
 
 } // namespace
+
+// The one kind of event of the hand-over: its storage is one of the thread's
+// two event slots.
+class THandOverEvent : public QEvent {
+public:
+    static const QEvent::Type EventType;
+    THandOverEvent() : QEvent(EventType) {}
+
+    static void *operator new(std::size_t size, TCommThread &thread)
+    {
+        for (TCommThread::TEventSlot &slot : thread.FEventSlots)
+            if (size <= sizeof slot.Storage && !slot.Used.exchange(true, std::memory_order_acquire))
+                return slot.Storage;
+        auto *spare = new TCommThread::TEventSlot;  // not reached while the two-event rule holds
+        static_assert(sizeof(THandOverEvent) <= sizeof spare->Storage);
+        spare->OnHeap = true;
+        return spare->Storage;
+    }
+    static void operator delete(void *event) { Release(event); }
+    static void operator delete(void *event, TCommThread &) { Release(event); }
+
+private:
+    static void Release(void *event)
+    {
+        static_assert(offsetof(TCommThread::TEventSlot, Storage) == 0);
+        auto *slot = reinterpret_cast<TCommThread::TEventSlot *>(event);
+        if (slot->OnHeap)
+            delete slot;
+        else
+            slot->Used.store(false, std::memory_order_release);
+    }
+};
+
+const QEvent::Type THandOverEvent::EventType = static_cast<QEvent::Type>(QEvent::registerEventType());
 
 TCommThread::TCommThread()
 {
@@ -51,6 +74,9 @@ TCommThread::TCommThread()
 TCommThread::~TCommThread()
 {
     Stop();
+    // Before the event slots go: Qt would delete a queued event into them
+    // only when the QObject part ends.
+    QCoreApplication::removePostedEvents(this);
     WakeDestroy(FWake);
 }
 
@@ -75,9 +101,11 @@ void TCommThread::Resume(int handle)
 
 void TCommThread::Abandon()
 {
-    // The chunk of a pending hand-over is dropped; its queued event finds
-    // nothing pending and does nothing.
-    FPending = 0;
+    // Chunks that have not reached the handler are dropped; the one in the
+    // handler keeps its buffer until the handler returns. A queued event
+    // then finds nothing to deliver. The hang-up was of the line now closed.
+    FInFlight = FHandling ? 1 : 0;
+    FHungUpRun = 0;
 }
 
 void TCommThread::Park()
@@ -110,6 +138,12 @@ void TCommThread::Stop()
     wait();
 }
 
+bool TCommThread::WaitForChunksInFlight(std::size_t count, std::chrono::milliseconds timeout)
+{
+    std::unique_lock lock(FLock);
+    return FChanged.wait_for(lock, timeout, [&] { return FInFlight >= count; });
+}
+
 bool TCommThread::RunRequested()
 {
     std::lock_guard lock(FLock);
@@ -125,9 +159,9 @@ void TCommThread::WaitForRequest()
 bool TCommThread::WaitForRun(int &handle, std::uint64_t &run)
 {
     std::unique_lock lock(FLock);
-    // A handler that closed and reopened the port from inside still reads
-    // FBuffer: the new line is served once it has returned.
-    const auto mayRun = [this] { return (FRunRequested && !FInHandler) || FStop; };
+    // A handler that closed and reopened the port from inside still reads its
+    // buffer; the new line is read into the other one.
+    const auto mayRun = [this] { return FRunRequested || FStop; };
     if (!mayRun()) {
         FParked = true;
         FChanged.notify_all();
@@ -178,19 +212,23 @@ void TCommThread::ServeLine(int handle, std::uint64_t run)
         }
         bool hungUp = wait.HungUp;
         if (wait.Readable) {
+            // While both buffers are with the GUI the bytes wait in the driver.
+            std::uint8_t *buffer = FreeBuffer(run);
+            if (buffer == nullptr)
+                continue;  // parked or stopped meanwhile
             std::size_t queued = 0;
             std::size_t got = 0;
             TPortError error = PortQueued(handle, queued);
             // Whatever does not fit stays queued for the next cycle.
             if (error == TPortError::None && queued > 0)
-                error = PortRead(handle, FBuffer.data(), std::min(queued, FBuffer.size()), got);
+                error = PortRead(handle, buffer, std::min(queued, BufferSize), got);
             if (error == TPortError::None || error == TPortError::WouldBlock) {
                 FTotalRecived += static_cast<std::uint32_t>(got);
                 // An empty cycle still hands over (the handler refreshes its
                 // counters), but not for a line that just went away. Bytes
                 // read before the hang-up still reach the handler.
                 if (got > 0 || !hungUp)
-                    HandOver(static_cast<std::uint32_t>(got));
+                    HandOver(run, static_cast<std::uint32_t>(got));
             } else if (IsHangUp(error)) {
                 hungUp = true;
             } else {
@@ -206,14 +244,56 @@ void TCommThread::ServeLine(int handle, std::uint64_t run)
     }
 }
 
+std::uint8_t *TCommThread::FreeBuffer(std::uint64_t run)
+{
+    std::unique_lock lock(FLock);
+    FChanged.wait(lock, [&] { return FInFlight < ChunksInFlight || !FRunRequested || FStop || run != FRun; });
+    if (!FRunRequested || FStop || run != FRun)
+        return nullptr;
+    // Not in flight: the GUI side does not look at it until HandOver.
+    return FChunks[(FFirst + FInFlight) % ChunksInFlight].Bytes.data();
+}
+
+void TCommThread::HandOver(std::uint64_t run, std::uint32_t count)
+{
+    std::unique_lock lock(FLock);
+    // A park since FreeBuffer: the chunk belongs to a closed line.
+    if (!FRunRequested || FStop || run != FRun)
+        return;
+    TChunk &chunk = FChunks[(FFirst + FInFlight) % ChunksInFlight];
+    chunk.Recived = count;
+    chunk.TotalRecived = FTotalRecived.load();
+    ++FInFlight;
+    FChanged.notify_all();  // for WaitForChunksInFlight
+    PostHandOver(lock);
+}
+
 void TCommThread::ReportHangUp(std::uint64_t run)
 {
     std::unique_lock lock(FLock);
     if (!FRunRequested || FStop || run != FRun)
         return;
-    auto *event = new THangUpEvent(run);
+    // Reported by the event after the chunks read before it.
+    FHungUpRun = run;
+    PostHandOver(lock);
+}
+
+void TCommThread::PostHandOver(std::unique_lock<std::mutex> &lock)
+{
+    if (FEventOnItsWay)
+        return;  // that one, or the one it posts, delivers this
+    FEventOnItsWay = true;
+    auto *event = new (*this) THandOverEvent;
     lock.unlock();
     QCoreApplication::postEvent(this, event);
+    lock.lock();
+}
+
+void TCommThread::HandOverNext(std::unique_lock<std::mutex> &lock)
+{
+    FEventOnItsWay = false;
+    if (FInFlight > 0 || FHungUpRun != 0)
+        PostHandOver(lock);
 }
 
 void TCommThread::DoHangUp(std::uint64_t run)
@@ -228,71 +308,48 @@ void TCommThread::DoHangUp(std::uint64_t run)
         FOnHangUp();
 }
 
-void TCommThread::HandOver(std::uint32_t count)
-{
-    std::unique_lock lock(FLock);
-    if (!FRunRequested || FStop)
-        return;
-    const std::uint64_t sequence = ++FLastSequence;
-    FPending = sequence;
-    FRecived = count;
-    auto *event = new THandOverEvent(sequence);
-    lock.unlock();
-    QCoreApplication::postEvent(this, event);
-    lock.lock();
-    FChanged.wait(lock, [&] { return FPending != sequence || !FRunRequested || FStop; });
-    if (FPending == sequence)
-        Abandon();
-}
-
 void TCommThread::customEvent(QEvent *event)
 {
-    // The event was built by the receive thread under FLock; taking it here
-    // orders the event's fields for this thread also in the eyes of tools
-    // that cannot see inside Qt's own queue.
-    std::uint64_t sequence = 0;
-    std::uint64_t hungUpRun = 0;
-    {
-        std::lock_guard lock(FLock);
-        if (event->type() == HandOverEventType)
-            sequence = static_cast<THandOverEvent *>(event)->Sequence;
-        else if (event->type() == HangUpEventType)
-            hungUpRun = static_cast<THangUpEvent *>(event)->Run;
-    }
-    if (sequence != 0)
-        DoRecived(sequence);
-    else if (hungUpRun != 0)
-        DoHangUp(hungUpRun);
+    if (event->type() == THandOverEvent::EventType)
+        DoRecived();
     else
         QThread::customEvent(event);
 }
 
-void TCommThread::DoRecived(std::uint64_t sequence)
+void TCommThread::DoRecived()
 {
-    std::uint32_t count = 0;
-    {
-        std::lock_guard lock(FLock);
-        if (sequence != FPending || !FRunRequested || FStop)
-            return;  // dropped by a park or stop
-        count = FRecived;
-        FInHandler = true;
+    std::unique_lock lock(FLock);
+    if (FHandling)
+        return;  // not reached: only the handler's own event posts the next
+    if (FInFlight == 0) {
+        // Every chunk is handled (or dropped by a park); then the hang-up.
+        const std::uint64_t hungUpRun = FHungUpRun;
+        FHungUpRun = 0;
+        FEventOnItsWay = false;
+        lock.unlock();
+        if (hungUpRun != 0)
+            DoHangUp(hungUpRun);
+        return;
     }
+    TChunk &chunk = FChunks[FFirst];
+    FHandling = true;
+    FHandedTotal = chunk.TotalRecived;
+    const std::uint32_t count = chunk.Recived;
+    lock.unlock();
     // Released even when the handler throws, so the thread never waits for ever.
     struct TRelease {
         TCommThread *Thread;
-        std::uint64_t Sequence;
         ~TRelease()
         {
-            {
-                std::lock_guard lock(Thread->FLock);
-                Thread->FInHandler = false;
-                if (Thread->FPending == Sequence)
-                    Thread->FPending = 0;
-            }
+            std::unique_lock lock(Thread->FLock);
+            Thread->FHandling = false;
+            Thread->FFirst = (Thread->FFirst + 1) % ChunksInFlight;
+            --Thread->FInFlight;
             Thread->FChanged.notify_all();
+            Thread->HandOverNext(lock);
         }
-    } release{this, sequence};
-    // The thread waits until this returns, so the buffer is read in place.
+    } release{this};
+    // The thread fills only the other buffer until this returns.
     if (FOnRecived)
-        FOnRecived(FBuffer.data(), count);
+        FOnRecived(chunk.Bytes.data(), count);
 }

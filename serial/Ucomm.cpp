@@ -65,6 +65,7 @@ void TnrComm::Open()
     FThread->Park();
     // Cleared before the open, so a failed open clears them too.
     FThread->FTotalRecived = 0;
+    FThread->FHandedTotal = 0;
     TotalSended = 0;
     PortClose(FHandle);
     FHandle = 0;
@@ -250,7 +251,7 @@ void TnrComm::ClearError()
 
 std::uint32_t TnrComm::TotalRecived() const
 {
-    return FThread->FTotalRecived.load();
+    return FThread->FHandedTotal;
 }
 
 std::string TnrComm::PortName(TComPort port)

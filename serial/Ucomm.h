@@ -1,7 +1,7 @@
 #pragma once
 // The serial port component: one COM port, its line settings, writes, and a
 // receive thread that hands every chunk of received bytes to a handler on the
-// GUI thread while it waits.
+// GUI thread, in order, without waiting for it.
 
 #include "serial/SerialPort.h"
 
@@ -98,8 +98,14 @@ public:
     TPortFailure LastError() const;
     void ClearError();
 
+    // Bytes received since the last open, as of the chunk last handed to the
+    // handler: inside the handler, the total that came with its chunk, even
+    // when the thread has read further meanwhile.
     std::uint32_t TotalRecived() const;
     std::uint32_t TotalSended = 0;  // bytes written since the last open
+
+    // The receive thread, for tests that watch its hand-over.
+    TCommThread &ReceiveThread() { return *FThread; }
 
     // The system name of the port: "COM1" to "COM4".
     static std::string PortName(TComPort port);

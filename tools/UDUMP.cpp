@@ -239,13 +239,9 @@ void TFormDUMP::CreateControls()
     pCalc = pmCalc->addAction(QStringLiteral("Вычислить"));
     pCalc->setObjectName(QStringLiteral("pCalc"));
 
-    SaveDialog = new QFileDialog(this);
-    SaveDialog->setObjectName(QStringLiteral("SaveDialog"));
-    SaveDialog->setOption(QFileDialog::DontUseNativeDialog);
-    SaveDialog->setAcceptMode(QFileDialog::AcceptSave);
-    SaveDialog->setFileMode(QFileDialog::AnyFile);
-    // An existing file is replaced without asking.
-    SaveDialog->setOption(QFileDialog::DontConfirmOverwrite);
+    // SaveDialog is made by each save: a file dialog runs a thread that
+    // gathers and watches its folder, so none may exist between saves.
+    FLastDirectory = QDir::currentPath();
 
     // Headings above the three memo panels, then the paging row and the save row.
     auto *dumpGrid = new QGridLayout;
@@ -445,12 +441,30 @@ void TFormDUMP::bbWriteToFileClick()
     if (!DumpBuffer)
         return;
     bbWriteToFile->setEnabled(false);
-    if (SaveDialog->exec() == QDialog::Accepted && !SaveDialog->selectedFiles().isEmpty()) {
-        // After a failed save the button stays off until the window is shown again.
-        if (!SaveRange(SaveDialog->selectedFiles().constFirst()))
-            return;
-    }
+    const QString fileName = ChooseSaveFile();
+    // After a failed save the button stays off until the window is shown again.
+    if (!fileName.isEmpty() && !SaveRange(fileName))
+        return;
     bbWriteToFile->setEnabled(true);
+}
+
+// The file the operator chose, or an empty name when the dialog was cancelled.
+// The dialog lives for this choice only; the next one opens in its last folder.
+QString TFormDUMP::ChooseSaveFile()
+{
+    QFileDialog dialog(this, QString(), FLastDirectory);
+    dialog.setObjectName(QStringLiteral("SaveDialog"));
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    // An existing file is replaced without asking.
+    dialog.setOption(QFileDialog::DontConfirmOverwrite);
+    SaveDialog = &dialog;
+    const bool accepted = dialog.exec() == QDialog::Accepted;
+    SaveDialog = nullptr;
+    FLastDirectory = dialog.directory().absolutePath();
+    const QStringList chosen = dialog.selectedFiles();
+    return accepted && !chosen.isEmpty() ? chosen.constFirst() : QString();
 }
 
 bool TFormDUMP::SaveRange(const QString &fileName)

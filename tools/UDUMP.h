@@ -65,7 +65,8 @@ public:
     QLineEdit *e_MaxBytes = nullptr;
     QMenu *pmCalc = nullptr;
     QAction *pCalc = nullptr;
-    // Non-native, so that it can be driven without a desktop; run with exec().
+    // Non-native, so that it can be driven without a desktop; exists only
+    // while a save shows it.
     QFileDialog *SaveDialog = nullptr;
 
 protected:
@@ -79,6 +80,7 @@ private:
     void FormCreate();
     void FormShow();
     void FormKeyDown(int key);
+    QString ChooseSaveFile();
     bool SaveRange(const QString &fileName);
 
     QButtonGroup *FPageStepGroup = nullptr;  // ids are the tags 0..3
@@ -88,6 +90,7 @@ private:
     std::uint16_t FStartAddr = 0;
     std::uint16_t FEndAddr = 0;
     std::uint16_t FByteCount = 0;
+    QString FLastDirectory;  // where the next save's dialog opens
 };
 
 extern TFormDUMP *FormDUMP;

@@ -18,6 +18,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
+#include <functional>
 #include <vector>
 
 namespace {
@@ -32,8 +34,22 @@ QString Hex4(int value)
     return QString::asprintf("%04X", value);
 }
 
+// The file-system watchers of this process: each is an inotify descriptor.
+int InotifyDescriptors()
+{
+    int count = 0;
+    std::error_code error;
+    for (const auto &entry : std::filesystem::directory_iterator("/proc/self/fd", error)) {
+        std::error_code unreadable;
+        if (std::filesystem::read_symlink(entry.path(), unreadable).string() == "anon_inode:inotify")
+            ++count;
+    }
+    return count;
+}
+
 // Answers the window's modal dialogs as they appear: the save dialog with
 // SaveAs (cancelled when empty), a message box by noting its text and closing it.
+// The save dialog exists only while it is shown, so it is found then.
 class DialogDriver : public QObject {
 public:
     DialogDriver() { qApp->installEventFilter(this); }
@@ -41,6 +57,7 @@ public:
 
     QString SaveAs;
     QStringList Messages;
+    std::function<void(QFileDialog *)> WhenSaveShown;  // before it is answered
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
@@ -51,7 +68,9 @@ protected:
             const QString path = SaveAs;
             QMetaObject::invokeMethod(
                 dialog,
-                [dialog, path] {
+                [dialog, path, whenShown = WhenSaveShown] {
+                    if (whenShown)
+                        whenShown(dialog);
                     auto *asDialog = static_cast<QDialog *>(dialog);  // QFileDialog::accept is protected
                     if (path.isEmpty()) {
                         asDialog->reject();
@@ -113,7 +132,7 @@ TEST_F(DumpWindowTest, ControlsCarryTheirFormNames)
     for (const char *name :
          {"Label1", "Label2", "Label3", "Label4", "Panel1", "Panel2", "Panel3", "Panel6", "mAddress", "mDumpHEX",
           "mDumpASCII", "eBaseAddress", "bbDecBaseAddress", "bbIncBaseAddress", "rbds_16", "rbds_256", "rbds_512",
-          "rbds_1024", "bbWriteToFile", "e_sAddr", "e_eAddr", "e_MaxBytes", "pmCalc", "SaveDialog"})
+          "rbds_1024", "bbWriteToFile", "e_sAddr", "e_eAddr", "e_MaxBytes", "pmCalc"})
         EXPECT_NE(Window.findChild<QWidget *>(QString::fromLatin1(name)), nullptr) << name;
     EXPECT_EQ(Window.windowTitle(), QStringLiteral("   BUFFER :"));
     EXPECT_EQ(Window.size(), QSize(604, 334));
@@ -291,6 +310,58 @@ TEST_F(DumpWindowTest, SavingWritesExactlyTheRange)
     EXPECT_TRUE(driver.Messages.isEmpty());
 }
 
+// A shown file dialog runs a thread that watches its folder: no dialog, and
+// no watcher, may exist while none is shown, and the next save's dialog opens
+// where the last one was left.
+TEST_F(DumpWindowTest, SaveDialogLivesOnlyWhileShownAndKeepsItsFolder)
+{
+    const auto noDialog = [this] {
+        return Window.SaveDialog == nullptr && Window.findChildren<QFileDialog *>().isEmpty();
+    };
+    EXPECT_TRUE(noDialog()) << "a save dialog exists before saving was asked for";
+    EXPECT_EQ(InotifyDescriptors(), 0) << "a folder is watched before saving was asked for";
+
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("sub")));
+    DialogDriver driver;
+    driver.SaveAs = dir.filePath(QStringLiteral("sub/first.bin"));
+    QFileDialog *shown = nullptr;
+    int watchersWhileShown = 0;
+    driver.WhenSaveShown = [&](QFileDialog *dialog) {
+        shown = dialog;
+        EXPECT_EQ(Window.SaveDialog, dialog);
+        EXPECT_EQ(dialog->objectName(), QStringLiteral("SaveDialog"));
+        EXPECT_EQ(dialog->parentWidget(), &Window);
+        EXPECT_TRUE(dialog->isVisible() && dialog->isModal());
+        EXPECT_TRUE(dialog->testOption(QFileDialog::DontUseNativeDialog));
+        EXPECT_TRUE(dialog->testOption(QFileDialog::DontConfirmOverwrite));
+        EXPECT_EQ(dialog->acceptMode(), QFileDialog::AcceptSave);
+        EXPECT_EQ(dialog->fileMode(), QFileDialog::AnyFile);
+        EXPECT_EQ(dialog->directory().absolutePath(), QDir::currentPath())
+            << "the first dialog opens in the working folder";
+        watchersWhileShown = InotifyDescriptors();
+    };
+    QTest::mouseClick(Window.bbWriteToFile, Qt::LeftButton);
+    ASSERT_NE(shown, nullptr) << "no save dialog was shown";
+    EXPECT_GT(watchersWhileShown, 0) << "the count sees no watcher at all";
+    EXPECT_TRUE(QFile::exists(driver.SaveAs));
+    EXPECT_TRUE(noDialog()) << "the dialog outlived its save";
+    EXPECT_EQ(InotifyDescriptors(), 0) << "a folder is still watched";
+
+    // Cancelled, and then once more: each opens where the one before ended.
+    for (const char *pass : {"cancelled", "after a cancel"}) {
+        SCOPED_TRACE(pass);
+        QString openedIn;
+        driver.SaveAs.clear();
+        driver.WhenSaveShown = [&](QFileDialog *dialog) { openedIn = dialog->directory().absolutePath(); };
+        Window.bbWriteToFileClick();
+        EXPECT_EQ(openedIn, QDir(dir.filePath(QStringLiteral("sub"))).absolutePath());
+        EXPECT_TRUE(noDialog());
+    }
+    EXPECT_TRUE(driver.Messages.isEmpty());
+}
+
 TEST_F(DumpWindowTest, EmptyRangeStillCreatesAFile)
 {
     QTemporaryDir dir;
@@ -370,8 +441,11 @@ TEST(DumpWindowWithoutBuffer, ShowsAddressesOnlyAndCannotSave)
     EXPECT_EQ(Lines(window.mAddress).size(), 16);
     EXPECT_EQ(Lines(window.mDumpHEX), QStringList(16, QString()));
     EXPECT_FALSE(window.bbWriteToFile->isEnabled());
+    bool asked = false;
+    driver.WhenSaveShown = [&](QFileDialog *) { asked = true; };
     window.bbWriteToFileClick();
-    EXPECT_FALSE(window.SaveDialog->isVisible());
+    EXPECT_FALSE(asked) << "a save dialog was shown";
+    EXPECT_EQ(window.SaveDialog, nullptr);
     EXPECT_TRUE(driver.Messages.isEmpty());
 }
 

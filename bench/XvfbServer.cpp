@@ -1,0 +1,50 @@
+#include "bench/XvfbServer.h"
+
+#include <QDeadlineTimer>
+#include <QStandardPaths>
+
+TXvfbServer::~TXvfbServer()
+{
+    if (FServer.state() == QProcess::NotRunning)
+        return;
+    FServer.terminate();
+    if (!FServer.waitForFinished(10000)) {
+        FServer.kill();
+        FServer.waitForFinished(10000);
+    }
+}
+
+bool TXvfbServer::Start(int timeoutMs)
+{
+    const QString server = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
+    if (server.isEmpty()) {
+        FError = QStringLiteral("Xvfb is not installed (Debian package xvfb, from scripts/deps.sh)");
+        return false;
+    }
+    // The display number arrives on stdout as one line; no TCP.
+    FServer.start(server, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                           QStringLiteral("0"), QStringLiteral("1024x768x24"), QStringLiteral("-nolisten"),
+                           QStringLiteral("tcp"), QStringLiteral("-noreset")});
+    if (!FServer.waitForStarted(timeoutMs)) {
+        FError = QStringLiteral("Xvfb did not start: ") + FServer.errorString();
+        return false;
+    }
+    const QDeadlineTimer deadline(timeoutMs);
+    QByteArray line;
+    while (!line.contains('\n')) {
+        if (!FServer.waitForReadyRead(static_cast<int>(deadline.remainingTime()))) {
+            FError = QStringLiteral("Xvfb reported no display number: ") +
+                     QString::fromLocal8Bit(FServer.readAllStandardError());
+            return false;
+        }
+        line += FServer.readAllStandardOutput();
+    }
+    bool ok = false;
+    const int number = line.trimmed().toInt(&ok);
+    if (!ok) {
+        FError = QStringLiteral("Xvfb wrote no display number: ") + QString::fromLocal8Bit(line);
+        return false;
+    }
+    FDisplay = QStringLiteral(":%1").arg(number);
+    return true;
+}

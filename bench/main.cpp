@@ -9,7 +9,6 @@
 #include "app/Startup.h"
 #include "app/UMain.h"
 #include "bench/BareRun.h"
-#include "bench/BenchPackage.h"
 #include "bench/BenchReport.h"
 #include "bench/BusyFolder.h"
 #include "bench/ChattyLine.h"
@@ -19,9 +18,11 @@
 #include "bench/XvfbServer.h"
 #include "protocol/AnswerText.h"
 #include "sim/harness/SimulatorProcess.h"
+#include "tools/sample/SamplePackage.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QJsonDocument>
 #include <QTemporaryDir>
 
@@ -134,7 +135,7 @@ TBenchOptions ParseOptions(const QStringList &arguments)
 QString WriteOwnPackage(const QTemporaryDir &files)
 {
     const QString packagePath = QDir(files.path()).filePath(QStringLiteral("bench.kvn"));
-    if (!WriteBenchPackage(packagePath))
+    if (!WritePackageFile(QFile::encodeName(packagePath).toStdString(), SamplePackageContents()))
         throw std::runtime_error("the bench package could not be written");
     return packagePath;
 }
@@ -152,7 +153,7 @@ std::vector<TRunPair> MeasurePairs(const QString &packagePath, int pairs, const 
     for (int i = 0; i < pairs; ++i) {
         TRunPair pair;
         pair.Windows = MeasureWindowsRun(packagePath, simulatorArguments);
-        pair.Bare = MeasureBareClient(BenchPackageContents(), simulatorArguments);
+        pair.Bare = MeasureBareClient(SamplePackageContents(), simulatorArguments);
         results.push_back(pair);
     }
     return results;

@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr std::size_t BlockSize = 16;
+constexpr std::size_t BlockSize = FirmwareBlockSize;
 constexpr std::uint32_t BlocksPerRandomRequest = 65;
 constexpr std::uint32_t BlocksPerProgressStep = 76;
 constexpr std::size_t RandomCharCount = 16;

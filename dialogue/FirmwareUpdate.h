@@ -6,14 +6,18 @@
 
 #include "dialogue/DeviceLine.h"
 #include "dialogue/RandomSource.h"
+#include "package/PackageLayout.h"
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <span>
 
-// The work buffer's bytes the window sends: 0x1E000, that is 7680 blocks.
-inline constexpr std::size_t FirmwareBytesToSend = 0x1E000;
+// The work buffer's bytes the window sends: the image's sent part, 7680 blocks.
+inline constexpr std::size_t FirmwareBytesToSend = PackageImageSentSize;
+// Each "N" request carries one block of this many bytes.
+inline constexpr std::size_t FirmwareBlockSize = 16;
+inline constexpr std::uint32_t FirmwareBlockCount = FirmwareBytesToSend / FirmwareBlockSize;
 
 enum class TUpdateResult {
     urCompleted, // "Обновление завершено." logged, line back at 9600 bit/s

@@ -208,36 +208,14 @@ std::string ExpandRle(std::string_view bytes, const TBmpLayout &layout, std::int
                     pixels[static_cast<std::size_t>((y - firstKept) * rowBytes + x)] = index;
             });
 
-    constexpr std::uint32_t tableSize = MaxColours * 4;
-    constexpr std::uint32_t pixelOffset = FileHeaderSize + InfoHeaderSize + tableSize;
-    const auto pixelBytes = static_cast<std::uint32_t>(pixels.size());
-    std::string out;
-    out.reserve(pixelOffset + pixelBytes);
-    out += "BM";
-    PutLE(out, pixelOffset + pixelBytes, 4);
-    PutLE(out, 0, 4);
-    PutLE(out, pixelOffset, 4);
-    PutLE(out, InfoHeaderSize, 4);
-    PutLE(out, static_cast<std::uint32_t>(width), 4);
-    PutLE(out, static_cast<std::uint32_t>(height), 4);
-    PutLE(out, 1, 2);
-    PutLE(out, 8, 2);
-    PutLE(out, CompressionNone, 4);
-    PutLE(out, pixelBytes, 4);
-    PutLE(out, 0, 4);
-    PutLE(out, 0, 4);
-    PutLE(out, MaxColours, 4);
-    PutLE(out, 0, 4);
     // The picture's own colours; an index beyond them (RLE4 with a short
     // table) is black.
-    for (std::uint32_t i = 0; i < MaxColours; ++i) {
-        if (i < layout.Colours)
-            PutLE(out, ReadLE(bytes, layout.TableAt + i * layout.EntrySize, 3), 4);
-        else
-            PutLE(out, 0, 4);
-    }
-    out.append(pixels.begin(), pixels.end());
-    return out;
+    std::vector<std::uint32_t> colours(MaxColours, 0);
+    for (std::uint32_t i = 0; i < layout.Colours; ++i)
+        colours[i] = ReadLE(bytes, layout.TableAt + i * layout.EntrySize, 3);
+    return WriteBmp({static_cast<std::int32_t>(width), static_cast<std::int32_t>(height), 8, CompressionNone,
+                     colours,
+                     std::string_view(reinterpret_cast<const char *>(pixels.data()), pixels.size())});
 }
 
 }  // namespace
@@ -292,4 +270,32 @@ std::optional<std::string> BmpToShow(std::string_view bytes, std::int32_t maxWid
     if (!IsRle(*layout))
         return std::string(bytes);
     return ExpandRle(bytes, *layout, maxWidth, maxHeight);
+}
+
+std::string WriteBmp(const BmpParts &parts)
+{
+    const auto tableSize = static_cast<std::uint32_t>(parts.Colours.size() * 4);
+    const auto pixelOffset = static_cast<std::uint32_t>(FileHeaderSize + InfoHeaderSize + tableSize);
+    const auto pixelBytes = static_cast<std::uint32_t>(parts.Pixels.size());
+    std::string out;
+    out.reserve(pixelOffset + pixelBytes);
+    out += "BM";
+    PutLE(out, pixelOffset + pixelBytes, 4);
+    PutLE(out, 0, 4);
+    PutLE(out, pixelOffset, 4);
+    PutLE(out, InfoHeaderSize, 4);
+    PutLE(out, static_cast<std::uint32_t>(parts.Width), 4);
+    PutLE(out, static_cast<std::uint32_t>(parts.Height), 4);
+    PutLE(out, 1, 2);
+    PutLE(out, parts.BitsPerPixel, 2);
+    PutLE(out, parts.Compression, 4);
+    PutLE(out, pixelBytes, 4);
+    PutLE(out, 0, 4);  // no resolution
+    PutLE(out, 0, 4);
+    PutLE(out, static_cast<std::uint32_t>(parts.Colours.size()), 4);
+    PutLE(out, 0, 4);
+    for (const std::uint32_t colour : parts.Colours)
+        PutLE(out, colour, 4);
+    out.append(parts.Pixels);
+    return out;
 }

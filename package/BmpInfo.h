@@ -1,12 +1,14 @@
 #pragma once
 // BMP files as the banner takes them: the "BM" file header, then a
 // BITMAPCOREHEADER (12 bytes) or a BITMAPINFOHEADER or one of its longer
-// successors (40+ bytes); uncompressed, bit fields, RLE8 or RLE4.
+// successors (40+ bytes); uncompressed, bit fields, RLE8 or RLE4. Also the
+// one writer of BMP files, for the banner's expanded form and for tests.
 
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 struct BmpInfo {
     std::int32_t Width;
@@ -34,3 +36,18 @@ bool BmpIsValid(std::string_view bytes);
 // is colour index 0.
 std::optional<std::string> BmpToShow(std::string_view bytes, std::int32_t maxWidth,
                                      std::int32_t maxHeight);
+
+// The parts of a BMP file to write, in the form a BITMAPINFOHEADER states them.
+struct BmpParts {
+    std::int32_t Width = 0;
+    std::int32_t Height = 0;             // negative for a picture stored top-down
+    std::uint16_t BitsPerPixel = 24;
+    std::uint32_t Compression = 0;       // 0 none, 1 RLE8, 2 RLE4
+    std::vector<std::uint32_t> Colours;  // the colour table, 0x00RRGGBB each
+    std::string_view Pixels;             // padded rows or an RLE stream, as stored
+};
+
+// The one BMP writer: the "BM" file header, a BITMAPINFOHEADER that counts
+// parts.Colours as the colours used, the colour table, then the pixel bytes
+// as they are. Nothing is checked, so tests can write malformed pictures too.
+std::string WriteBmp(const BmpParts &parts);

@@ -5,13 +5,14 @@
 #include "app/SkinPictures.h"
 #include "app/Startup.h"
 #include "app/UMain.h"
-#include "app/screenshot/SamplePackage.h"
+#include "app/artwork/Artwork.h"
 #include "dialogue/DialogueTexts.h"
 #include "package/PackageLayout.h"
 #include "protocol/Cp1251.h"
 #include "protocol/LPACKET.h"
 #include "serial/UIO.h"
 #include "tools/UDUMP.h"
+#include "tools/sample/SamplePackage.h"
 
 #include <QApplication>
 #include <QDir>
@@ -32,6 +33,16 @@
 #include <string>
 
 namespace {
+
+// The sample package with the artwork's sample banner (none when the
+// resource is missing).
+bool WriteShownPackage(const QString &path)
+{
+    PackageContents contents = SamplePackageContents();
+    QFile banner(QString::fromLatin1(kSampleBanner.Resource));
+    contents.Banner = banner.open(QIODevice::ReadOnly) ? banner.readAll().toStdString() : std::string();
+    return WritePackageFile(QFile::encodeName(path).toStdString(), contents);
+}
 
 bool Save(QWidget *window, const QDir &dir, const char *name)
 {
@@ -160,13 +171,7 @@ int main(int argc, char **argv)
 
     QTemporaryDir work;
     const QString packagePath = work.filePath(QStringLiteral("sample.kvn"));
-    {
-        const auto bytes = BuildSamplePackage();
-        QFile file(packagePath);
-        ok = file.open(QIODevice::WriteOnly) &&
-             file.write(reinterpret_cast<const char *>(bytes.data()), static_cast<qint64>(bytes.size())) ==
-                 static_cast<qint64>(bytes.size()) && ok;
-    }
+    ok = WriteShownPackage(packagePath) && ok;
     LoadPackage(window, packagePath);
     window.imgBut_Start_3MouseMove();  // Start is available: it highlights
     ok = Save(&window, dir, "main-package.png") && ok;

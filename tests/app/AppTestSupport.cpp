@@ -8,7 +8,6 @@
 #include "sim/LineSpeed.h"
 
 #include <QApplication>
-#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -119,28 +118,20 @@ bool WaitFor(const std::function<bool()> &condition, int timeoutMs)
     return QTest::qWaitFor(condition, timeoutMs);
 }
 
-PackageContents SampleContents()
+QImage SampleBmpPicture(int width, int height)
 {
-    PackageContents contents;
-    contents.Image.assign(0x1E000, 0);
-    for (std::size_t i = 0; i < contents.Image.size(); ++i)
-        contents.Image[i] = static_cast<std::uint8_t>(i * 13);
-    contents.Params = {0x01, 0x02, 0xA0, 0xFF};
-    contents.Notes = Utf8ToCp1251("Версия 2.14\r\nИсправлены ошибки\r\n\r\nПоследняя строка");
-    QImage banner(40, 30, QImage::Format_RGB32);
-    banner.fill(QColor(200, 30, 60));
-    contents.Banner = BmpBytes(banner);
-    contents.Key = MakeKey(7);
-    return contents;
-}
-
-std::string BmpBytes(const QImage &picture)
-{
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    picture.save(&buffer, "BMP");
-    return bytes.toStdString();
+    // Rows are stored bottom-up, three bytes per pixel (blue, green, red),
+    // padded to whole words; the stored bytes count up from 0.
+    const int rowBytes = (width * 3 + 3) / 4 * 4;
+    QImage picture(width, height, QImage::Format_RGB32);
+    for (int y = 0; y < height; ++y) {
+        const int rowStart = (height - 1 - y) * rowBytes;
+        for (int x = 0; x < width; ++x) {
+            const int at = rowStart + 3 * x;
+            picture.setPixel(x, y, qRgb((at + 2) & 0xFF, (at + 1) & 0xFF, at & 0xFF));
+        }
+    }
+    return picture;
 }
 
 QImage Rgb32(const QImage &picture)

@@ -5,6 +5,7 @@
 
 #include "app/UMain.h"
 #include "package/PackageBuilder.h"
+#include "tools/sample/SamplePackage.h"
 #include "tests/support/PtyLine.h"
 #include "tests/support/TestDeadline.h"
 
@@ -60,9 +61,10 @@ void PressMouseAt(QWidget *window, QPoint pos, Qt::MouseButton button = Qt::Left
 // Waits, with a deadline, for a condition while the event loop runs.
 bool WaitFor(const std::function<bool()> &condition, int timeoutMs = MustHappenWithinMs);
 
-// Package fixtures.
-PackageContents SampleContents();
-std::string BmpBytes(const QImage &picture);
+// Package fixtures; the package itself is SamplePackageContents().
+// What SampleBmp(width, height) at 24 bits shows, worked out from the rule of
+// its pixel bytes rather than read back by a BMP decoder.
+QImage SampleBmpPicture(int width, int height);
 QImage Rgb32(const QImage &picture);
 QString WritePackage(const QString &dir, const QString &name, const std::vector<std::uint8_t> &bytes);
 // Runs the File action, answering its dialog with the file, or cancelling it

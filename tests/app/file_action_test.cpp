@@ -1,6 +1,7 @@
 #include "tests/app/AppTestSupport.h"
 
 #include "app/StatusLog.h"
+#include "package/BmpInfo.h"
 #include "package/NotesText.h"
 #include "package/PackageLayout.h"
 #include "protocol/Cp1251.h"
@@ -45,16 +46,14 @@ protected:
 
 TEST_F(FileActionTest, ValidPackageShowsNotesBannerAndEnablesStart)
 {
-    const PackageContents contents = SampleContents();
+    const PackageContents contents = SamplePackageContents();
     const QString path = Package(contents);
     RunFileAction(Main(), path);
 
     EXPECT_EQ(Main().eFileName_News->text(), path);
     EXPECT_EQ(Log(), Utf8Lines(SplitNoteLines(contents.Notes)));
     EXPECT_EQ(LogColour(), Yellow);
-    const QImage expected = Rgb32(QImage::fromData(QByteArray::fromStdString(contents.Banner), "BMP"));
-    EXPECT_EQ(Main().BannerPicture(), expected);
-    EXPECT_EQ(Main().BannerPicture().size(), QSize(40, 30));  // at its own size
+    EXPECT_EQ(Main().BannerPicture(), SampleBmpPicture(40, 30));  // at its own size
     EXPECT_TRUE(Main().StartEnabled());
     EXPECT_EQ(Main().Sums()[10], 0x01);
     EXPECT_EQ(Main().Sums()[13], 0xFF);
@@ -64,28 +63,36 @@ TEST_F(FileActionTest, ValidPackageShowsNotesBannerAndEnablesStart)
 
 TEST_F(FileActionTest, BannerLargerThanTheBannerAreaIsClipped)
 {
-    PackageContents contents = SampleContents();
-    QImage big(410, 152, QImage::Format_Indexed8);
-    big.setColorCount(256);
+    // 410 x 152 at 8 bits: the colour of index i, and index x + y at (x, y).
+    constexpr int width = 410, height = 152, rowBytes = 412;
+    auto colour = [](int i) { return qRgb(i, 255 - i, (i * 7) & 0xFF); };
+    std::vector<std::uint32_t> table;
     for (int i = 0; i < 256; ++i)
-        big.setColor(i, qRgb(i, 255 - i, (i * 7) & 0xFF));
-    for (int y = 0; y < big.height(); ++y)
-        for (int x = 0; x < big.width(); ++x)
-            big.setPixel(x, y, static_cast<uint>((x + y) & 0xFF));
-    contents.Banner = BmpBytes(big);
+        table.push_back(colour(i) & 0xFFFFFFu);
+    std::string pixels(rowBytes * height, '\0');
+    QImage expected(400, 150, QImage::Format_RGB32);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const auto at = static_cast<std::size_t>((height - 1 - y) * rowBytes + x);
+            pixels[at] = static_cast<char>((x + y) & 0xFF);
+            if (x < 400 && y < 150)
+                expected.setPixel(x, y, colour((x + y) & 0xFF));
+        }
+    PackageContents contents = SamplePackageContents();
+    contents.Banner = WriteBmp({width, height, 8, 0, table, pixels});
     ASSERT_LE(contents.Banner.size(), PackageBannerMaxLength);
     RunFileAction(Main(), Package(contents));
-    EXPECT_EQ(Main().BannerPicture(), Rgb32(big).copy(0, 0, 400, 150));
+    EXPECT_EQ(Main().BannerPicture(), expected);
 }
 
 TEST_F(FileActionTest, BadTrailerAfterAValidPackage)
 {
-    RunFileAction(Main(), Package(SampleContents()));
+    RunFileAction(Main(), Package(SamplePackageContents()));
     const QStringList notes = Log();
     ASSERT_TRUE(Main().StartEnabled());
 
-    auto corrupt = BuildPackage(SampleContents());
-    corrupt[0x1C100] ^= 0x01;  // a firmware byte, trailer left as it was
+    auto corrupt = BuildPackage(SamplePackageContents());
+    corrupt[PackageImageOffset] ^= 0x01;  // a firmware byte, trailer left as it was
     RunFileAction(Main(), WritePackage(FFilesDir->path(), QStringLiteral("bad.kvn"), corrupt));
 
     EXPECT_EQ(Main().eFileName_News->text(), FFilesDir->filePath(QStringLiteral("bad.kvn")));
@@ -97,7 +104,7 @@ TEST_F(FileActionTest, BadTrailerAfterAValidPackage)
 
 TEST_F(FileActionTest, ShortFileIsAnIncorrectFile)
 {
-    auto truncated = BuildPackage(SampleContents());
+    auto truncated = BuildPackage(SamplePackageContents());
     truncated.resize(PackageTrailerOffset + 20);  // half of the trailer is missing
     RunFileAction(Main(), WritePackage(FFilesDir->path(), QStringLiteral("short.kvn"), truncated));
     EXPECT_EQ(Log(), (QStringList{QStringLiteral("> Hello, User ;)"), BadFile}));
@@ -106,7 +113,7 @@ TEST_F(FileActionTest, ShortFileIsAnIncorrectFile)
 
 TEST_F(FileActionTest, CancelMakesStartUnavailable)
 {
-    RunFileAction(Main(), Package(SampleContents()));
+    RunFileAction(Main(), Package(SamplePackageContents()));
     const QStringList notes = Log();
     ASSERT_TRUE(Main().StartEnabled());
     RunFileAction(Main(), QString());
@@ -117,7 +124,7 @@ TEST_F(FileActionTest, CancelMakesStartUnavailable)
 
 TEST_F(FileActionTest, EmptyNotesLeaveAnEmptyYellowLog)
 {
-    PackageContents contents = SampleContents();
+    PackageContents contents = SamplePackageContents();
     contents.Notes.clear();
     RunFileAction(Main(), Package(contents));
     EXPECT_EQ(Log(), QStringList());
@@ -127,7 +134,7 @@ TEST_F(FileActionTest, EmptyNotesLeaveAnEmptyYellowLog)
 
 TEST_F(FileActionTest, NotesLineShowsUpToItsFirstNul)
 {
-    PackageContents contents = SampleContents();
+    PackageContents contents = SamplePackageContents();
     contents.Notes = std::string("first\r\nsec\0ond\r\nthird", 21);
     RunFileAction(Main(), Package(contents));
     EXPECT_EQ(Log(), (QStringList{"first", "sec", "third"}));
@@ -135,7 +142,7 @@ TEST_F(FileActionTest, NotesLineShowsUpToItsFirstNul)
 
 TEST_F(FileActionTest, BannerThatIsNoBitmapKeepsThePreviousPicture)
 {
-    PackageContents contents = SampleContents();
+    PackageContents contents = SamplePackageContents();
     contents.Banner = "this is not a bitmap";
     RunFileAction(Main(), Package(contents));
     EXPECT_EQ(Main().BannerPicture(), FCreationBanner);
@@ -146,7 +153,7 @@ TEST_F(FileActionTest, BannerThatIsNoBitmapKeepsThePreviousPicture)
 
 TEST_F(FileActionTest, EmptyBannerDrawsNothing)
 {
-    PackageContents contents = SampleContents();
+    PackageContents contents = SamplePackageContents();
     contents.Banner.clear();
     RunFileAction(Main(), Package(contents));
     EXPECT_TRUE(Main().BannerPicture().isNull());
@@ -156,7 +163,7 @@ TEST_F(FileActionTest, EmptyBannerDrawsNothing)
 
 TEST_F(FileActionTest, SaveFileInBufferWritesTheRange)
 {
-    RunFileAction(Main(), Package(SampleContents()));
+    RunFileAction(Main(), Package(SamplePackageContents()));
     const QString out = FFilesDir->filePath(QStringLiteral("params.bin"));
     EXPECT_TRUE(Main().ProcSaveFileInBuffer(out, 0x8000, 4));
     QFile file(out);
@@ -191,7 +198,7 @@ TEST_F(FileActionTest, DialogLivesOnlyWhileShownAndKeepsItsFolder)
     EXPECT_TRUE(noDialog()) << "a file dialog exists before File was pressed";
     EXPECT_EQ(InotifyDescriptors(), 0) << "a folder is watched before File was pressed";
 
-    const QString path = Package(SampleContents());
+    const QString path = Package(SamplePackageContents());
     bool shown = false;
     int watchersWhileShown = 0;
     RunFileAction(Main(), path, [&](QFileDialog *dialog) {

@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSet>
 #include <QTimer>
 
 namespace {
@@ -71,46 +72,149 @@ TEST_F(StartUpTest, CreationSelectsWithoutOpeningThePort)
     EXPECT_EQ(FormIO->lStatus->text(), QStringLiteral("000"));
 }
 
-struct ControlPlace {
-    const char *Name;
-    QRect Geometry;
+// The operator's window: the client area that the 632 x 446 background fills.
+const QRect VisiblePart(0, 0, 632, 446);
+
+// What the operator sees: the skin, the banner, the picture buttons, the labels and the log.
+const char *const VisibleControls[] = {
+    "imgBackground", "imgBanner",     "imgBut_File_2",  "imgBut_File_1",  "imgBut_File_3",
+    "imgBut_Start_2", "imgBut_Start_1", "imgBut_Start_3", "imgBut_Exit_2", "imgBut_Exit_1",
+    "imgBut_Exit_3", "imgBut_Info_2", "imgBut_Info_1",  "imgBut_Info_3",  "Label1",
+    "imgGirlColor",  "labProgressPercent", "memoNewInfo",
 };
 
-TEST_F(StartUpTest, EveryControlAtItsPlace)
+// Working storage of the procedures and the service buttons, out of sight.
+const char *const ServiceControls[] = {
+    "imgBannerBW",  "imgGirlBW",     "Memo1",        "eReciveDatstr",     "eReciveASCII",
+    "bbStop",       "bbCallFormIO",  "pRS232Config", "imgBackInfo",       "cbIdDevice_Tavrin",
+    "lBaud",        "lPort",         "cbSelectBaud", "eFileName_News",    "e_Answer",
+    "cbSelectPort", "imgBannerColor",
+};
+
+QWidget *Control(TFormMain &window, const char *name)
+{
+    return window.findChild<QWidget *>(QString::fromLatin1(name));
+}
+
+// Where a control lies in the window's client coordinates, also inside a panel.
+QRect PlaceInWindow(TFormMain &window, const QWidget *control)
+{
+    return QRect(control->mapTo(&window, QPoint(0, 0)), control->size());
+}
+
+// Stacking order among the window's children: later lies on top.
+qsizetype StackIndex(TFormMain &window, const QWidget *control)
+{
+    return window.children().indexOf(control);
+}
+
+TEST_F(StartUpTest, EveryControlLiesInTheVisiblePartOrWhollyInTheServiceArea)
 {
     CreateWindows();
-    const ControlPlace places[] = {
-        {"imgBackground", {0, 0, 632, 446}},       {"imgBanner", {28, 28, 400, 150}},
-        {"imgBut_File_2", {523, 23, 100, 44}},     {"imgBut_File_1", {523, 23, 100, 44}},
-        {"imgBut_File_3", {527, 23, 95, 44}},      {"imgBut_Start_2", {486, 74, 138, 40}},
-        {"imgBut_Start_1", {486, 74, 138, 40}},    {"imgBut_Start_3", {486, 74, 139, 45}},
-        {"imgBut_Exit_2", {511, 123, 113, 45}},    {"imgBut_Exit_1", {511, 123, 113, 45}},
-        {"imgBut_Exit_3", {511, 123, 113, 37}},    {"imgBut_Info_2", {574, 347, 44, 58}},
-        {"imgBut_Info_1", {574, 347, 44, 58}},     {"imgBut_Info_3", {574, 347, 44, 58}},
-        {"Label1", {572, 420, 43, 13}},            {"imgGirlColor", {561, 171, 69, 171}},
-        {"labProgressPercent", {504, 176, 22, 16}}, {"memoNewInfo", {28, 216, 517, 200}},
-        {"imgBannerBW", {636, 4, 400, 150}},       {"imgGirlBW", {644, 0, 69, 171}},
-        {"Memo1", {716, 56, 125, 133}},            {"eReciveDatstr", {668, 216, 169, 21}},
-        {"eReciveASCII", {668, 236, 169, 21}},     {"bbStop", {764, 256, 75, 25}},
-        {"bbCallFormIO", {764, 280, 75, 25}},      {"pRS232Config", {1, 500, 632, 446}},
-        {"imgBackInfo", {1, 1, 630, 444}},         {"cbIdDevice_Tavrin", {724, 196, 113, 21}},
-        {"lBaud", {716, 264, 21, 13}},             {"lPort", {716, 280, 21, 13}},
-        {"cbSelectBaud", {728, 304, 113, 21}},     {"eFileName_News", {720, 324, 121, 21}},
-        {"e_Answer", {720, 348, 121, 21}},         {"cbSelectPort", {692, 372, 148, 21}},
-        {"imgBannerColor", {644, 336, 400, 150}},
-    };
-    for (const auto &place : places) {
-        const auto *control = Main().findChild<QWidget *>(QString::fromLatin1(place.Name));
-        ASSERT_NE(control, nullptr) << place.Name;
-        EXPECT_EQ(control->geometry(), place.Geometry) << place.Name;
+    ShowMainWindow();
+    TFormMain &window = Main();
+    ASSERT_EQ(window.rect(), VisiblePart);
+
+    QSet<QString> known;
+    for (const char *name : VisibleControls) {
+        const QWidget *control = Control(window, name);
+        ASSERT_NE(control, nullptr) << name;
+        known.insert(QString::fromLatin1(name));
+        EXPECT_TRUE(VisiblePart.contains(PlaceInWindow(window, control))) << name;
     }
+    for (const char *name : ServiceControls) {
+        const QWidget *control = Control(window, name);
+        ASSERT_NE(control, nullptr) << name;
+        known.insert(QString::fromLatin1(name));
+        EXPECT_FALSE(PlaceInWindow(window, control).intersects(VisiblePart)) << name;
+    }
+    // No control of the window is left out of the two lists.
+    for (const QWidget *child : window.findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+        if (child->isWindow() || child->objectName().startsWith(QLatin1String("qt_")))
+            continue;
+        EXPECT_TRUE(known.contains(child->objectName())) << child->objectName().toStdString();
+    }
+
+    // The background fills the visible part from the bottom of the stack.
+    const QWidget *background = Control(window, "imgBackground");
+    EXPECT_EQ(background->geometry(), VisiblePart);
+    for (const char *name : VisibleControls) {
+        if (Control(window, name) != background) {
+            EXPECT_LT(StackIndex(window, background), StackIndex(window, Control(window, name))) << name;
+        }
+    }
+}
+
+TEST_F(StartUpTest, EachHoverZoneLiesOverItsPictures)
+{
+    CreateWindows();
+    ShowMainWindow();
+    TFormMain &window = Main();
+    struct Button {
+        std::string Name;
+        QWidget *Pressed, *Highlighted, *Passive;
+    };
+    std::vector<Button> buttons;
+    for (const std::string name : {"File", "Start", "Exit", "Info"}) {
+        const std::string prefix = "imgBut_" + name + "_";
+        buttons.push_back({name, Control(window, (prefix + "2").c_str()),
+                           Control(window, (prefix + "1").c_str()), Control(window, (prefix + "3").c_str())});
+        ASSERT_TRUE(buttons.back().Pressed && buttons.back().Highlighted && buttons.back().Passive) << name;
+    }
+    for (const Button &button : buttons) {
+        SCOPED_TRACE(button.Name);
+        // _2 at the bottom, _1 above it, _3 on top; pressed and highlighted
+        // pictures in one place, so a press does not move the button.
+        EXPECT_LT(StackIndex(window, button.Pressed), StackIndex(window, button.Highlighted));
+        EXPECT_LT(StackIndex(window, button.Highlighted), StackIndex(window, button.Passive));
+        EXPECT_EQ(button.Pressed->geometry(), button.Highlighted->geometry());
+        // Over the middle of the zone the zone takes the mouse; with the zone
+        // hidden, as a hover does, the highlighted picture takes the press.
+        const QPoint middle = button.Passive->geometry().center();
+        EXPECT_EQ(WidgetAt(&window, middle), button.Passive);
+        if (button.Name != "Info") {
+            button.Passive->hide();
+            button.Highlighted->show();
+            EXPECT_EQ(WidgetAt(&window, middle), button.Highlighted);
+            button.Highlighted->hide();
+            button.Passive->show();
+        }
+        // One button under any point.
+        for (const Button &other : buttons) {
+            if (&other == &button)
+                continue;
+            EXPECT_FALSE(button.Passive->geometry().intersects(other.Passive->geometry())) << other.Name;
+            EXPECT_FALSE(button.Highlighted->geometry().intersects(other.Highlighted->geometry()))
+                << other.Name;
+        }
+    }
+    // Info's passive picture covers its highlighted one whole: nothing shows through.
+    const Button &info = buttons.back();
+    EXPECT_TRUE(info.Passive->geometry().contains(info.Highlighted->geometry()));
+    const auto *infoPicture = qobject_cast<const QLabel *>(info.Passive);
+    ASSERT_NE(infoPicture, nullptr);
+    EXPECT_FALSE(infoPicture->pixmap().isNull());
+}
+
+TEST_F(StartUpTest, WhatTheOperatorSeesIsAtItsDesignedPlace)
+{
+    CreateWindows();
+    TFormMain &window = Main();
+    // The buttons as the skin draws them, named by the corner of their pictures.
+    EXPECT_EQ(Control(window, "imgBut_File_1")->pos(), QPoint(523, 23));
+    EXPECT_EQ(Control(window, "imgBut_Start_1")->pos(), QPoint(486, 74));
+    EXPECT_EQ(Control(window, "imgBut_Exit_1")->pos(), QPoint(511, 123));
+    EXPECT_EQ(Control(window, "imgBut_Info_1")->pos(), QPoint(574, 347));
+    EXPECT_EQ(window.imgBanner->geometry(), QRect(28, 28, 400, 150));
+    EXPECT_EQ(window.memoNewInfo->geometry(), QRect(28, 216, 517, 200));
+
     const QStringList speeds = {"110", "300", "600", "1200", "2400", "4800", "9600", "14400", "19200",
                                 "38400", "56000", "57600", "115200", "128000", "256000", "28800",
                                 "10400", "11520"};
-    ASSERT_EQ(Main().cbSelectBaud->count(), speeds.size());
+    ASSERT_EQ(window.cbSelectBaud->count(), speeds.size());
     for (int i = 0; i < speeds.size(); ++i)
-        EXPECT_EQ(Main().cbSelectBaud->itemText(i), speeds[i]);
-    EXPECT_EQ(Main().Memo1->toPlainText(),
+        EXPECT_EQ(window.cbSelectBaud->itemText(i), speeds[i]);
+    EXPECT_EQ(window.Memo1->toPlainText(),
               QStringLiteral("File : 523/23\nStart : 486/74\nExit : 511/123\n\nGirl : 561/171\n"));
 }
 

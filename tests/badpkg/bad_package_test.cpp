@@ -62,7 +62,7 @@ Bytes Edited(Bytes package, const std::function<void(Bytes &)> &edit)
 
 Bytes Sample()
 {
-    return BuildPackage(SampleContents());
+    return BuildPackage(SamplePackageContents());
 }
 
 Bytes WithNotesLength(std::int32_t length)
@@ -77,14 +77,14 @@ Bytes WithBannerLength(std::int32_t length)
 
 Bytes WithBanner(std::string banner)
 {
-    PackageContents contents = SampleContents();
+    PackageContents contents = SamplePackageContents();
     contents.Banner = std::move(banner);
     return BuildPackage(contents);
 }
 
 Bytes WithNotes(std::string notes)
 {
-    PackageContents contents = SampleContents();
+    PackageContents contents = SamplePackageContents();
     contents.Notes = std::move(notes);
     return BuildPackage(contents);
 }
@@ -102,7 +102,7 @@ std::string PngBytes()
 
 std::string TruncatedBmp()
 {
-    const std::string whole = SampleContents().Banner;
+    const std::string whole = SamplePackageContents().Banner;
     return whole.substr(0, whole.size() / 2);
 }
 
@@ -162,7 +162,7 @@ constexpr std::int32_t BannerLengthReadingOk = 0x4B4F;
 
 PackageContents NotesFillingTheirRegion()
 {
-    PackageContents contents = SampleContents();
+    PackageContents contents = SamplePackageContents();
     std::string notes;
     while (notes.size() + 12 < PackageNotesMaxLength)
         notes += "0123456789\r\n";
@@ -286,7 +286,7 @@ std::function<void(const QStringList &)> NotesAre(QStringList expected)
 
 QStringList SampleNotes()
 {
-    return ShownLines(SampleContents().Notes);
+    return ShownLines(SamplePackageContents().Notes);
 }
 
 const TMalformedFile MalformedFiles[] = {
@@ -398,17 +398,15 @@ protected:
         ShowMainWindow();
 
         // A good package first, so that there are earlier lines and a picture to keep.
-        PackageContents reference = SampleContents();
+        PackageContents reference = SamplePackageContents();
         reference.Notes = "Reference notes\r\nsecond line";
-        QImage picture(24, 16, QImage::Format_RGB32);
-        picture.fill(QColor(20, 40, 220));
-        reference.Banner = BmpBytes(picture);
+        reference.Banner = SampleBmp(24, 16);
         RunFileAction(Main(), WritePackage(FFilesDir->path(), QStringLiteral("good.kvn"),
                                            BuildPackage(reference)));
         ASSERT_TRUE(Main().StartEnabled());
         ASSERT_EQ(Log(), (QStringList{"Reference notes", "second line"}));
         FEarlierBanner = Main().BannerPicture();
-        ASSERT_EQ(FEarlierBanner, Rgb32(picture));
+        ASSERT_EQ(FEarlierBanner, SampleBmpPicture(24, 16));
     }
 
     QStringList Log() const { return StatusLogLines(FormMain->memoNewInfo); }
@@ -467,8 +465,7 @@ TEST_P(BadPackageTest, HasItsDefinedOutcome)
         EXPECT_EQ(Main().BannerPicture(), FEarlierBanner);
         break;
     case TBannerOutcome::Package:
-        EXPECT_EQ(Main().BannerPicture(),
-                  Rgb32(QImage::fromData(QByteArray::fromStdString(SampleContents().Banner), "BMP")));
+        EXPECT_EQ(Main().BannerPicture(), SampleBmpPicture(40, 30));  // the sample's banner
         break;
     case TBannerOutcome::Empty:
         EXPECT_TRUE(Main().BannerPicture().isNull());

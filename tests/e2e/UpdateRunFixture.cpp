@@ -33,7 +33,7 @@ QStringList IdentityLabels()
 // sent twice, skipped or out of place cannot go unnoticed.
 PackageContents SuiteContents()
 {
-    PackageContents contents = SampleContents();
+    PackageContents contents = SamplePackageContents();
     std::mt19937 generator(20261220);
     for (auto &byte : contents.Image)
         byte = static_cast<std::uint8_t>(generator());
@@ -111,14 +111,14 @@ const QByteArray &UpdateRunTest::ExpectedImage()
 {
     static const QByteArray image = [] {
         const PackageContents contents = SuiteContents();
-        return QByteArray(reinterpret_cast<const char *>(contents.Image.data()), 0x1E000);
+        return QByteArray(reinterpret_cast<const char *>(contents.Image.data()), PackageImageSentSize);
     }();
     return image;
 }
 
 QString UpdateRunTest::ExpectedParams()
 {
-    return QStringLiteral("0102A0FF");  // SampleContents' parameter bytes, in order
+    return QStringLiteral("0102A0FF");  // the sample's parameter bytes, in order
 }
 
 QStringList UpdateRunTest::CompleteRunLog(const QStringList &identityLines)

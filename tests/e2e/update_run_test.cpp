@@ -66,7 +66,7 @@ TEST_F(UpdateRunTest, CompleteRunWritesTheWholeImage)
     EXPECT_EQ(Log(), CompleteRunLog(DefaultIdentityLines()));
     ExpectIdleAfterRun();
 
-    EXPECT_EQ(report->image.size(), 0x1E000);
+    EXPECT_EQ(report->image.size(), PackageImageSentSize);
     EXPECT_TRUE(report->image == ExpectedImage());
     EXPECT_EQ(report->blocks, BlockCount);
     EXPECT_TRUE(report->blocksInOrder);

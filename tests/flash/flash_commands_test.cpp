@@ -16,9 +16,22 @@ TEST(FlashVerifyOnly, ValidPackageShowsWhatKvnInfoShows)
     TFakeDevices devices;
     const auto run = RunFlash({"--verify-only", package.string()}, devices);
     EXPECT_EQ(run.Status, 0) << run.Err;
-    const std::vector<std::string> expected{
-        "file: " + package.string(), "size: 250152 bytes", "trailer: valid", "params: 12 34 56 78",
-        "notes: 21 bytes", "  Версия 2", "  second line", "banner: 0 bytes, not a BMP"};
+    const std::vector<std::string> expected{"file: " + package.string(),
+                                            "size: 250152 bytes",
+                                            "trailer: valid",
+                                            "params: 01 02 A0 FF",
+                                            "notes: 340 bytes",
+                                            "  KORVANA! M2 — обновление встроенного ПО",
+                                            "  Версия 2.14 от 12.03.2024",
+                                            "  ",
+                                            "  Что нового:",
+                                            "   * ускорен обмен по линии RS-232 до 57600 бит/с;",
+                                            "   * исправлена ошибка сохранения настроек при сбое питания;",
+                                            "   * добавлен контроль целостности каждого блока данных;",
+                                            "   * уточнены показания датчика температуры.",
+                                            "  ",
+                                            "  Не отключайте прибор до окончания обновления.",
+                                            "banner: 3654 bytes, 40 x 30, 24 bits per pixel"};
     std::vector<std::string> lines;
     std::istringstream in(run.Out);
     for (std::string line; std::getline(in, line);)

@@ -63,7 +63,7 @@ TEST_F(FlashRun, OneDeviceGetsTheWindowsSequenceAndThePackageImage)
     EXPECT_EQ(record.Releases, 1);
     ASSERT_EQ(record.Commands.size(), 7911u);
     EXPECT_EQ(record.Commands[0], "j");
-    EXPECT_EQ(record.Commands[1], "I12345678");
+    EXPECT_EQ(record.Commands[1], "I0102A0FF");
     EXPECT_EQ(record.Commands.back(), "H05");
     std::vector<std::string> blocks;
     std::copy_if(record.Commands.begin(), record.Commands.end(), std::back_inserter(blocks),

@@ -7,10 +7,10 @@
 
 #include "dialogue/DialogueTexts.h"
 #include "dialogue/FirmwareUpdate.h"
-#include "package/PackageBuilder.h"
 #include "package/PackageExtract.h"
 #include "package/PackageInspect.h"
 #include "sim/harness/SimulatorProcess.h"
+#include "tools/sample/SamplePackage.h"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +18,6 @@
 #include <QTemporaryDir>
 
 #include <chrono>
-#include <fstream>
 #include <future>
 #include <memory>
 #include <random>
@@ -33,17 +32,13 @@ class TUpdatePackage {
 public:
     explicit TUpdatePackage(std::uint32_t seed)
     {
-        PackageContents contents;
+        // The sample with an image that never repeats a block.
+        PackageContents contents = SamplePackageContents();
         std::mt19937 random(seed);
-        contents.Image.resize(0x1E000);
         for (auto &byte : contents.Image)
             byte = static_cast<std::uint8_t>(random());
-        contents.Params = {0x01, 0x02, 0xA0, 0xFF};
-        contents.Key = MakeKey(seed);
-        const std::vector<std::uint8_t> file = BuildPackage(contents);
         const std::string path = FDir.filePath(QStringLiteral("update.kvn")).toStdString();
-        std::ofstream(path, std::ios::binary)
-            .write(reinterpret_cast<const char *>(file.data()), static_cast<std::streamsize>(file.size()));
+        WritePackageFile(path, contents);  // a failed write shows as the load's error
         Loaded = std::make_unique<TLoadedPackage>();
         Error = LoadPackage(path, *Loaded);
         Image = QByteArray(reinterpret_cast<const char *>(contents.Image.data()),

@@ -8,6 +8,7 @@
 #include <csignal>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <fcntl.h>
@@ -49,11 +50,13 @@ inline bool WaitForExit(pid_t pid, std::chrono::milliseconds deadline, int &stat
     return true;
 }
 
-inline RunResult RunKvn(const ScratchDir &dir, std::vector<std::string> args, const RunLimits &limits = {})
+// Runs program with args; its output goes through files in dir.
+inline RunResult RunProgram(const ScratchDir &dir, const std::string &program, std::vector<std::string> args,
+                            const RunLimits &limits = {})
 {
     const std::string outFile = dir.File("kvn.out");
     const std::string errFile = dir.File("kvn.err");
-    args.insert(args.begin(), KVN_EXECUTABLE);
+    args.insert(args.begin(), program);
     std::vector<char *> argv;
     for (std::string &arg : args)
         argv.push_back(arg.data());
@@ -62,7 +65,7 @@ inline RunResult RunKvn(const ScratchDir &dir, std::vector<std::string> args, co
     RunResult result;
     const pid_t pid = ::fork();
     if (pid < 0) {
-        ADD_FAILURE() << "cannot start " << KVN_EXECUTABLE;
+        ADD_FAILURE() << "cannot start " << program;
         return result;
     }
     if (pid == 0) {
@@ -81,12 +84,13 @@ inline RunResult RunKvn(const ScratchDir &dir, std::vector<std::string> args, co
             const rlimit size{*limits.FileSize, *limits.FileSize};
             ::setrlimit(RLIMIT_FSIZE, &size);
         }
-        ::execv(KVN_EXECUTABLE, argv.data());
+        ::execv(program.c_str(), argv.data());
         ::_exit(127);
     }
     int status = 0;
     if (!WaitForExit(pid, limits.Deadline, status)) {
-        ADD_FAILURE() << "kvn did not end within " << limits.Deadline.count() << " s: " << args[1];
+        ADD_FAILURE() << program << " did not end within " << limits.Deadline.count() << " s: "
+                      << (args.size() > 1 ? args[1] : std::string());
         ::kill(pid, SIGKILL);
         while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
         }
@@ -96,6 +100,11 @@ inline RunResult RunKvn(const ScratchDir &dir, std::vector<std::string> args, co
     result.Out = ReadFile(outFile);
     result.Err = ReadFile(errFile);
     return result;
+}
+
+inline RunResult RunKvn(const ScratchDir &dir, std::vector<std::string> args, const RunLimits &limits = {})
+{
+    return RunProgram(dir, KVN_EXECUTABLE, std::move(args), limits);
 }
 
 inline constexpr char NotesUtf8[] = "Версия 1.08\r\nИсправлено: «обмен»\r\n";
@@ -110,7 +119,7 @@ struct PackInputs {
             ImageBytes[i] = static_cast<char>(i * 31 % 256);
         WriteFile(Image, ImageBytes);
         WriteFile(Notes, std::string(NotesUtf8));
-        WriteFile(Banner, MakeBmp(400, 150, 8));
+        WriteFile(Banner, SampleBmp(400, 150, 8));
     }
     std::vector<std::string> Args(const std::string &output) const
     {

@@ -2,11 +2,14 @@
 // Run-length encoded BMP files for the banner tests, and a reader of the
 // 8-bit pictures that BmpToShow expands them to.
 
+#include "package/BmpInfo.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <initializer_list>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace rle {
 
@@ -16,12 +19,6 @@ inline std::uint32_t Colour(unsigned i)
     return i == 0 ? 0x112233u : 0x800000u | ((i * 0x010305u) & 0x7FFFFFu);
 }
 
-inline void PutLE(std::string &out, std::uint32_t value, int bytes)
-{
-    for (int i = 0; i < bytes; ++i)
-        out += static_cast<char>((value >> (8 * i)) & 0xFF);
-}
-
 // An RLE8 (bits 8) or RLE4 (bits 4) picture of width x height around the
 // stream, with a full palette of Colour(i). A negative height is stored as given.
 inline std::string Bmp(std::int32_t width, std::int32_t height, std::uint16_t bits, std::string_view stream,
@@ -29,26 +26,10 @@ inline std::string Bmp(std::int32_t width, std::int32_t height, std::uint16_t bi
 {
     if (compression == 0)
         compression = bits == 4 ? 2 : 1;
-    const std::uint32_t colours = 1u << bits;
-    const std::uint32_t pixelOffset = 54 + 4 * colours;
-    std::string bmp = "BM";
-    PutLE(bmp, pixelOffset + static_cast<std::uint32_t>(stream.size()), 4);
-    PutLE(bmp, 0, 4);
-    PutLE(bmp, pixelOffset, 4);
-    PutLE(bmp, 40, 4);
-    PutLE(bmp, static_cast<std::uint32_t>(width), 4);
-    PutLE(bmp, static_cast<std::uint32_t>(height), 4);
-    PutLE(bmp, 1, 2);
-    PutLE(bmp, bits, 2);
-    PutLE(bmp, compression, 4);
-    PutLE(bmp, static_cast<std::uint32_t>(stream.size()), 4);
-    PutLE(bmp, 2835, 4);
-    PutLE(bmp, 2835, 4);
-    PutLE(bmp, 0, 4);
-    PutLE(bmp, 0, 4);
-    for (std::uint32_t i = 0; i < colours; ++i)
-        PutLE(bmp, Colour(i), 4);
-    return bmp.append(stream);
+    std::vector<std::uint32_t> colours;
+    for (unsigned i = 0; i < (1u << bits); ++i)
+        colours.push_back(Colour(i));
+    return WriteBmp({width, height, bits, compression, colours, stream});
 }
 
 inline std::string Bytes(std::initializer_list<int> values)

@@ -31,8 +31,8 @@ const std::string WholeRle8Banner = rle::Bmp(400, 150, 8, rle::Rle8Picture(400, 
 
 TEST(BmpIsValid, TellsWholeBitmapsFromCutOffAndMalformedOnes)
 {
-    const std::string plain = MakeBmp(5, 3, 24);
-    std::string palette8 = MakeBmp(4, 2, 8);
+    const std::string plain = SampleBmp(5, 3, 24);
+    std::string palette8 = SampleBmp(4, 2, 8);
     const ValidityCase cases[] = {
         {"uncompressed", plain, true},
         {"uncompressed, one byte short", Cut(plain, 1), false},
@@ -77,8 +77,8 @@ TEST(BmpIsValid, TellsWholeBitmapsFromCutOffAndMalformedOnes)
 TEST(BmpToShow, GivesNothingForWhatIsNotValidAndUncompressedAsItIs)
 {
     EXPECT_FALSE(BmpToShow(Cut(FullRle8, 2), 400, 150));
-    EXPECT_FALSE(BmpToShow(Cut(MakeBmp(5, 3), 1), 400, 150));
-    const std::string plain = MakeBmp(500, 20, 24);
+    EXPECT_FALSE(BmpToShow(Cut(SampleBmp(5, 3), 1), 400, 150));
+    const std::string plain = SampleBmp(500, 20, 24);
     EXPECT_EQ(BmpToShow(plain, 400, 150), plain);
 }
 

@@ -4,7 +4,7 @@ namespace {
 
 TEST(Builder, RoundTripThroughAFile)
 {
-    PackageContents contents = SampleContents();
+    PackageContents contents = SamplePackageContents();
     contents.Leading = {1, 2, 3};
     contents.Aux = {9, 8, 7};
     const auto package = BuildPackage(contents);
@@ -69,7 +69,7 @@ TEST(Builder, RefusesPartsThatDoNotFitTheirRegions)
         {"auxiliary block", [](PackageContents &c) { c.Aux.assign(PackageAuxSize + 1, 0); }},
     };
     for (const Oversize &c : cases) {
-        PackageContents contents = SampleContents();
+        PackageContents contents = SamplePackageContents();
         c.Grow(contents);
         try {
             BuildPackage(contents);
@@ -93,7 +93,7 @@ TEST(Builder, MakeKeyIsDeterministicPerSeed)
 // negative notes length, which the extraction takes as empty notes.
 TEST(Builder, WriteTrailerResealsATamperedPackage)
 {
-    auto package = BuildPackage(SampleContents());
+    auto package = BuildPackage(SamplePackageContents());
     ScrambleRegions(package);
     for (std::size_t i = 0; i < 4; ++i)
         package[PackageNotesOffset + i] = 0xFF;  // L1 = -1

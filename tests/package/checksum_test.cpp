@@ -53,7 +53,7 @@ TEST(Checksum, SingleByteFiveVerifiesWithItsTrailer)
 // sees the loaded bytes.
 TEST(Checksum, AnyChangedCoveredByteFailsAndBytesAfterTrailerDoNot)
 {
-    const auto package = BuildPackage(SampleContents());
+    const auto package = BuildPackage(SamplePackageContents());
     auto buffer = std::make_unique<TPackageBuffer>();
     std::fill(buffer->begin(), buffer->end(), 0x5A);
     std::copy(package.begin(), package.end(), buffer->begin());
@@ -77,7 +77,7 @@ TEST(Checksum, AnyChangedCoveredByteFailsAndBytesAfterTrailerDoNot)
             (*buffer)[offset] = static_cast<std::uint8_t>((*buffer)[offset] ^ delta);
         }
     }
-    for (const std::size_t offset : {std::size_t{0x3D128}, std::size_t{0x3E000}, PackageBufferSize - 1}) {
+    for (const std::size_t offset : {PackageMinimumSize, std::size_t{0x3E000}, PackageBufferSize - 1}) {
         (*buffer)[offset] ^= 0xFF;
         EXPECT_TRUE(verifies()) << "offset " << offset;
     }
@@ -87,7 +87,7 @@ TEST(Checksum, AnyChangedCoveredByteFailsAndBytesAfterTrailerDoNot)
 // loaded bytes differs.
 TEST(Checksum, ALoadShorterThanAPackageNeverVerifies)
 {
-    const auto package = BuildPackage(SampleContents());
+    const auto package = BuildPackage(SamplePackageContents());
     auto buffer = std::make_unique<TPackageBuffer>();
     buffer->fill(0x00);
     std::copy(package.begin(), package.end(), buffer->begin());

@@ -63,7 +63,7 @@ TEST(Decode, ParameterBytesAreStoredBytesXorFirstKeyBytes)
 
 TEST(Decode, DescramblingTwiceRestoresTheStoredBytes)
 {
-    const auto package = BuildPackage(SampleContents());
+    const auto package = BuildPackage(SamplePackageContents());
     auto buffer = std::make_unique<TPackageBuffer>();
     std::fill(buffer->begin(), buffer->end(), 0x33);
     std::copy(package.begin(), package.end(), buffer->begin());

@@ -94,15 +94,15 @@ TEST(NotesText, SplitsAtCrLfLoneCrAndLoneLf)
 
 TEST(BmpInfo, ReadsInfoAndCoreHeaders)
 {
-    const auto info = ReadBmpInfo(MakeBmp(400, 150, 8));
+    const auto info = ReadBmpInfo(SampleBmp(400, 150, 8));
     ASSERT_TRUE(info);
     EXPECT_EQ(info->Width, 400);
     EXPECT_EQ(info->Height, 150);
     EXPECT_FALSE(info->TopDown);
     EXPECT_EQ(info->BitsPerPixel, 8);
-    EXPECT_EQ(ReadBmpInfo(MakeBmp(3, 2))->BitsPerPixel, 24);
+    EXPECT_EQ(ReadBmpInfo(SampleBmp(3, 2))->BitsPerPixel, 24);
 
-    std::string topDown = MakeBmp(3, 2);
+    std::string topDown = SampleBmp(3, 2);
     topDown[22] = static_cast<char>(0xFE);  // height -2
     topDown[23] = topDown[24] = topDown[25] = static_cast<char>(0xFF);
     const auto flipped = ReadBmpInfo(topDown);
@@ -121,7 +121,7 @@ TEST(BmpInfo, ReadsInfoAndCoreHeaders)
 
 TEST(BmpInfo, RejectsWhatIsNoBmpHeader)
 {
-    const std::string good = MakeBmp(4, 4);
+    const std::string good = SampleBmp(4, 4);
     std::vector<std::string> bad{"", "BM", "PNG", good.substr(0, 53 - 13), "XM" + good.substr(2)};
     std::string planes = good;
     planes[26] = 2;

@@ -167,7 +167,7 @@ TEST(KvnSafety, PackWarnsOnAnEmptyImage)
 TEST(KvnSafety, PackRefusesBannersThatAreNotValidBitmapsUnlessForced)
 {
     const std::string wholeRle = rle::Bmp(400, 150, 8, rle::Rle8Picture(400, 150));
-    const std::string plain = MakeBmp(40, 15);
+    const std::string plain = SampleBmp(40, 15);
     struct BannerCase {
         const char *Name;
         std::string Bytes;

@@ -53,13 +53,13 @@ TEST(KvnTool, ExtractWritesTheFourFiles)
     EXPECT_NE(extracted.Out.find("sends its first 122880 bytes"), std::string::npos) << extracted.Out;
     EXPECT_EQ(ReadFile(outDir + "/params.txt"), "0A1B2C3D\n");
     EXPECT_EQ(ReadFile(outDir + "/notes.txt"), NotesUtf8);
-    EXPECT_EQ(ReadFile(outDir + "/banner.bmp"), MakeBmp(400, 150, 8));
+    EXPECT_EQ(ReadFile(outDir + "/banner.bmp"), SampleBmp(400, 150, 8));
 }
 
 TEST(KvnTool, CorruptedPackageIsInvalid)
 {
     ScratchDir dir;
-    auto package = BuildPackage(SampleContents());
+    auto package = BuildPackage(SamplePackageContents());
     package[PackageImageOffset + 100] ^= 0x01;
     WriteFile(dir.File("bad.kvn"), package);
     const RunResult info = RunKvn(dir, {"info", dir.File("bad.kvn")});
@@ -184,7 +184,7 @@ TEST(KvnTool, UsageErrorsNameTheWrongArgument)
 TEST(KvnTool, ShortPackageIsInvalidAndSaysWhy)
 {
     ScratchDir dir;
-    auto package = BuildPackage(SampleContents());
+    auto package = BuildPackage(SamplePackageContents());
     package.pop_back();
     WriteFile(dir.File("short.kvn"), package);
     for (int run = 0; run < 20; ++run) {

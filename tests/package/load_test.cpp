@@ -97,7 +97,7 @@ TEST(Load, CountsTheBytesTheFileGave)
 // verify. Before, one load in 255 did.
 TEST(Load, OneByteShortNeverVerifiesEvenWhenTheFillSuppliesTheMissingByte)
 {
-    const auto package = BuildPackage(SampleContents());
+    const auto package = BuildPackage(SamplePackageContents());
     const std::size_t missing = PackageMinimumSize - 1;
     const std::uint32_t seed = fillseed::Holding(missing, package[missing], fillseed::Base());
     std::cout << "fill seed " << seed << " (search from KORVANA_TEST_SEED=" << fillseed::Base() << ")\n";
@@ -192,7 +192,7 @@ TEST(SaveBufferRange, WritesTheRangeAndClampsOutsideIt)
     };
     const std::int32_t size = static_cast<std::int32_t>(PackageBufferSize);
     const Case cases[] = {
-        {0x8104, 100, true, 0x8104, 100},
+        {PackageNotesTextOffset, 100, true, PackageNotesTextOffset, 100},
         {0, 0, true, 0, 0},
         {size - 4, 4, true, PackageBufferSize - 4, 4},
         {size - 4, 10, false, PackageBufferSize - 4, 4},

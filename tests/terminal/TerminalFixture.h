@@ -82,17 +82,20 @@ protected:
         Form->ComRecived(bytes.data(), static_cast<std::uint32_t>(bytes.size()));
     }
 
-    static std::string SwapFileText()
+    // The capture file where the user finds it: SWAPRX.TXT in HOME.
+    QString CaptureFilePath() const { return FHome.filePath(QStringLiteral("SWAPRX.TXT")); }
+
+    std::string SwapFileText() const
     {
-        QFile file(TFormIO::SwapFilePath());
+        QFile file(CaptureFilePath());
         if (!file.open(QIODevice::ReadOnly))
             return "<no file>";
         return file.readAll().toStdString();
     }
 
     std::unique_ptr<TFormIO> Form;
+    QTemporaryDir FHome;  // HOME while the test runs
 
 private:
-    QTemporaryDir FHome;
     std::optional<std::string> FOldHome;
 };

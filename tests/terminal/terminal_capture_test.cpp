@@ -11,13 +11,20 @@
 
 #include <functional>
 
-TEST_F(TerminalTest, CaptureFileLivesInTheHomeDirectory)
+TEST_F(TerminalTest, CaptureFileAppearsAsSwaprxTxtInTheUsersHome)
 {
-    EXPECT_EQ(TFormIO::SwapFilePath(), QDir::homePath() + QStringLiteral("/SWAPRX.TXT"));
-    EXPECT_FALSE(QFile::exists(TFormIO::SwapFilePath()));
+    // HOME is the test's own directory, empty until the capture starts.
+    const QDir home(FHome.path());
+    const auto entries = [&home] {
+        return home.entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    };
+    ASSERT_EQ(entries(), QStringList());
     Form->bbOpenSwapFile->click();
     EXPECT_TRUE(Form->SwapFileOpen());
+    EXPECT_EQ(entries(), QStringList{QStringLiteral("SWAPRX.TXT")});
     EXPECT_EQ(SwapFileText(), "");
+    Receive(HexBytes("00 96 09 01 48 C0 85 FF"));
+    EXPECT_EQ(SwapFileText(), "96-0901-48-C0-0500\r\n");  // the capture writes there
 }
 
 TEST_F(TerminalTest, PacketModeWritesOneLinePerChangeOfTheShownPacket)
@@ -67,7 +74,7 @@ TEST_F(TerminalTest, SecondPressStartsAnEmptyFile)
 
 TEST_F(TerminalTest, FileThatCannotBeCreatedCapturesNothing)
 {
-    ASSERT_TRUE(QDir().mkpath(TFormIO::SwapFilePath()));  // a directory in its place
+    ASSERT_TRUE(QDir().mkpath(CaptureFilePath()));  // a directory in its place
     Form->bbOpenSwapFileClick();
     EXPECT_FALSE(Form->SwapFileOpen());
     Receive(HexBytes("00 96 09 01 48 C0 85 FF"));

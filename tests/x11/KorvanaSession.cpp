@@ -1,7 +1,6 @@
 #include "tests/x11/KorvanaSession.h"
 
-#include "package/PackageBuilder.h"
-#include "protocol/Cp1251.h"
+#include "tools/sample/SamplePackage.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -38,23 +37,14 @@ bool SkinLooks::load(QString *error)
 
 bool WriteSamplePackage(const QString &path, QString *error)
 {
-    PackageContents contents;
-    contents.Image.resize(0x1E000);
-    for (std::size_t i = 0; i < contents.Image.size(); ++i)
-        contents.Image[i] = static_cast<std::uint8_t>((i * 131) ^ (i >> 8));
-    contents.Params = {0x02, 0x00, 0x01, 0x08};
-    contents.Notes = Utf8ToCp1251("KORVANA! Обновление, версия 2.0\r\nПроверка с настоящей мышью");
+    PackageContents contents = SamplePackageContents();
     QFile banner(QDir(KorvanaSession::skinDirectory()).filePath(QStringLiteral("sample_banner.bmp")));
     if (!banner.open(QIODevice::ReadOnly)) {
         *error = QStringLiteral("no sample banner: ") + banner.fileName();
         return false;
     }
     contents.Banner = banner.readAll().toStdString();
-    const std::vector<std::uint8_t> bytes = BuildPackage(contents);
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) ||
-        file.write(reinterpret_cast<const char *>(bytes.data()), static_cast<qint64>(bytes.size())) !=
-            static_cast<qint64>(bytes.size())) {
+    if (!WritePackageFile(QFile::encodeName(path).toStdString(), contents)) {
         *error = QStringLiteral("cannot write ") + path;
         return false;
     }

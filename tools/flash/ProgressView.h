@@ -5,6 +5,8 @@
 //   - on a terminal, one line per device, redrawn in place;
 //   - otherwise, plain lines at each phase and every 10 %.
 
+#include "dialogue/FirmwareUpdate.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -29,7 +31,7 @@ struct TDeviceProgress {
     std::string Port;                  // as given
     TFlashPhase Phase = TFlashPhase::Waiting;
     std::uint32_t Blocks = 0;          // blocks the device confirmed
-    std::uint32_t TotalBlocks = 7680;
+    std::uint32_t TotalBlocks = FirmwareBlockCount;
     double Seconds = 0;                // since the update started
 };
 

@@ -94,7 +94,7 @@ TEST_F(FlashEndToEnd, AGoodUpdateWritesThePackagesImage)
     EXPECT_EQ(report->blocks, 7680);
     EXPECT_TRUE(report->blocksInOrder);
     EXPECT_TRUE(report->image == ExpectedImage()) << "the simulator's image is not the package's";
-    EXPECT_EQ(report->iParams, QStringList{"12345678"});
+    EXPECT_EQ(report->iParams, QStringList{"0102A0FF"});
     EXPECT_TRUE(run.Out.contains("\"outcome\":\"updated\",\"errorCode\":null,\"blocksConfirmed\":7680,"))
         << run.Out.toStdString();
     EXPECT_TRUE(run.Err.contains(sim.slavePath() + ": Обновление завершено.\n")) << run.Err.toStdString();

@@ -1,4 +1,5 @@
 #include "tests/app/AppTestSupport.h"
+#include "tests/support/ProcessWatchers.h"
 
 #include "app/StatusLog.h"
 #include "package/BmpInfo.h"
@@ -175,19 +176,6 @@ TEST_F(FileActionTest, SaveFileInBufferWritesTheRange)
 } // namespace
 
 namespace {
-
-// The file-system watchers of this process: each is an inotify descriptor.
-int InotifyDescriptors()
-{
-    int count = 0;
-    std::error_code error;
-    for (const auto &entry : std::filesystem::directory_iterator("/proc/self/fd", error)) {
-        std::error_code unreadable;
-        if (std::filesystem::read_symlink(entry.path(), unreadable).string() == "anon_inode:inotify")
-            ++count;
-    }
-    return count;
-}
 
 // A shown file dialog watches its folder: no dialog, and no watcher, may
 // exist while none is shown, and the next dialog opens where the last one

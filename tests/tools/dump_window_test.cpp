@@ -1,6 +1,7 @@
 // The buffer dump window: the view, paging, the save range and saving.
 
 #include "tools/UDUMP.h"
+#include "tests/support/ProcessWatchers.h"
 
 #include <QApplication>
 #include <QDir>
@@ -32,19 +33,6 @@ QStringList Lines(const QPlainTextEdit *memo)
 QString Hex4(int value)
 {
     return QString::asprintf("%04X", value);
-}
-
-// The file-system watchers of this process: each is an inotify descriptor.
-int InotifyDescriptors()
-{
-    int count = 0;
-    std::error_code error;
-    for (const auto &entry : std::filesystem::directory_iterator("/proc/self/fd", error)) {
-        std::error_code unreadable;
-        if (std::filesystem::read_symlink(entry.path(), unreadable).string() == "anon_inode:inotify")
-            ++count;
-    }
-    return count;
 }
 
 // Answers the window's modal dialogs as they appear: the save dialog with

@@ -4,6 +4,7 @@
 
 #include "tests/x11/KorvanaSession.h"
 
+#include <QDir>
 #include <QTemporaryDir>
 
 #include <iostream>
@@ -28,8 +29,25 @@ protected:
 
     void TearDown() override
     {
-        if (HasFailure())
-            std::cerr << "The program wrote:\n" << FSession.programOutput().toStdString() << std::endl;
+        if (!HasFailure())
+            return;
+        std::cerr << "The program wrote:\n" << FSession.programOutput().toStdString() << std::endl;
+        SaveScreenOfFailure();
+    }
+
+    // The whole virtual screen at the failure, into the folder scripts/test
+    // keeps ($KORVANA_TEST_ARTIFACTS), named after the test.
+    void SaveScreenOfFailure()
+    {
+        const QString folder = qEnvironmentVariable("KORVANA_TEST_ARTIFACTS");
+        const auto *test = ::testing::UnitTest::GetInstance()->current_test_info();
+        if (folder.isEmpty() || test == nullptr || !QDir().mkpath(folder))
+            return;
+        QString name = QString::fromStdString(std::string(test->test_suite_name()) + "." + test->name());
+        name.replace(QLatin1Char('/'), QLatin1Char('_'));
+        const QString path = QDir(folder).filePath(name + QStringLiteral(".png"));
+        if (X().grabScreen().save(path))
+            std::cerr << "Screen at the failure: " << path.toStdString() << std::endl;
     }
 
     QString PackagePath() const { return FWork.filePath(QStringLiteral("sample.kvn")); }

@@ -4,7 +4,8 @@
 // Xvfb against offscreen; the program's CPU while a request waits out its
 // timeout, in a quiet and in a busy working folder; and the program on a
 // chatty line; and the command-line flasher, the executable itself, on the
-// pty, on the paced line and on many paced devices at once. It reports; it fails only when it cannot set a measurement up.
+// pty, on the paced line and on many paced devices at once. It reports; it
+// fails only when it cannot set a measurement up.
 
 #include "app/ProgramOptions.h"
 #include "app/Startup.h"
@@ -52,8 +53,9 @@ const ProgramUsage BenchUsage{
 against korvana-sim and the same update from a bare client, in alternated
 pairs on a pseudo-terminal and on a paced line; the windows in processes of
 their own under Xvfb and offscreen; and the program's CPU while one request
-waits out its timeout. Prints tables and, as its last line, the same figures
-as one JSON object. Exit status 2 when a measurement cannot be set up.
+waits out its timeout; then korvana-flash itself against the bare client, on
+one paced device and on many at once. Prints tables and, as its last line,
+the same figures as one JSON object. Exit status 2 when a measurement cannot be set up.
 
   --pairs N           alternated windows/bare pairs on the unpaced pty (3)
   --paced-pairs N     alternated pairs on korvana-sim --paced, about 45 s a

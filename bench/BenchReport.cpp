@@ -181,6 +181,105 @@ void PrintChattyLine(const TChattyLineFigures &c, const TBenchTargets &t, std::o
     });
 }
 
+QJsonObject FlasherRunJson(const TFlasherRun &run)
+{
+    QJsonArray devices;
+    for (double seconds : run.DeviceSeconds)
+        devices.append(seconds);
+    return QJsonObject{{"devices", run.Devices},
+                       {"wall_s", run.WallSeconds},
+                       {"cpu_s", run.CpuSeconds},
+                       {"core_fraction", run.CoreFraction()},
+                       {"device_seconds", devices}};
+}
+
+void PrintFlasherRow(std::ostream &out, const std::string &name, const TFlasherRun &run)
+{
+    char row[300];
+    std::snprintf(row, sizeof row, "%-14s %7d %8.3f %10.3f %7.3f %6.3f\n", name.c_str(), run.Devices,
+                  run.WallSeconds, run.SlowestDeviceSeconds(), run.CpuSeconds, run.CoreFraction());
+    out << row;
+}
+
+// The flasher's "seconds" is its update of the device; the process's wall
+// time also holds its start, the package and the port.
+void PrintFlasher(const TFlasherResults &f, const TBenchTargets &t, std::ostream &out, QJsonObject &json)
+{
+    QJsonObject targets;
+    out << "korvana-flash PACKAGE --port PTY ... --json --quiet, the executable itself; CPU: the flasher's own\n"
+        << "(wait4), the simulators not counted; device s: the slowest device's \"seconds\" from --json.\n\n";
+    char header[200];
+    std::snprintf(header, sizeof header, "%-14s %7s %8s %10s %7s %6s\n", "run", "devices", "wall s", "device s",
+                  "CPU s", "cores");
+    out << "Unpaced pty, " << f.PtyPairs.size() << " alternated pairs (flasher, then the bare client):\n" << header;
+    for (std::size_t i = 0; i < f.PtyPairs.size(); ++i) {
+        PrintFlasherRow(out, "flasher " + std::to_string(i + 1), f.PtyPairs[i].Flasher);
+        const TExchangeFigures &bare = f.PtyPairs[i].Bare;
+        char row[200];
+        std::snprintf(row, sizeof row, "%-14s %7d %8s %10.3f %7.3f\n", ("bare    " + std::to_string(i + 1)).c_str(), 1,
+                      "-", bare.WallSeconds, bare.CpuSeconds);
+        out << row;
+    }
+    if (f.PacedAlone || f.PacedMany) {
+        out << "\nPaced line (korvana-sim --paced), one run each:\n" << header;
+        if (f.PacedAlone)
+            PrintFlasherRow(out, "alone", *f.PacedAlone);
+        if (f.PacedMany)
+            PrintFlasherRow(out, "at once", *f.PacedMany);
+    }
+    out << "\n";
+
+    const auto addedOf = [](const TFlasherPair &p, double flasherSeconds) {
+        return Ratio((flasherSeconds - p.Bare.WallSeconds) * 1e6, static_cast<double>(p.Bare.Exchanges));
+    };
+    char heading[120];
+    std::snprintf(heading, sizeof heading, "%-58s %10s   %s\n", "flasher figure (a median over the pairs above)",
+                  "figure", "limit");
+    out << heading;
+    PrintTarget(out, "pty us the flasher adds per exchange over bare",
+                Median(Each(f.PtyPairs,
+                            [&](const TFlasherPair &p) { return addedOf(p, p.Flasher.SlowestDeviceSeconds()); })),
+                "%.1f", t.MaxFlasherUsAdded, targets, "flasher_us_added_per_exchange");
+    PrintTarget(out, "  the same from the process's wall time",
+                Median(Each(f.PtyPairs, [&](const TFlasherPair &p) { return addedOf(p, p.Flasher.WallSeconds); })),
+                "%.1f", {}, targets, "flasher_process_us_added_per_exchange");
+    PrintTarget(out, "  flasher CPU us per exchange, unpaced pty",
+                Median(Each(f.PtyPairs,
+                            [](const TFlasherPair &p) {
+                                return Ratio(p.Flasher.CpuSeconds * 1e6, static_cast<double>(p.Bare.Exchanges));
+                            })),
+                "%.1f", {}, targets, "flasher_cpu_us_per_exchange");
+    // The bytes are the same on every line; the bare client counts them.
+    const double wire = f.PtyPairs.empty() ? 0 : f.PtyPairs.front().Bare.WireSeconds;
+    if (f.PacedAlone) {
+        PrintTarget(out, "paced flasher / wire time", Ratio(f.PacedAlone->SlowestDeviceSeconds(), wire), "%.4f",
+                    t.MaxFlasherWireRatio, targets, "flasher_wire_ratio");
+        PrintTarget(out, "  wire time, s", wire, "%.3f", {}, targets, "wire_s");
+    }
+    if (f.PacedAlone && f.PacedMany) {
+        const std::string many = std::to_string(f.PacedMany->Devices);
+        PrintTarget(out, (many + " paced devices at once / one alone, wall").c_str(),
+                    Ratio(f.PacedMany->WallSeconds, f.PacedAlone->WallSeconds), "%.4f", t.MaxParallelRatio, targets,
+                    "flasher_parallel_ratio");
+        PrintTarget(out, ("flasher CPU with " + many + " paced devices, of a core").c_str(),
+                    f.PacedMany->CoreFraction(), "%.3f", t.MaxFlasherCoreFraction, targets,
+                    "flasher_core_fraction");
+        PrintTarget(out, "  flasher CPU with one paced device, of a core", f.PacedAlone->CoreFraction(), "%.3f", {},
+                    targets, "flasher_alone_core_fraction");
+    }
+    out << "\n";
+
+    QJsonArray pairs;
+    for (const TFlasherPair &pair : f.PtyPairs)
+        pairs.append(QJsonObject{{"flasher", FlasherRunJson(pair.Flasher)}, {"bare", FiguresJson(pair.Bare)}});
+    QJsonObject flasher{{"pty_pairs", pairs}, {"targets", targets}};
+    if (f.PacedAlone)
+        flasher.insert("paced_alone", FlasherRunJson(*f.PacedAlone));
+    if (f.PacedMany)
+        flasher.insert("paced_at_once", FlasherRunJson(*f.PacedMany));
+    json.insert("flasher", flasher);
+}
+
 } // namespace
 
 QJsonObject FiguresJson(const TExchangeFigures &f)
@@ -240,6 +339,8 @@ void PrintBenchReport(const TBenchResults &r, std::ostream &out)
 {
     QJsonObject json{{"benchmark", "korvana-update"}};
     if (!r.UpdateMeasured) {
+        if (r.Flasher)
+            PrintFlasher(*r.Flasher, r.Targets, out, json);
         if (r.ChattyLine)
             PrintChattyLine(*r.ChattyLine, r.Targets, out, json);
         out << QJsonDocument(json).toJson(QJsonDocument::Compact).toStdString() << std::endl;
@@ -355,6 +456,8 @@ void PrintBenchReport(const TBenchResults &r, std::ostream &out)
     json.insert("busy_files", r.BusyFiles);
     json.insert("peak_rss_mb", r.PeakRssMB);
     json.insert("targets", targets);
+    if (r.Flasher)
+        PrintFlasher(*r.Flasher, r.Targets, out, json);
     if (r.ChattyLine)
         PrintChattyLine(*r.ChattyLine, r.Targets, out, json);
     out << QJsonDocument(json).toJson(QJsonDocument::Compact).toStdString() << std::endl;

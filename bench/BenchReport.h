@@ -3,6 +3,7 @@
 
 #include "bench/ChattyLine.h"
 #include "bench/ExchangeFigures.h"
+#include "bench/FlasherRuns.h"
 #include "bench/WindowRuns.h"
 
 #include <QJsonObject>
@@ -24,6 +25,24 @@ struct TBenchTargets {
     double MaxChattyRssMB = 80.0;
     double MaxLatenessP99Ms = 100.0;
     double MaxLatenessMs = 250.0;
+    // korvana-flash.
+    double MaxFlasherUsAdded = 30.0;       // per exchange over the bare client, unpaced pty
+    double MaxFlasherWireRatio = 1.02;     // flasher / wire time on the paced line
+    double MaxParallelRatio = 1.05;        // many paced devices at once / one alone
+    double MaxFlasherCoreFraction = 0.25;  // of one core, over the run with many devices
+};
+
+// One korvana-flash run and the bare run after it, on the unpaced pty.
+struct TFlasherPair {
+    TFlasherRun Flasher;
+    TExchangeFigures Bare;
+};
+
+struct TFlasherResults {
+    std::vector<TFlasherPair> PtyPairs;
+    // On korvana-sim --paced: one device alone, then Devices at once.
+    std::optional<TFlasherRun> PacedAlone;
+    std::optional<TFlasherRun> PacedMany;
 };
 
 // One windows run and the bare run after it, on the same kind of line.
@@ -45,6 +64,7 @@ struct TBenchResults {
     int BusyFiles = 0;
     int RenamesPerSecond = 0;
     std::optional<TChattyLineFigures> ChattyLine;
+    std::optional<TFlasherResults> Flasher;
     TBenchTargets Targets;
 };
 

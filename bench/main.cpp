@@ -3,7 +3,9 @@
 // unpaced pty and on a paced line, in alternated pairs; the windows under
 // Xvfb against offscreen; the program's CPU while a request waits out its
 // timeout, in a quiet and in a busy working folder; and the program on a
-// chatty line. It reports; it fails only when it cannot set a measurement up.
+// chatty line; and the command-line flasher, the executable itself, on the
+// pty, on the paced line and on many paced devices at once. It reports; it
+// fails only when it cannot set a measurement up.
 
 #include "app/ProgramOptions.h"
 #include "app/Startup.h"
@@ -13,6 +15,7 @@
 #include "bench/BusyFolder.h"
 #include "bench/ChattyLine.h"
 #include "bench/DisplayRuns.h"
+#include "bench/FlasherRuns.h"
 #include "bench/ProcessUsage.h"
 #include "bench/WindowRuns.h"
 #include "bench/XvfbServer.h"
@@ -36,6 +39,7 @@ namespace {
 const ProgramOption BenchOptions[] = {
     {"--pairs", true},       {"--paced-pairs", true}, {"--xvfb-runs", true},
     {"--busy-files", true},  {"--chatty-seconds", true}, {"--chatty-only"},
+    {"--flasher-pairs", true}, {"--flasher-devices", true}, {"--flasher-only"}, {"--no-flasher"},
     {"--quick"},
     // The bench's own child processes.
     {"--windows-run-only"},  {"--wait-only"}, {"--rename-files", true}, {"--files", true}, {"--renames-per-second", true},
@@ -44,13 +48,14 @@ const ProgramOption BenchOptions[] = {
 const ProgramUsage BenchUsage{
     "korvana-bench",
     "[--quick] [--pairs N] [--paced-pairs N] [--xvfb-runs N] [--busy-files N] [--chatty-seconds S] "
-    "[--chatty-only] | --help | --version",
+    "[--chatty-only] [--flasher-pairs N] [--flasher-devices N] [--flasher-only | --no-flasher] | --help | --version",
     R"(Measures a full firmware update through the program's windows (offscreen)
 against korvana-sim and the same update from a bare client, in alternated
 pairs on a pseudo-terminal and on a paced line; the windows in processes of
 their own under Xvfb and offscreen; and the program's CPU while one request
-waits out its timeout. Prints tables and, as its last line, the same figures
-as one JSON object. Exit status 2 when a measurement cannot be set up.
+waits out its timeout; then korvana-flash itself against the bare client, on
+one paced device and on many at once. Prints tables and, as its last line,
+the same figures as one JSON object. Exit status 2 when a measurement cannot be set up.
 
   --pairs N           alternated windows/bare pairs on the unpaced pty (3)
   --paced-pairs N     alternated pairs on korvana-sim --paced, about 45 s a
@@ -62,8 +67,16 @@ as one JSON object. Exit status 2 when a measurement cannot be set up.
   --chatty-seconds S  also floods the terminal window for S seconds (120
                       unless given; 0 leaves the chatty line out)
   --chatty-only       measures the chatty line alone
+  --flasher-pairs N   alternated korvana-flash/bare pairs on the unpaced pty
+                      (3)
+  --flasher-devices N korvana-flash on one paced device, then on N paced
+                      devices at once, about 45 s each (16; 0 leaves the
+                      paced flasher runs out)
+  --flasher-only      measures the flasher alone
+  --no-flasher        leaves the flasher out
   --quick             --pairs 1 --paced-pairs 0 --xvfb-runs 0
-                      --chatty-seconds 0; options after it still count
+                      --chatty-seconds 0 --flasher-pairs 1
+                      --flasher-devices 4; options after it still count
   --help              this text
   --version           the program's version
 
@@ -83,6 +96,10 @@ struct TBenchOptions {
     int BusyFiles = 10000;
     double ChattySeconds = 120;
     bool ChattyOnly = false;
+    int FlasherPairs = 3;
+    int FlasherDevices = 16;
+    bool FlasherOnly = false;
+    bool NoFlasher = false;
     bool WindowsRunOnly = false;
     bool WaitOnly = false;
 };
@@ -108,6 +125,16 @@ TBenchOptions ParseOptions(const QStringList &arguments)
             options.PacedPairs = 0;
             options.XvfbRuns = 0;
             options.ChattySeconds = 0;
+            options.FlasherPairs = 1;
+            options.FlasherDevices = 4;
+        } else if (argument == QStringLiteral("--flasher-pairs")) {
+            options.FlasherPairs = Count(argument, value(), 1);
+        } else if (argument == QStringLiteral("--flasher-devices")) {
+            options.FlasherDevices = Count(argument, value(), 0);
+        } else if (argument == QStringLiteral("--flasher-only")) {
+            options.FlasherOnly = true;
+        } else if (argument == QStringLiteral("--no-flasher")) {
+            options.NoFlasher = true;
         } else if (argument == QStringLiteral("--pairs")) {
             options.Pairs = Count(argument, value(), 1);
         } else if (argument == QStringLiteral("--paced-pairs")) {
@@ -129,6 +156,8 @@ TBenchOptions ParseOptions(const QStringList &arguments)
                 throw std::runtime_error("--chatty-seconds needs a number of seconds");
         }
     }
+    if (options.FlasherOnly && (options.NoFlasher || options.ChattyOnly))
+        throw std::runtime_error("--flasher-only goes with neither --no-flasher nor --chatty-only");
     return options;
 }
 
@@ -197,9 +226,35 @@ void MeasureUnderXvfb(int runs, TBenchResults &results)
     }
 }
 
+// Pairs on the unpaced pty, then one paced device alone and many at once.
+TFlasherResults MeasureFlasherRuns(const QString &packagePath, const TBenchOptions &options)
+{
+    TFlasherResults results;
+    for (int i = 0; i < options.FlasherPairs; ++i) {
+        TFlasherPair pair;
+        pair.Flasher = MeasureFlasher(packagePath, 1);
+        pair.Bare = MeasureBareClient(SamplePackageContents());
+        results.PtyPairs.push_back(pair);
+    }
+    if (options.FlasherDevices > 0) {
+        const QStringList paced{QStringLiteral("--paced")};
+        results.PacedAlone = MeasureFlasher(packagePath, 1, paced);
+        results.PacedMany = MeasureFlasher(packagePath, options.FlasherDevices, paced);
+    }
+    return results;
+}
+
 TBenchResults RunBenchmark(const TBenchOptions &options)
 {
     TBenchResults results;
+    if (options.FlasherOnly) {
+        results.UpdateMeasured = false;
+        QTemporaryDir files;
+        if (!files.isValid())
+            throw std::runtime_error("no temporary directory");
+        results.Flasher = MeasureFlasherRuns(WriteOwnPackage(files), options);
+        return results;
+    }
     if (options.ChattyOnly) {
         results.UpdateMeasured = false;
         ShowProgramWindows();
@@ -223,6 +278,8 @@ TBenchResults RunBenchmark(const TBenchOptions &options)
     results.RenamesPerSecond = RenamesPerSecond;
     if (options.XvfbRuns > 0)
         MeasureUnderXvfb(options.XvfbRuns, results);
+    if (!options.NoFlasher)
+        results.Flasher = MeasureFlasherRuns(packagePath, options);
     if (options.ChattySeconds > 0)
         results.ChattyLine = MeasureChattyLine(options.ChattySeconds);
     return results;

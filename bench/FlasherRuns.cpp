@@ -1,0 +1,150 @@
+#include "bench/FlasherRuns.h"
+
+#include "dialogue/FirmwareUpdate.h"
+#include "sim/harness/SimulatorProcess.h"
+
+#include <QByteArray>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <chrono>
+#include <memory>
+#include <spawn.h>
+#include <stdexcept>
+#include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char **environ;
+
+namespace {
+
+double Seconds(const timeval &t)
+{
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
+}
+
+struct TChildExit {
+    int Status = 0;
+    double WallSeconds = 0;
+    double CpuSeconds = 0;
+    QByteArray Out;
+};
+
+// Runs program with arguments, stdout into a pipe read to its end, stderr
+// into errorPath; wait4 gives the child's own rusage.
+TChildExit RunChild(const std::vector<std::string> &arguments, const std::string &errorPath)
+{
+    int pipeFds[2];
+    if (::pipe2(pipeFds, O_CLOEXEC) != 0)
+        throw std::runtime_error("no pipe for korvana-flash");
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errorPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+
+    std::vector<char *> argv;
+    for (const std::string &argument : arguments)
+        argv.push_back(const_cast<char *>(argument.c_str()));
+    argv.push_back(nullptr);
+
+    const auto started = std::chrono::steady_clock::now();
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(pipeFds[1]);
+    if (spawned != 0) {
+        ::close(pipeFds[0]);
+        throw std::runtime_error("korvana-flash did not start: " + std::string(std::strerror(spawned)));
+    }
+
+    TChildExit result;
+    char buffer[4096];
+    for (;;) {
+        const ssize_t n = ::read(pipeFds[0], buffer, sizeof buffer);
+        if (n > 0)
+            result.Out.append(buffer, n);
+        else if (n == 0 || errno != EINTR)
+            break;
+    }
+    ::close(pipeFds[0]);
+
+    rusage usage{};
+    while (::wait4(pid, &result.Status, 0, &usage) < 0 && errno == EINTR) {
+    }
+    result.WallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    result.CpuSeconds = Seconds(usage.ru_utime) + Seconds(usage.ru_stime);
+    return result;
+}
+
+QString ReadText(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll().right(2000)) : QString();
+}
+
+} // namespace
+
+double TFlasherRun::SlowestDeviceSeconds() const
+{
+    return DeviceSeconds.empty() ? 0 : *std::max_element(DeviceSeconds.begin(), DeviceSeconds.end());
+}
+
+QString FlasherExecutablePath()
+{
+    return QStringLiteral(KORVANA_FLASH_PATH);
+}
+
+TFlasherRun MeasureFlasher(const QString &packagePath, int devices, const QStringList &simulatorArguments)
+{
+    std::vector<std::unique_ptr<SimulatorProcess>> simulators;
+    std::vector<std::string> arguments{FlasherExecutablePath().toStdString(), packagePath.toStdString()};
+    for (int i = 0; i < devices; ++i) {
+        auto simulator = std::make_unique<SimulatorProcess>();
+        if (!simulator->start(simulatorArguments))
+            throw std::runtime_error("simulator for the flasher: " + simulator->errorText().toStdString());
+        arguments.push_back("--port");
+        arguments.push_back(simulator->slavePath().toStdString());
+        simulators.push_back(std::move(simulator));
+    }
+    arguments.push_back("--json");
+    arguments.push_back("--quiet");
+
+    QTemporaryDir scratch;
+    if (!scratch.isValid())
+        throw std::runtime_error("no temporary directory");
+    const QString errorPath = scratch.filePath(QStringLiteral("stderr"));
+    const TChildExit exit = RunChild(arguments, errorPath.toStdString());
+    if (!WIFEXITED(exit.Status) || WEXITSTATUS(exit.Status) != 0)
+        throw std::runtime_error("korvana-flash failed (status " + std::to_string(exit.Status) + "): "
+                                 + ReadText(errorPath).toStdString());
+
+    TFlasherRun run;
+    run.Devices = devices;
+    run.WallSeconds = exit.WallSeconds;
+    run.CpuSeconds = exit.CpuSeconds;
+    for (const QByteArray &line : exit.Out.split('\n')) {
+        const QJsonObject device = QJsonDocument::fromJson(line).object();
+        if (device.contains(QStringLiteral("seconds")))
+            run.DeviceSeconds.push_back(device.value(QStringLiteral("seconds")).toDouble());
+    }
+    if (static_cast<int>(run.DeviceSeconds.size()) != devices)
+        throw std::runtime_error("korvana-flash printed " + std::to_string(run.DeviceSeconds.size())
+                                 + " device results for " + std::to_string(devices) + " devices: "
+                                 + exit.Out.left(2000).toStdString());
+
+    for (auto &simulator : simulators) {
+        const auto report = simulator->stop();
+        if (!report || report->blocks != static_cast<int>(FirmwareBytesToSend / 16) || !report->blocksInOrder)
+            throw std::runtime_error("a simulator did not receive the whole image from korvana-flash");
+    }
+    return run;
+}

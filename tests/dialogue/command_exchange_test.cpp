@@ -201,20 +201,28 @@ TEST(CommandExchangeCore, LateAnswerOutsideAnUpdateEndsTheNextWait)
     EXPECT_EQ(host.Exchange.LateAnswers().LateAnswers(), 0u);
 }
 
+// An update's device that repeats its letters: "j" and "I" are answered
+// "0", "H05" times out, and every other request is answered with onOther's
+// events (where the late answer of "H05" comes).
+std::function<Events(const std::string &)> UpdateDeviceSilentOnH(Events onOther)
+{
+    return [onOther](const std::string &line) {
+        switch (line[4]) {
+        case 'j': return Events{ChunkEvent(AnswerPacket('j', "0"))};
+        case 'I': return Events{ChunkEvent(AnswerPacket('I', "0"))};
+        case 'H': return Events{TickEvent()};
+        default: return onOther;
+        }
+    };
+}
+
 // In an update whose device repeats its letters, an answer of a request
 // that timed out is counted and ends no wait; the storage keeps the placeholders.
 TEST(CommandExchangeCore, LateAnswerInAnUpdateIsCountedAndSkipped)
 {
     TFakeExchangeHost host;
-    host.Device = [&](const std::string &line) {
-        switch (line[4]) {
-        case 'j': return Events{ChunkEvent(AnswerPacket('j', "0"))};
-        case 'I': return Events{ChunkEvent(AnswerPacket('I', "0"))};
-        case 'H': return Events{TickEvent()};  // "H05" times out ...
-        default:  // ... and its answer comes during the wait of "G07", before the key
-            return Events{ChunkEvent(AnswerPacket('H', "0")), ChunkEvent(AnswerPacket('G', "KEY"))};
-        }
-    };
+    // The answer of "H05" comes during the wait of "G07", before the key.
+    host.Device = UpdateDeviceSilentOnH({ChunkEvent(AnswerPacket('H', "0")), ChunkEvent(AnswerPacket('G', "KEY"))});
     host.Exchange.BeginRun();
     EXPECT_EQ(host.Send("j"), "0");
     EXPECT_EQ(host.Send("I01020304"), "0");
@@ -237,14 +245,7 @@ TEST(CommandExchangeCore, LateAnswerAndTheAwaitedOneInOneChunk)
     const std::string awaited = AnswerPacket('G', "KEY");
     for (const std::string &chunk : {late + awaited, awaited + late}) {
         TFakeExchangeHost host;
-        host.Device = [&](const std::string &line) {
-            switch (line[4]) {
-            case 'j': return Events{ChunkEvent(AnswerPacket('j', "0"))};
-            case 'I': return Events{ChunkEvent(AnswerPacket('I', "0"))};
-            case 'H': return Events{TickEvent()};
-            default: return Events{ChunkEvent(chunk)};
-            }
-        };
+        host.Device = UpdateDeviceSilentOnH({ChunkEvent(chunk)});
         host.Exchange.BeginRun();
         host.Send("j");
         host.Send("I01020304");
@@ -259,14 +260,7 @@ TEST(CommandExchangeCore, LateAnswerAndTheAwaitedOneInOneChunk)
 TEST(CommandExchangeCore, LateAnswerAloneLeavesThePlaceholders)
 {
     TFakeExchangeHost host;
-    host.Device = [&](const std::string &line) {
-        switch (line[4]) {
-        case 'j': return Events{ChunkEvent(AnswerPacket('j', "0"))};
-        case 'I': return Events{ChunkEvent(AnswerPacket('I', "0"))};
-        case 'H': return Events{TickEvent()};
-        default: return Events{ChunkEvent(AnswerPacket('H', "0"))};  // late, for "H05"
-        }
-    };
+    host.Device = UpdateDeviceSilentOnH({ChunkEvent(AnswerPacket('H', "0"))});  // late, for "H05"
     host.Exchange.BeginRun();
     host.Send("j");
     host.Send("I01020304");

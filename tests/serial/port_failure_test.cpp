@@ -1,6 +1,7 @@
 // What the component keeps of a failed platform call (LastError), and RTS.
 
 #include "SerialFixture.h"
+#include "UnusableLines.h"
 
 #include <QTemporaryDir>
 
@@ -16,28 +17,9 @@ using PortFailureTest = SerialFixture;
 
 TEST_F(PortFailureTest, AFailedOpenKeepsWhatFailedAndItsErrno)
 {
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    const QByteArray plainFile = (dir.path() + QStringLiteral("/plain")).toLocal8Bit();
-    const int file = ::open(plainFile.constData(), O_CREAT | O_WRONLY, 0600);
-    ASSERT_GE(file, 0);
-    ::close(file);
-
-    TPtyLine held("KORVANA_COM2");
-    ASSERT_TRUE(held.Ok());
-    const int holder = ::open(held.SlavePath().c_str(), O_RDWR | O_NOCTTY);
-    ASSERT_GE(holder, 0);
-    ASSERT_EQ(::flock(holder, LOCK_EX | LOCK_NB), 0);
-
-    const struct {
-        QByteArray Path;
-        TPortFailure Expected;
-    } cases[] = {
-        {(dir.path() + QStringLiteral("/missing")).toLocal8Bit(), {TPortError::NotFound, ENOENT}},
-        {plainFile, {TPortError::NotATerminal, ENOTTY}},
-        {QByteArray::fromStdString(held.SlavePath()), {TPortError::Busy, EWOULDBLOCK}},
-    };
-    for (const auto &c : cases) {
+    const TUnusableLines lines;
+    ASSERT_TRUE(lines.Ready());
+    for (const auto &c : lines.Cases()) {
         SCOPED_TRACE(c.Path.toStdString());
         qputenv("KORVANA_COM3", c.Path);
         Comm->ClearError();
@@ -47,7 +29,6 @@ TEST_F(PortFailureTest, AFailedOpenKeepsWhatFailedAndItsErrno)
         EXPECT_EQ(failure.Errno, c.Expected.Errno) << std::strerror(failure.Errno);
     }
     qunsetenv("KORVANA_COM3");
-    ::close(holder);
 }
 
 TEST_F(PortFailureTest, ASuccessfulOpenStartsAfresh)

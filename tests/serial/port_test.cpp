@@ -3,6 +3,7 @@
 #include "tests/support/PtyLine.h"
 #include "serial/SerialPort.h"
 #include "serial/Ucomm.h"
+#include "tests/serial/UnusableLines.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -51,36 +52,16 @@ TEST(PortName, IsComAndTheOrdinalPlusOne)
 
 TEST(PortOpen, RefusesWhatIsNoFreeSerialLine)
 {
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    const QByteArray plainFile = (dir.path() + QStringLiteral("/plain")).toLocal8Bit();
-    const int file = ::open(plainFile.constData(), O_CREAT | O_WRONLY, 0600);
-    ASSERT_GE(file, 0);
-    ::close(file);
-
-    TPtyLine held("KORVANA_COM2");
-    ASSERT_TRUE(held.Ok());
-    const int holder = ::open(held.SlavePath().c_str(), O_RDWR | O_NOCTTY);
-    ASSERT_GE(holder, 0);
-    ASSERT_EQ(::flock(holder, LOCK_EX | LOCK_NB), 0);
-
-    const struct {
-        QByteArray Path;
-        TPortError Expected;
-    } cases[] = {
-        {(dir.path() + QStringLiteral("/missing")).toLocal8Bit(), TPortError::NotFound},
-        {plainFile, TPortError::NotATerminal},
-        {QByteArray::fromStdString(held.SlavePath()), TPortError::Busy},
-    };
-    for (const auto &c : cases) {
+    const TUnusableLines lines;
+    ASSERT_TRUE(lines.Ready());
+    for (const auto &c : lines.Cases()) {
         SCOPED_TRACE(c.Path.toStdString());
         qputenv("KORVANA_COM3", c.Path);
         int handle = 1234;
-        EXPECT_EQ(PortOpen("COM3", handle), c.Expected);
+        EXPECT_EQ(PortOpen("COM3", handle), c.Expected.Error);
         EXPECT_EQ(handle, -1);
     }
     qunsetenv("KORVANA_COM3");
-    ::close(holder);
 }
 
 TEST(PortOpen, HoldsTheLineAloneUntilClosed)

@@ -34,10 +34,10 @@ LineClock::time_point WireRun::End() const
 
 WireRun LinePacer::Book(std::size_t count, Clock::time_point earliest, std::uint32_t bitsPerSecond)
 {
-    if (!m_paced)
+    if (!FPaced)
         return WireRun{earliest, count, 0};
-    const WireRun run{std::max(earliest, m_free), count, std::max(bitsPerSecond, SlowestSpeed)};
-    m_free = run.End();
+    const WireRun run{std::max(earliest, FFree), count, std::max(bitsPerSecond, SlowestSpeed)};
+    FFree = run.End();
     return run;
 }
 

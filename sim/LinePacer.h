@@ -30,19 +30,19 @@ class LinePacer {
 public:
     using Clock = LineClock;
 
-    explicit LinePacer(bool paced) : m_paced(paced) {}
+    explicit LinePacer(bool paced) : FPaced(paced) {}
 
     // Books count bytes that start at `earliest`, or when the bytes booked
     // before them have ended, whichever is later.
     WireRun Book(std::size_t count, Clock::time_point earliest, std::uint32_t bitsPerSecond);
-    bool Paced() const { return m_paced; }
+    bool Paced() const { return FPaced; }
 
     // The time count bytes take at this speed, to the nanosecond.
     static Clock::duration BytesTime(std::size_t count, std::uint32_t bitsPerSecond);
 
 private:
-    bool m_paced;
-    Clock::time_point m_free{};  // when the last booked byte ends
+    bool FPaced;
+    Clock::time_point FFree{};  // when the last booked byte ends
 };
 
 // Bytes the reader gets with one read, and when they are there.

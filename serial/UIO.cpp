@@ -47,6 +47,9 @@ void StyleEdit(QLineEdit *edit, const QColor &color)
 {
     QFont font = edit->font();
     font.setBold(true);
+    // Hex digits and command lines need no shaping; an update sets these
+    // edits every exchange, and shaping was most of what a set cost.
+    font.setStyleStrategy(QFont::PreferNoShaping);
     edit->setFont(font);
     QPalette palette = edit->palette();
     palette.setColor(QPalette::Text, color);

@@ -17,6 +17,7 @@
 #include "bench/DisplayRuns.h"
 #include "bench/FlasherRuns.h"
 #include "bench/ProcessUsage.h"
+#include "bench/WakeUpLatency.h"
 #include "bench/WindowRuns.h"
 #include "bench/XvfbServer.h"
 #include "protocol/AnswerText.h"
@@ -271,6 +272,8 @@ TBenchResults RunBenchmark(const TBenchOptions &options)
 
     results.PtyPairs = MeasurePairs(packagePath, options.Pairs, {});
     results.PacedPairs = MeasurePairs(packagePath, options.PacedPairs, {QStringLiteral("--paced")});
+    if (options.PacedPairs > 0)
+        results.WakeUp = MeasureWakeUpLatency();
     results.PeakRssMB = ReadProcessUsage().PeakRssMB;
     results.QuietWait = MeasureWaitOnSilentLine();
     results.BusyWait = MeasureWaitInBusyFolder(options.BusyFiles);

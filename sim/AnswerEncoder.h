@@ -25,5 +25,5 @@ public:
                        bool badChecksum);
 
 private:
-    std::unique_ptr<TLPacket> m_packet;  // ~1 MiB because of its FIFO
+    std::unique_ptr<TLPacket> FPacket;  // ~1 MiB because of its FIFO
 };

@@ -16,11 +16,11 @@ public:
     //  anything else, "G06" included, "0".
     std::string AnswerData(const DeviceRequest &request) const;
 
-    const DeviceIdentity &Identity() const { return m_identity; }
+    const DeviceIdentity &Identity() const { return FIdentity; }
 
     static constexpr const char *Acknowledge = "0";
     static constexpr const char *Refusal = "1";
 
 private:
-    DeviceIdentity m_identity;
+    DeviceIdentity FIdentity;
 };

@@ -26,7 +26,7 @@ std::optional<std::uint8_t> ParseCommand(std::string_view text)
 
 } // namespace
 
-FaultPlan::FaultPlan(FaultSettings settings) : m_settings(std::move(settings)) {}
+FaultPlan::FaultPlan(FaultSettings settings) : FSettings(std::move(settings)) {}
 
 bool FaultPlan::Hits(const CountedFault &fault, std::uint8_t command, int ordinal, int total)
 {
@@ -37,18 +37,18 @@ bool FaultPlan::Hits(const CountedFault &fault, std::uint8_t command, int ordina
 
 FaultDecision FaultPlan::OnRequest(std::uint8_t command)
 {
-    const int ordinal = ++m_perCommand[command];
-    ++m_total;
+    const int ordinal = ++FPerCommand[command];
+    ++FTotal;
 
     FaultDecision decision;
-    decision.Hangup = m_settings.Hangup && Hits(*m_settings.Hangup, command, ordinal, m_total);
-    decision.Silent = m_settings.SilentAll || m_settings.Silent.count(command) != 0;
-    for (const CountedFault &fault : m_settings.SilentAt)
-        decision.Silent = decision.Silent || Hits(fault, command, ordinal, m_total);
-    for (const CountedFault &fault : m_settings.Wrong)
-        decision.Wrong = decision.Wrong || Hits(fault, command, ordinal, m_total);
-    for (const LateFault &fault : m_settings.Late)
-        if (Hits(fault.Request, command, ordinal, m_total))
+    decision.Hangup = FSettings.Hangup && Hits(*FSettings.Hangup, command, ordinal, FTotal);
+    decision.Silent = FSettings.SilentAll || FSettings.Silent.count(command) != 0;
+    for (const CountedFault &fault : FSettings.SilentAt)
+        decision.Silent = decision.Silent || Hits(fault, command, ordinal, FTotal);
+    for (const CountedFault &fault : FSettings.Wrong)
+        decision.Wrong = decision.Wrong || Hits(fault, command, ordinal, FTotal);
+    for (const LateFault &fault : FSettings.Late)
+        if (Hits(fault.Request, command, ordinal, FTotal))
             decision.DelayMs = fault.DelayMs;
     return decision;
 }

@@ -47,9 +47,9 @@ public:
 private:
     static bool Hits(const CountedFault &fault, std::uint8_t command, int ordinal, int total);
 
-    FaultSettings m_settings;
-    std::map<std::uint8_t, int> m_perCommand;
-    int m_total = 0;
+    FaultSettings FSettings;
+    std::map<std::uint8_t, int> FPerCommand;
+    int FTotal = 0;
 };
 
 // "N:200" -> the 200th "N". With allowAll, a bare count ("5000") counts every request.

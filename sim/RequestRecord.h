@@ -25,16 +25,16 @@ struct RequestRecord {
 // moves on past a refused, lost or late block shows up as out of order.
 class RequestRecorder {
 public:
-    void OnBytesReceived(std::size_t count) { m_record.BytesReceived += count; }
-    void OnBadChecksum() { ++m_record.BadChecksums; }
-    void OnAnswerWrite() { ++m_record.AnswerWrites; }
+    void OnBytesReceived(std::size_t count) { FRecord.BytesReceived += count; }
+    void OnBadChecksum() { ++FRecord.BadChecksums; }
+    void OnAnswerWrite() { ++FRecord.AnswerWrites; }
     void OnRequest(const DeviceRequest &request, std::uint32_t lineSpeed);
     // The "0" for the latest block has gone to the line.
-    void OnBlockAcknowledged() { m_blockPending = false; }
+    void OnBlockAcknowledged() { FBlockPending = false; }
 
-    const RequestRecord &Record() const { return m_record; }
+    const RequestRecord &Record() const { return FRecord; }
 
 private:
-    RequestRecord m_record;
-    bool m_blockPending = false;
+    RequestRecord FRecord;
+    bool FBlockPending = false;
 };

@@ -19,9 +19,9 @@ public:
     SimPort &operator=(const SimPort &) = delete;
 
     // Non-blocking descriptor the device reads requests from and writes answers to.
-    int LineFd() const { return m_lineFd; }
+    int LineFd() const { return FLineFd; }
     // What the tool opens: the slave's path, or the device path.
-    const std::string &Path() const { return m_path; }
+    const std::string &Path() const { return FPath; }
 
     // A symlink at `linkPath` to Path(), replacing whatever is there; removed by Close().
     bool CreateLink(const std::string &linkPath, std::string &error);
@@ -32,8 +32,8 @@ public:
 private:
     SimPort() = default;
 
-    int m_lineFd = -1;
-    int m_ownSlaveFd = -1;
-    std::string m_path;
-    std::string m_linkPath;
+    int FLineFd = -1;
+    int FOwnSlaveFd = -1;
+    std::string FPath;
+    std::string FLinkPath;
 };

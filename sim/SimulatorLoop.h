@@ -58,23 +58,23 @@ private:
     void WriteReport(const char *reason);
     std::string NoiseBytes();
 
-    SimOptions m_options;
-    std::unique_ptr<SimPort> m_port;
-    DeviceModel m_model;
-    FaultPlan m_faults;
-    AnswerEncoder m_encoder;
-    RequestRecorder m_recorder;
-    std::unique_ptr<TLPacket> m_receiver;  // ~1 MiB because of its FIFO
-    LinePacer m_inbound;
-    LinePacer m_outbound;
-    std::deque<DeliveryChunk> m_outbox;  // booked answer bytes, in the order they fall due
-    std::vector<DelayedAnswer> m_delayed;
-    std::string m_writeBuffer;           // due, not yet taken by the line
-    std::mt19937 m_random;
-    int m_signalFd = -1;
-    int m_timerFd = -1;
-    bool m_running = true;
-    bool m_hangup = false;
-    bool m_lineLost = false;
-    const char *m_stopReason = "terminated";
+    SimOptions FOptions;
+    std::unique_ptr<SimPort> FPort;
+    DeviceModel FModel;
+    FaultPlan FFaults;
+    AnswerEncoder FEncoder;
+    RequestRecorder FRecorder;
+    std::unique_ptr<TLPacket> FReceiver;  // ~1 MiB because of its FIFO
+    LinePacer FInbound;
+    LinePacer FOutbound;
+    std::deque<DeliveryChunk> FOutbox;  // booked answer bytes, in the order they fall due
+    std::vector<DelayedAnswer> FDelayed;
+    std::string FWriteBuffer;           // due, not yet taken by the line
+    std::mt19937 FRandom;
+    int FSignalFd = -1;
+    int FTimerFd = -1;
+    bool FRunning = true;
+    bool FHangup = false;
+    bool FLineLost = false;
+    const char *FStopReason = "terminated";
 };

@@ -46,7 +46,7 @@ std::optional<SimReport> SimReport::fromJson(const QByteArray &text)
 SimulatorProcess::SimulatorProcess()
 {
     // stderr stays apart from the stdout lines the harness reads.
-    m_process.setProcessChannelMode(QProcess::SeparateChannels);
+    FProcess.setProcessChannelMode(QProcess::SeparateChannels);
 }
 
 SimulatorProcess::~SimulatorProcess()
@@ -62,57 +62,57 @@ QString SimulatorProcess::executablePath()
 bool SimulatorProcess::start(const QStringList &arguments, int timeoutMs)
 {
     if (isRunning()) {
-        m_error = "already running";
+        FError = "already running";
         return false;
     }
     QStringList all = arguments;
     const qsizetype reportAt = arguments.indexOf("--report");
     if (reportAt >= 0 && reportAt + 1 < arguments.size()) {
-        m_reportPath = arguments.at(reportAt + 1);
+        FReportPath = arguments.at(reportAt + 1);
     } else {
-        if (!m_directory.isValid()) {
-            m_error = "no temporary directory for the report";
+        if (!FDirectory.isValid()) {
+            FError = "no temporary directory for the report";
             return false;
         }
-        m_reportPath = m_directory.filePath("report.json");
-        all << "--report" << m_reportPath;
+        FReportPath = FDirectory.filePath("report.json");
+        all << "--report" << FReportPath;
     }
-    QFile::remove(m_reportPath);
+    QFile::remove(FReportPath);
 
-    m_slavePath.clear();
-    m_process.start(executablePath(), all);
-    if (!m_process.waitForStarted(timeoutMs)) {
-        m_error = "cannot start " + executablePath() + ": " + m_process.errorString();
+    FSlavePath.clear();
+    FProcess.start(executablePath(), all);
+    if (!FProcess.waitForStarted(timeoutMs)) {
+        FError = "cannot start " + executablePath() + ": " + FProcess.errorString();
         return false;
     }
     QByteArray line;
     if (!waitForLine(line, timeoutMs)) {
-        m_error = "no slave path from the simulator";
+        FError = "no slave path from the simulator";
         return false;
     }
-    m_slavePath = QString::fromLocal8Bit(line);
+    FSlavePath = QString::fromLocal8Bit(line);
     return true;
 }
 
 bool SimulatorProcess::waitForLine(QByteArray &line, int timeoutMs)
 {
     const QDeadlineTimer deadline(timeoutMs);
-    while (!m_process.canReadLine()) {
+    while (!FProcess.canReadLine()) {
         // Blocks on the pipe; false once the time is up or the simulator has gone.
-        if (!m_process.waitForReadyRead(static_cast<int>(deadline.remainingTime())))
+        if (!FProcess.waitForReadyRead(static_cast<int>(deadline.remainingTime())))
             break;
     }
-    if (!m_process.canReadLine())
+    if (!FProcess.canReadLine())
         return false;
-    line = m_process.readLine().trimmed();
+    line = FProcess.readLine().trimmed();
     return true;
 }
 
 bool SimulatorProcess::sendSignal(int signal)
 {
-    const qint64 pid = m_process.processId();
+    const qint64 pid = FProcess.processId();
     if (!isRunning() || pid <= 0) {
-        m_error = "the simulator is not running";
+        FError = "the simulator is not running";
         return false;
     }
     return ::kill(static_cast<pid_t>(pid), signal) == 0;
@@ -128,7 +128,7 @@ std::optional<SimReport> SimulatorProcess::requestReport(int timeoutMs)
         if (line.startsWith(ReportLinePrefix))
             return readReport();
     }
-    m_error = "the simulator wrote no report";
+    FError = "the simulator wrote no report";
     return std::nullopt;
 }
 
@@ -150,15 +150,15 @@ bool SimulatorProcess::waitForExit(int timeoutMs)
 {
     if (!isRunning())
         return true;
-    if (m_process.waitForFinished(timeoutMs))
+    if (FProcess.waitForFinished(timeoutMs))
         return true;
-    m_error = "the simulator did not exit in time";
+    FError = "the simulator did not exit in time";
     return false;
 }
 
 std::optional<SimReport> SimulatorProcess::readReport() const
 {
-    QFile file(m_reportPath);
+    QFile file(FReportPath);
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
     return SimReport::fromJson(file.readAll());
@@ -168,12 +168,12 @@ void SimulatorProcess::kill()
 {
     if (!isRunning())
         return;
-    m_process.kill();
-    m_process.waitForFinished(DeadlineMs);
+    FProcess.kill();
+    FProcess.waitForFinished(DeadlineMs);
 }
 
 QString SimulatorProcess::errorText()
 {
-    m_stderr += m_process.readAllStandardError();
-    return m_error + "\n" + QString::fromLocal8Bit(m_stderr);
+    FStderr += FProcess.readAllStandardError();
+    return FError + "\n" + QString::fromLocal8Bit(FStderr);
 }

@@ -59,10 +59,10 @@ public:
     // Starts the simulator and waits for its first line, the slave's path.
     bool start(const QStringList &arguments = {}, int timeoutMs = DeadlineMs);
 
-    QString slavePath() const { return m_slavePath; }
-    QString reportPath() const { return m_reportPath; }
-    qint64 processId() const { return m_process.processId(); }
-    bool isRunning() const { return m_process.state() != QProcess::NotRunning; }
+    QString slavePath() const { return FSlavePath; }
+    QString reportPath() const { return FReportPath; }
+    qint64 processId() const { return FProcess.processId(); }
+    bool isRunning() const { return FProcess.state() != QProcess::NotRunning; }
 
     // SIGUSR1, then waits until the simulator says the report is written.
     std::optional<SimReport> requestReport(int timeoutMs = DeadlineMs);
@@ -76,7 +76,7 @@ public:
     // SIGKILL: no report.
     void kill();
 
-    int exitCode() const { return m_process.exitCode(); }
+    int exitCode() const { return FProcess.exitCode(); }
     // What went wrong, with whatever the simulator wrote to stderr.
     QString errorText();
 
@@ -84,10 +84,10 @@ private:
     bool waitForLine(QByteArray &line, int timeoutMs);
     bool sendSignal(int signal);
 
-    QProcess m_process;
-    QTemporaryDir m_directory;
-    QString m_slavePath;
-    QString m_reportPath;
-    QString m_error;
-    QByteArray m_stderr;
+    QProcess FProcess;
+    QTemporaryDir FDirectory;
+    QString FSlavePath;
+    QString FReportPath;
+    QString FError;
+    QByteArray FStderr;
 };

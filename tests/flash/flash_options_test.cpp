@@ -23,10 +23,10 @@ TFlashCommandLine Parse(const std::vector<std::string> &args)
 // Sets an environment variable for one test and puts the old value back.
 class TScopedEnv {
 public:
-    TScopedEnv(const char *name, const std::optional<std::string> &value) : m_name(name)
+    TScopedEnv(const char *name, const std::optional<std::string> &value) : FName(name)
     {
         if (const char *old = std::getenv(name))
-            m_old = old;
+            FOld = old;
         if (value)
             ::setenv(name, value->c_str(), 1);
         else
@@ -34,15 +34,15 @@ public:
     }
     ~TScopedEnv()
     {
-        if (m_old)
-            ::setenv(m_name, m_old->c_str(), 1);
+        if (FOld)
+            ::setenv(FName, FOld->c_str(), 1);
         else
-            ::unsetenv(m_name);
+            ::unsetenv(FName);
     }
 
 private:
-    const char *m_name;
-    std::optional<std::string> m_old;
+    const char *FName;
+    std::optional<std::string> FOld;
 };
 
 TEST(FlashOptions, DefaultsAreTheWindowsDefaults)

@@ -23,21 +23,21 @@ public:
         std::string pattern = (std::filesystem::temp_directory_path() / "kvn-test-XXXXXX").string();
         if (::mkdtemp(pattern.data()) == nullptr)
             throw std::runtime_error("mkdtemp failed");
-        Path_ = pattern;
+        FPath = pattern;
     }
     ~ScratchDir()
     {
         std::error_code ignored;
-        std::filesystem::remove_all(Path_, ignored);
+        std::filesystem::remove_all(FPath, ignored);
     }
     ScratchDir(const ScratchDir &) = delete;
     ScratchDir &operator=(const ScratchDir &) = delete;
 
-    std::string File(const std::string &name) const { return (Path_ / name).string(); }
-    const std::filesystem::path &Path() const { return Path_; }
+    std::string File(const std::string &name) const { return (FPath / name).string(); }
+    const std::filesystem::path &Path() const { return FPath; }
 
 private:
-    std::filesystem::path Path_;
+    std::filesystem::path FPath;
 };
 
 template <typename Bytes>

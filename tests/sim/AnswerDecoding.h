@@ -26,7 +26,7 @@ public:
     std::optional<DecodedAnswer> Push(const std::string &bytes);
 
 private:
-    std::unique_ptr<TLPacket> m_packet;
+    std::unique_ptr<TLPacket> FPacket;
 };
 
 // Decodes one complete answer (frame-start byte included).

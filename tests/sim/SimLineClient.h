@@ -16,8 +16,8 @@ public:
     SimLineClient(const SimLineClient &) = delete;
     SimLineClient &operator=(const SimLineClient &) = delete;
 
-    bool IsOpen() const { return m_fd >= 0; }
-    int Fd() const { return m_fd; }
+    bool IsOpen() const { return FFd >= 0; }
+    int Fd() const { return FFd; }
 
     // A command line such as "9049H05", behind the 0x00 prefix (or 00 FF FF 00
     // with `commutatorPrefix`). Returns the bytes written.
@@ -30,7 +30,7 @@ public:
     bool WaitForHangup(int timeoutMs = MustHappenWithinMs);
 
 private:
-    int m_fd = -1;
-    std::unique_ptr<TLPacket> m_request;
-    AnswerAssembler m_assembler;
+    int FFd = -1;
+    std::unique_ptr<TLPacket> FRequest;
+    AnswerAssembler FAssembler;
 };

@@ -68,19 +68,19 @@ QString KorvanaSession::skinDirectory()
 
 bool KorvanaSession::start(const QString &workDir, const QStringList &simulatorOptions, int timeoutMs)
 {
-    if (!m_looks.load(&m_error))
+    if (!FLooks.load(&FError))
         return false;
-    if (!m_display.start(timeoutMs)) {
-        m_error = m_display.errorText();
-        return false;
-    }
-    m_x = std::make_unique<XDriver>(m_display.name());
-    if (!m_x->isReady()) {
-        m_error = m_x->errorText();
+    if (!FDisplay.start(timeoutMs)) {
+        FError = FDisplay.errorText();
         return false;
     }
-    if (!m_sim.start(simulatorOptions, timeoutMs)) {
-        m_error = m_sim.errorText();
+    FX = std::make_unique<XDriver>(FDisplay.name());
+    if (!FX->isReady()) {
+        FError = FX->errorText();
+        return false;
+    }
+    if (!FSim.start(simulatorOptions, timeoutMs)) {
+        FError = FSim.errorText();
         return false;
     }
 
@@ -92,29 +92,29 @@ bool KorvanaSession::start(const QString &workDir, const QStringList &simulatorO
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
     environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
-    environment.insert(QStringLiteral("DISPLAY"), m_display.name());
-    environment.insert(QStringLiteral("KORVANA_COM1"), m_sim.slavePath());
+    environment.insert(QStringLiteral("DISPLAY"), FDisplay.name());
+    environment.insert(QStringLiteral("KORVANA_COM1"), FSim.slavePath());
     environment.insert(QStringLiteral("HOME"), home);
     environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/config"));
     environment.insert(QStringLiteral("XDG_CACHE_HOME"), home + QStringLiteral("/cache"));
     environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), home + QStringLiteral("/runtime"));
-    m_program.setProcessEnvironment(environment);
-    m_program.setWorkingDirectory(workDir);
-    m_program.setProcessChannelMode(QProcess::MergedChannels);
-    m_program.start(programPath(), {});
-    if (!m_program.waitForStarted(timeoutMs)) {
-        m_error = QStringLiteral("the program did not start: ") + m_program.errorString();
+    FProgram.setProcessEnvironment(environment);
+    FProgram.setWorkingDirectory(workDir);
+    FProgram.setProcessChannelMode(QProcess::MergedChannels);
+    FProgram.start(programPath(), {});
+    if (!FProgram.waitForStarted(timeoutMs)) {
+        FError = QStringLiteral("the program did not start: ") + FProgram.errorString();
         return false;
     }
-    const auto main = m_x->waitForWindow(MainWindowName, timeoutMs);
+    const auto main = FX->waitForWindow(MainWindowName, timeoutMs);
     if (!main) {
-        m_error = QStringLiteral("the main window did not show; the program wrote: ") + programOutput();
+        FError = QStringLiteral("the main window did not show; the program wrote: ") + programOutput();
         return false;
     }
-    m_main = *main;
+    FMain = *main;
     // Drawn: the File button's place shows the background.
-    if (!m_x->waitUntil([this] { return buttonsPassive(); }, timeoutMs)) {
-        m_error = QStringLiteral("the main window was not drawn as designed");
+    if (!FX->waitUntil([this] { return buttonsPassive(); }, timeoutMs)) {
+        FError = QStringLiteral("the main window was not drawn as designed");
         return false;
     }
     return true;
@@ -123,16 +123,16 @@ bool KorvanaSession::start(const QString &workDir, const QStringList &simulatorO
 QString KorvanaSession::programOutput()
 {
     // Without an event loop the pipe is read only when asked.
-    while (m_program.state() == QProcess::Running && m_program.waitForReadyRead(0)) {
+    while (FProgram.state() == QProcess::Running && FProgram.waitForReadyRead(0)) {
     }
-    m_programOutput += m_program.readAll();
-    return QString::fromLocal8Bit(m_programOutput);
+    FProgramOutput += FProgram.readAll();
+    return QString::fromLocal8Bit(FProgramOutput);
 }
 
 bool KorvanaSession::buttonsPassive()
 {
     for (const QRect &area : {FileButtonArea, StartButtonArea, ExitButtonArea}) {
-        if (mainArea(area) != m_looks.background.copy(area))
+        if (mainArea(area) != FLooks.background.copy(area))
             return false;
     }
     return true;
@@ -146,17 +146,17 @@ bool KorvanaSession::bannerShows(const QImage &picture)
 
 bool KorvanaSession::hoverLights(QPoint where, bool (KorvanaSession::*lit)(), int timeoutMs)
 {
-    m_x->moveTo(m_main, OnBackground);
-    m_x->moveTo(m_main, where);
+    FX->moveTo(FMain, OnBackground);
+    FX->moveTo(FMain, where);
     // The hand rests on the button but is never quite still: a button timer
     // that ticks after the highlight makes it passive until the next move.
     bool nudge = false;
-    return m_x->waitUntil(
+    return FX->waitUntil(
         [&] {
             if ((this->*lit)())
                 return true;
             nudge = !nudge;
-            m_x->moveTo(m_main, where + QPoint(nudge ? 1 : 0, 0));
+            FX->moveTo(FMain, where + QPoint(nudge ? 1 : 0, 0));
             return false;
         },
         timeoutMs, 100);
@@ -164,7 +164,7 @@ bool KorvanaSession::hoverLights(QPoint where, bool (KorvanaSession::*lit)(), in
 
 std::optional<QPoint> KorvanaSession::listedFile(XWindowId dialog)
 {
-    const QImage shot = m_x->grab(dialog);
+    const QImage shot = FX->grab(dialog);
     // The list is the widest run of white pixels across the middle row.
     const int middle = shot.height() / 2;
     int bestLeft = -1, bestWidth = 0;
@@ -195,7 +195,7 @@ std::optional<QPoint> KorvanaSession::listedFile(XWindowId dialog)
 
 std::optional<QPoint> KorvanaSession::cancelButton(XWindowId dialog)
 {
-    const QImage shot = m_x->grab(dialog);
+    const QImage shot = FX->grab(dialog);
     for (int y = shot.height() - 1; y >= shot.height() / 2; --y) {
         for (int x = shot.width() - 1; x >= shot.width() / 2; --x) {
             const QColor colour = shot.pixelColor(x, y);
@@ -208,11 +208,11 @@ std::optional<QPoint> KorvanaSession::cancelButton(XWindowId dialog)
 
 std::optional<QStringList> KorvanaSession::statusLog(int timeoutMs)
 {
-    const auto text = m_x->copyText(
+    const auto text = FX->copyText(
         [this] {
-            m_x->click(m_main, OnStatusLog);
-            m_x->key("a", {"Control_L"});
-            m_x->key("c", {"Control_L"});
+            FX->click(FMain, OnStatusLog);
+            FX->key("a", {"Control_L"});
+            FX->key("c", {"Control_L"});
         },
         timeoutMs);
     if (!text)
@@ -226,7 +226,7 @@ std::optional<SimReport> KorvanaSession::waitForUpdateEnd(int timeoutMs)
 {
     std::optional<SimReport> report;
     auto ended = [&] {
-        report = m_sim.requestReport();
+        report = FSim.requestReport();
         if (!report)
             return false;
         const QStringList &commands = report->commands;
@@ -234,26 +234,26 @@ std::optional<SimReport> KorvanaSession::waitForUpdateEnd(int timeoutMs)
                commands.last() == QStringLiteral("H05");
     };
     // Asked four times a second: the report carries the whole image.
-    if (!m_x->waitUntil(ended, timeoutMs, 250))
+    if (!FX->waitUntil(ended, timeoutMs, 250))
         return std::nullopt;
     return report;
 }
 
 bool KorvanaSession::waitForProgramExit(int timeoutMs)
 {
-    return m_program.state() == QProcess::NotRunning || m_program.waitForFinished(timeoutMs);
+    return FProgram.state() == QProcess::NotRunning || FProgram.waitForFinished(timeoutMs);
 }
 
 void KorvanaSession::stop()
 {
-    if (m_program.state() != QProcess::NotRunning) {
-        m_program.terminate();
-        if (!m_program.waitForFinished(10000)) {
-            m_program.kill();
-            m_program.waitForFinished(10000);
+    if (FProgram.state() != QProcess::NotRunning) {
+        FProgram.terminate();
+        if (!FProgram.waitForFinished(10000)) {
+            FProgram.kill();
+            FProgram.waitForFinished(10000);
         }
     }
-    m_sim.stop();
-    m_x.reset();
-    m_display.stop();
+    FSim.stop();
+    FX.reset();
+    FDisplay.stop();
 }

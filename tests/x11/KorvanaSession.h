@@ -60,21 +60,21 @@ public:
     // there), until the main window shows. What failed is in errorText().
     bool start(const QString &workDir, const QStringList &simulatorOptions = {},
                int timeoutMs = 30000);
-    QString errorText() const { return m_error; }
+    QString errorText() const { return FError; }
     // The program's own stderr so far.
     QString programOutput();
 
-    XDriver &x() { return *m_x; }
-    SimulatorProcess &simulator() { return m_sim; }
-    XWindowId mainWindow() const { return m_main; }
-    QString displayName() const { return m_display.name(); }
-    const SkinLooks &looks() const { return m_looks; }
+    XDriver &x() { return *FX; }
+    SimulatorProcess &simulator() { return FSim; }
+    XWindowId mainWindow() const { return FMain; }
+    QString displayName() const { return FDisplay.name(); }
+    const SkinLooks &looks() const { return FLooks; }
 
     // --- what the operator sees in the main window ---
-    QImage mainArea(QRect area) { return m_x->grab(m_main, area); }
-    bool fileHighlighted() { return mainArea(FileButtonArea) == m_looks.fileHighlighted; }
-    bool startHighlighted() { return mainArea(StartButtonArea) == m_looks.startHighlighted; }
-    bool exitHighlighted() { return mainArea(ExitButtonArea) == m_looks.exitHighlighted; }
+    QImage mainArea(QRect area) { return FX->grab(FMain, area); }
+    bool fileHighlighted() { return mainArea(FileButtonArea) == FLooks.fileHighlighted; }
+    bool startHighlighted() { return mainArea(StartButtonArea) == FLooks.startHighlighted; }
+    bool exitHighlighted() { return mainArea(ExitButtonArea) == FLooks.exitHighlighted; }
     bool buttonsPassive();  // File, Start and Exit as the background draws them
     bool bannerShows(const QImage &picture);
     // Hovers from the background onto `where` and waits for `lit`.
@@ -96,17 +96,17 @@ public:
     // ("m", then "H05") has arrived.
     std::optional<SimReport> waitForUpdateEnd(int timeoutMs);
 
-    bool programRunning() const { return m_program.state() != QProcess::NotRunning; }
+    bool programRunning() const { return FProgram.state() != QProcess::NotRunning; }
     bool waitForProgramExit(int timeoutMs);
     void stop();
 
 private:
-    VirtualDisplay m_display;
-    SimulatorProcess m_sim;
-    QProcess m_program;
-    std::unique_ptr<XDriver> m_x;
-    XWindowId m_main = 0;
-    SkinLooks m_looks;
-    QString m_error;
-    QByteArray m_programOutput;
+    VirtualDisplay FDisplay;
+    SimulatorProcess FSim;
+    QProcess FProgram;
+    std::unique_ptr<XDriver> FX;
+    XWindowId FMain = 0;
+    SkinLooks FLooks;
+    QString FError;
+    QByteArray FProgramOutput;
 };

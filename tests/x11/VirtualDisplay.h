@@ -18,13 +18,13 @@ public:
     void stop();
 
     // ":N", for DISPLAY.
-    QString name() const { return m_name; }
-    QString errorText() const { return m_error; }
+    QString name() const { return FName; }
+    QString errorText() const { return FError; }
 
     static QString serverPath();
 
 private:
-    QProcess m_server;
-    QString m_name;
-    QString m_error;
+    QProcess FServer;
+    QString FName;
+    QString FError;
 };

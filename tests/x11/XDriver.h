@@ -24,8 +24,8 @@ public:
     XDriver &operator=(const XDriver &) = delete;
 
     // Connected, and the server has XTest.
-    bool isReady() const { return m_ready; }
-    QString errorText() const { return m_error; }
+    bool isReady() const { return FReady; }
+    QString errorText() const { return FError; }
 
     // --- windows ---
     // A mapped top-level window whose name (_NET_WM_NAME, else WM_NAME) is
@@ -73,9 +73,9 @@ private:
     void waitForEvents(int timeoutMs);
     QString textProperty(XWindowId window, const char *property);
 
-    struct _XDisplay *m_display = nullptr;
-    XWindowId m_root = 0;
-    XWindowId m_requestor = 0;  // receives the clipboard's answer
-    bool m_ready = false;
-    QString m_error;
+    struct _XDisplay *FDisplay = nullptr;
+    XWindowId FRoot = 0;
+    XWindowId FRequestor = 0;  // receives the clipboard's answer
+    bool FReady = false;
+    QString FError;
 };

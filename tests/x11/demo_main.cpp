@@ -38,59 +38,59 @@ void Usage(std::FILE *to)
 
 class Demo {
 public:
-    Demo(QString package, QString shots) : m_package(std::move(package)), m_shots(std::move(shots)) {}
+    Demo(QString package, QString shots) : FPackage(std::move(package)), FShots(std::move(shots)) {}
 
     int Run(const QStringList &simulatorOptions)
     {
         Say(QStringLiteral("Starting a virtual X display, the simulated device and the program..."));
-        if (!m_session.start(QFileInfo(m_package).absolutePath(), simulatorOptions, ShowDeadlineMs))
-            return Fail(m_session.errorText());
+        if (!FSession.start(QFileInfo(FPackage).absolutePath(), simulatorOptions, ShowDeadlineMs))
+            return Fail(FSession.errorText());
         Say(QStringLiteral("Display %1, device on %2 (COM1): the window \"%3\" is shown.")
-                .arg(m_session.displayName(), m_session.simulator().slavePath(), MainWindowName.trimmed()));
+                .arg(FSession.displayName(), FSession.simulator().slavePath(), MainWindowName.trimmed()));
         Shot(QStringLiteral("1-start"));
 
         Say(QStringLiteral("Pressing File..."));
-        if (!m_session.hoverLights(OnFile, &KorvanaSession::fileHighlighted, ReactDeadlineMs))
+        if (!FSession.hoverLights(OnFile, &KorvanaSession::fileHighlighted, ReactDeadlineMs))
             return Fail(QStringLiteral("File did not light up under the mouse"));
         X().click(Main(), OnFile);
         const auto dialog = X().waitForWindow(FileDialogName, ShowDeadlineMs, true);
         if (!dialog)
             return Fail(QStringLiteral("no file dialog"));
         X().activate(*dialog);
-        X().waitUntil([&] { return m_session.listedFile(*dialog).has_value(); }, ReactDeadlineMs);
+        X().waitUntil([&] { return FSession.listedFile(*dialog).has_value(); }, ReactDeadlineMs);
         Shot(QStringLiteral("2-file-dialog"), *dialog);
 
-        const QString name = QFileInfo(m_package).fileName();
+        const QString name = QFileInfo(FPackage).fileName();
         Say(QStringLiteral("Choosing %1...").arg(name));
         X().type(name);
         X().key("Return");
         if (!X().waitForNoWindow(FileDialogName, ReactDeadlineMs, true))
             return Fail(QStringLiteral("the file dialog did not close"));
-        if (!X().waitUntil([this] { return m_session.bannerShows(m_session.looks().sampleBanner); },
+        if (!X().waitUntil([this] { return FSession.bannerShows(FSession.looks().sampleBanner); },
                            ReactDeadlineMs))
             return Fail(QStringLiteral("the package's banner did not show: not accepted"));
         Say(QStringLiteral("The package is verified: its notes and banner are shown."));
         Shot(QStringLiteral("3-package"));
 
         Say(QStringLiteral("Pressing Start..."));
-        if (!m_session.hoverLights(OnStart, &KorvanaSession::startHighlighted, ReactDeadlineMs))
+        if (!FSession.hoverLights(OnStart, &KorvanaSession::startHighlighted, ReactDeadlineMs))
             return Fail(QStringLiteral("Start did not light up under the mouse"));
         X().click(Main(), OnStart);
         if (X().waitUntil([this] {
-                const auto report = m_session.simulator().requestReport();
+                const auto report = FSession.simulator().requestReport();
                 return report && report->blocks >= 7680 / 3;
             }, UpdateDeadlineMs, 250))
             Shot(QStringLiteral("4-updating"));
-        const auto report = m_session.waitForUpdateEnd(UpdateDeadlineMs);
+        const auto report = FSession.waitForUpdateEnd(UpdateDeadlineMs);
         if (!report)
             return Fail(QStringLiteral("the update did not end"));
         Say(QStringLiteral("The device got %1 blocks; waiting for the log...").arg(report->blocks));
-        X().waitUntil([this] { return m_session.bannerShows(m_session.looks().bannerColour); }, ReactDeadlineMs);
+        X().waitUntil([this] { return FSession.bannerShows(FSession.looks().bannerColour); }, ReactDeadlineMs);
         Shot(QStringLiteral("5-done"));
 
         std::optional<QStringList> log;
         X().waitUntil([&] {
-            log = m_session.statusLog(ReactDeadlineMs);
+            log = FSession.statusLog(ReactDeadlineMs);
             return log && !log->isEmpty() && log->last() == UpdateComplete;
         }, ReactDeadlineMs, 250);
         if (!log)
@@ -101,13 +101,13 @@ public:
         const bool complete = !log->isEmpty() && log->last() == UpdateComplete;
 
         Say(QStringLiteral("Pressing Exit..."));
-        if (m_session.hoverLights(OnExit, &KorvanaSession::exitHighlighted, ReactDeadlineMs)) {
+        if (FSession.hoverLights(OnExit, &KorvanaSession::exitHighlighted, ReactDeadlineMs)) {
             X().click(Main(), OnExit);
-            if (!m_session.waitForProgramExit(ReactDeadlineMs))
+            if (!FSession.waitForProgramExit(ReactDeadlineMs))
                 Say(QStringLiteral("The program did not close; it is stopped."));
         }
-        m_session.stop();
-        Say(QStringLiteral("Screenshots in %1").arg(m_shots));
+        FSession.stop();
+        Say(QStringLiteral("Screenshots in %1").arg(FShots));
         if (!complete)
             return Fail(QStringLiteral("the log does not end with \"%1\"").arg(UpdateComplete));
         Say(QStringLiteral("The update is complete."));
@@ -115,8 +115,8 @@ public:
     }
 
 private:
-    XDriver &X() { return m_session.x(); }
-    XWindowId Main() const { return m_session.mainWindow(); }
+    XDriver &X() { return FSession.x(); }
+    XWindowId Main() const { return FSession.mainWindow(); }
 
     // The main window, and the window over it when there is one.
     void Shot(const QString &name, XWindowId over = 0)
@@ -124,14 +124,14 @@ private:
         QRect area = X().geometry(Main());
         if (over)
             area = area.united(X().geometry(over));
-        const QString path = QDir(m_shots).filePath(name + QStringLiteral(".png"));
+        const QString path = QDir(FShots).filePath(name + QStringLiteral(".png"));
         if (X().grabScreen().copy(area).save(path))
             Say(QStringLiteral("  screenshot %1").arg(path));
     }
 
-    QString m_package;
-    QString m_shots;
-    KorvanaSession m_session;
+    QString FPackage;
+    QString FShots;
+    KorvanaSession FSession;
 };
 
 } // namespace

@@ -39,7 +39,7 @@ namespace {
 bool WriteShownPackage(const QString &path)
 {
     PackageContents contents = SamplePackageContents();
-    QFile banner(QString::fromLatin1(kSampleBanner.Resource));
+    QFile banner(QString::fromLatin1(SampleBanner.Resource));
     contents.Banner = banner.open(QIODevice::ReadOnly) ? banner.readAll().toStdString() : std::string();
     return WritePackageFile(QFile::encodeName(path).toStdString(), contents);
 }

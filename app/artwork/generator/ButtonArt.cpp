@@ -10,19 +10,19 @@
 
 namespace {
 
-constexpr int kWordPixelSize = 23;
-constexpr qreal kPlateRadius = 7.0;
+constexpr int WordPixelSize = 23;
+constexpr qreal PlateRadius = 7.0;
 
 QPainterPath PlateShape(const QRect &place)
 {
     QPainterPath shape;
-    shape.addRoundedRect(QRectF(place).adjusted(3.5, 3.5, -3.5, -3.5), kPlateRadius, kPlateRadius);
+    shape.addRoundedRect(QRectF(place).adjusted(3.5, 3.5, -3.5, -3.5), PlateRadius, PlateRadius);
     return shape;
 }
 
 QPainterPath WordShape(const WordButton &button, QPointF shift = {})
 {
-    return painting::CenteredText(button.word, painting::SansFont(kWordPixelSize),
+    return painting::CenteredText(button.word, painting::SansFont(WordPixelSize),
                                   QRectF(button.place).center() + shift);
 }
 
@@ -36,11 +36,11 @@ QImage CutFromSkin(const QImage &bareSkin, const QRect &place)
 // that glows faintly cyan.
 void PaintLitShape(QPainter &painter, const QPainterPath &shape)
 {
-    painting::PaintGlow(painter, shape, palette::kCyan, 3, 2);
+    painting::PaintGlow(painter, shape, palette::Cyan, 3, 2);
     const QRectF box = shape.boundingRect();
     QLinearGradient face(box.topLeft(), box.bottomLeft());
     face.setColorAt(0.0, QColor(0x16, 0xB8, 0xC8));
-    face.setColorAt(1.0, palette::kTealDeep);
+    face.setColorAt(1.0, palette::TealDeep);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(QPen(QColor(255, 255, 255, 200), 1.4));
     painter.setBrush(Qt::NoBrush);
@@ -57,7 +57,7 @@ void PaintPressedShape(QPainter &painter, const QPainterPath &shape)
     painter.setPen(Qt::NoPen);
     painter.setBrush(QColor(255, 255, 255, 120));
     painter.drawPath(shape.translated(0.0, 1.0));
-    painter.setBrush(palette::kTealDeep.darker(125));
+    painter.setBrush(palette::TealDeep.darker(125));
     painter.drawPath(shape);
 }
 
@@ -66,9 +66,9 @@ void PaintPressedShape(QPainter &painter, const QPainterPath &shape)
 const std::array<WordButton, 3> &WordButtons()
 {
     static const std::array<WordButton, 3> buttons{{
-        {QStringLiteral("File"), layout::kFile},
-        {QStringLiteral("Start"), layout::kStart},
-        {QStringLiteral("Exit"), layout::kExit},
+        {QStringLiteral("File"), layout::File},
+        {QStringLiteral("Start"), layout::Start},
+        {QStringLiteral("Exit"), layout::Exit},
     }};
     return buttons;
 }
@@ -96,7 +96,7 @@ void PaintPlate(QPainter &painter, const QRect &place, ButtonLook look)
         painter.setBrush(QColor(0x40, 0x48, 0x52, 40));
         painter.drawPath(shape.translated(0.0, 1.5));
     }
-    painter.setPen(QPen(look == ButtonLook::Pressed ? palette::kBevelDeep : palette::kBevelDark, 1.0));
+    painter.setPen(QPen(look == ButtonLook::Pressed ? palette::BevelDeep : palette::BevelDark, 1.0));
     painter.setBrush(face);
     painter.drawPath(shape);
 
@@ -117,7 +117,7 @@ void PaintPlate(QPainter &painter, const QRect &place, ButtonLook look)
     painter.setPen(QPen(QBrush(rim), 1.0));
     painter.drawPath(inner);
     if (look == ButtonLook::Highlighted) {
-        QColor edge = palette::kCyan;
+        QColor edge = palette::Cyan;
         edge.setAlpha(150);
         painter.setPen(QPen(edge, 1.0));
         painter.drawPath(shape);
@@ -127,7 +127,7 @@ void PaintPlate(QPainter &painter, const QRect &place, ButtonLook look)
 
 void PaintPassiveWord(QPainter &painter, const WordButton &button)
 {
-    painting::PaintEmbossed(painter, WordShape(button), palette::kReliefFace);
+    painting::PaintEmbossed(painter, WordShape(button), palette::ReliefFace);
 }
 
 QImage DrawWordButton(const QImage &bareSkin, const WordButton &button, ButtonLook look)
@@ -153,11 +153,11 @@ QImage DrawWordButton(const QImage &bareSkin, const WordButton &button, ButtonLo
 
 namespace {
 
-constexpr qreal kEmblemRadius = 15.5;
+constexpr qreal EmblemRadius = 15.5;
 
 QPointF EmblemCentre()
 {
-    return QPointF(layout::kInfo.width() / 2.0, layout::kInfo.height() / 2.0);
+    return QPointF(layout::Info.width() / 2.0, layout::Info.height() / 2.0);
 }
 
 QPainterPath EmblemLetter(QPointF shift = {})
@@ -168,9 +168,9 @@ QPainterPath EmblemLetter(QPointF shift = {})
 QPainterPath EmblemRing(QPointF shift = {})
 {
     QPainterPath ring;
-    ring.addEllipse(EmblemCentre() + shift, kEmblemRadius, kEmblemRadius);
+    ring.addEllipse(EmblemCentre() + shift, EmblemRadius, EmblemRadius);
     QPainterPath hole;
-    hole.addEllipse(EmblemCentre() + shift, kEmblemRadius - 2.5, kEmblemRadius - 2.5);
+    hole.addEllipse(EmblemCentre() + shift, EmblemRadius - 2.5, EmblemRadius - 2.5);
     return ring.subtracted(hole);
 }
 
@@ -178,27 +178,27 @@ QPainterPath EmblemRing(QPointF shift = {})
 
 QImage DrawInfoButton(const QImage &bareSkin, ButtonLook look)
 {
-    QImage picture = CutFromSkin(bareSkin, layout::kInfo);
+    QImage picture = CutFromSkin(bareSkin, layout::Info);
     QPainter painter(&picture);
-    painter.translate(-layout::kInfo.topLeft());
-    PaintPlate(painter, layout::kInfo, look);
+    painter.translate(-layout::Info.topLeft());
+    PaintPlate(painter, layout::Info, look);
     painter.resetTransform();
     painter.setRenderHint(QPainter::Antialiasing);
 
     switch (look) {
     case ButtonLook::Passive:
-        painting::PaintEmbossed(painter, EmblemRing(), palette::kReliefFace);
-        painting::PaintEmbossed(painter, EmblemLetter(), palette::kReliefFace);
+        painting::PaintEmbossed(painter, EmblemRing(), palette::ReliefFace);
+        painting::PaintEmbossed(painter, EmblemLetter(), palette::ReliefFace);
         break;
     case ButtonLook::Highlighted: {
         QPainterPath disc;
-        disc.addEllipse(EmblemCentre(), kEmblemRadius, kEmblemRadius);
-        painting::PaintGlow(painter, disc, palette::kCyan, 3, 1);
-        QRadialGradient fill(EmblemCentre() - QPointF(4, 5), kEmblemRadius * 1.6);
-        fill.setColorAt(0.0, palette::kIce);
-        fill.setColorAt(0.35, palette::kCyan);
-        fill.setColorAt(1.0, palette::kTealDeep);
-        painter.setPen(QPen(palette::kTealDeep, 1.0));
+        disc.addEllipse(EmblemCentre(), EmblemRadius, EmblemRadius);
+        painting::PaintGlow(painter, disc, palette::Cyan, 3, 1);
+        QRadialGradient fill(EmblemCentre() - QPointF(4, 5), EmblemRadius * 1.6);
+        fill.setColorAt(0.0, palette::Ice);
+        fill.setColorAt(0.35, palette::Cyan);
+        fill.setColorAt(1.0, palette::TealDeep);
+        painter.setPen(QPen(palette::TealDeep, 1.0));
         painter.setBrush(fill);
         painter.drawPath(disc);
         painter.setPen(Qt::NoPen);
@@ -209,12 +209,12 @@ QImage DrawInfoButton(const QImage &bareSkin, ButtonLook look)
     case ButtonLook::Pressed: {
         const QPointF shift(1.0, 1.0);
         QPainterPath disc;
-        disc.addEllipse(EmblemCentre() + shift, kEmblemRadius, kEmblemRadius);
-        painter.setPen(QPen(palette::kBevelDeep, 1.0));
-        painter.setBrush(palette::kTealDeep.darker(120));
+        disc.addEllipse(EmblemCentre() + shift, EmblemRadius, EmblemRadius);
+        painter.setPen(QPen(palette::BevelDeep, 1.0));
+        painter.setBrush(palette::TealDeep.darker(120));
         painter.drawPath(disc);
         painter.setPen(Qt::NoPen);
-        painter.setBrush(palette::kIce.darker(115));
+        painter.setBrush(palette::Ice.darker(115));
         painter.drawPath(EmblemLetter(shift));
         break;
     }

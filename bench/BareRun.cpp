@@ -7,9 +7,9 @@
 
 #include <stdexcept>
 
-TExchangeFigures MeasureBareClient(const PackageContents &contents, const QStringList &simulatorArguments)
+TExchangeFigures MeasureBareClient(const TPackageContents &contents, const QStringList &simulatorArguments)
 {
-    SimulatorProcess simulator;
+    TSimulatorProcess simulator;
     if (!simulator.start(simulatorArguments))
         throw std::runtime_error("simulator for the bare client: " + simulator.errorText().toStdString());
     TRawLine raw(simulator.slavePath().toStdString());

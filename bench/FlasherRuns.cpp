@@ -105,10 +105,10 @@ QString FlasherExecutablePath()
 
 TFlasherRun MeasureFlasher(const QString &packagePath, int devices, const QStringList &simulatorArguments)
 {
-    std::vector<std::unique_ptr<SimulatorProcess>> simulators;
+    std::vector<std::unique_ptr<TSimulatorProcess>> simulators;
     std::vector<std::string> arguments{FlasherExecutablePath().toStdString(), packagePath.toStdString()};
     for (int i = 0; i < devices; ++i) {
-        auto simulator = std::make_unique<SimulatorProcess>();
+        auto simulator = std::make_unique<TSimulatorProcess>();
         if (!simulator->start(simulatorArguments))
             throw std::runtime_error("simulator for the flasher: " + simulator->errorText().toStdString());
         arguments.push_back("--port");

@@ -31,7 +31,7 @@ double SecondsSince(std::chrono::steady_clock::time_point start)
 
 } // namespace
 
-void OpenCom1On(const SimulatorProcess &simulator)
+void OpenCom1On(const TSimulatorProcess &simulator)
 {
     // COM1 is the simulator's slave; the port change reads the name anew.
     setenv("KORVANA_COM1", QFile::encodeName(simulator.slavePath()).constData(), 1);
@@ -42,7 +42,7 @@ void OpenCom1On(const SimulatorProcess &simulator)
 
 TExchangeFigures MeasureWindowsRun(const QString &packagePath, const QStringList &simulatorArguments)
 {
-    SimulatorProcess simulator;
+    TSimulatorProcess simulator;
     if (!simulator.start(simulatorArguments))
         throw std::runtime_error("korvana-sim did not start: " + simulator.errorText().toStdString());
     OpenCom1On(simulator);

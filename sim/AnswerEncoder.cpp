@@ -14,12 +14,12 @@ std::uint8_t ChecksumOfWire(const std::string &wire)
 
 } // namespace
 
-AnswerEncoder::AnswerEncoder() : FPacket(std::make_unique<TLPacket>())
+TAnswerEncoder::TAnswerEncoder() : FPacket(std::make_unique<TLPacket>())
 {
     ResetPacketRecord(*FPacket);
 }
 
-std::string AnswerEncoder::Encode(std::uint16_t from, std::uint8_t command, const std::string &data,
+std::string TAnswerEncoder::Encode(std::uint16_t from, std::uint8_t command, const std::string &data,
                                   bool badChecksum)
 {
     std::string payload = data.substr(0, MaxDataBytes);

@@ -8,9 +8,9 @@ constexpr int KeyItem = 7;
 
 } // namespace
 
-DeviceModel::DeviceModel(DeviceIdentity identity) : FIdentity(std::move(identity)) {}
+TDeviceModel::TDeviceModel(TDeviceIdentity identity) : FIdentity(std::move(identity)) {}
 
-std::string DeviceModel::AnswerData(const DeviceRequest &request) const
+std::string TDeviceModel::AnswerData(const TDeviceRequest &request) const
 {
     if (request.Command != CommandIdentity || request.Data.empty())
         return Acknowledge;

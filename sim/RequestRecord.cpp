@@ -2,7 +2,7 @@
 
 #include "protocol/LPACKET.h"
 
-void RequestRecorder::OnRequest(const DeviceRequest &request, std::uint32_t lineSpeed)
+void TRequestRecorder::OnRequest(const TDeviceRequest &request, std::uint32_t lineSpeed)
 {
     FRecord.Commands.push_back(RequestName(request));
     FRecord.Speeds.push_back(lineSpeed);

@@ -34,9 +34,9 @@ bool SetRaw9600(int fd)
 
 } // namespace
 
-std::unique_ptr<SimPort> SimPort::OpenPseudoTerminal(std::string &error)
+std::unique_ptr<TSimPort> TSimPort::OpenPseudoTerminal(std::string &error)
 {
-    std::unique_ptr<SimPort> port(new SimPort);
+    std::unique_ptr<TSimPort> port(new TSimPort);
     port->FLineFd = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (port->FLineFd < 0) {
         error = SystemError("posix_openpt");
@@ -61,9 +61,9 @@ std::unique_ptr<SimPort> SimPort::OpenPseudoTerminal(std::string &error)
     return port;
 }
 
-std::unique_ptr<SimPort> SimPort::OpenDevice(const std::string &path, std::string &error)
+std::unique_ptr<TSimPort> TSimPort::OpenDevice(const std::string &path, std::string &error)
 {
-    std::unique_ptr<SimPort> port(new SimPort);
+    std::unique_ptr<TSimPort> port(new TSimPort);
     port->FPath = path;
     port->FLineFd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (port->FLineFd < 0) {
@@ -77,12 +77,12 @@ std::unique_ptr<SimPort> SimPort::OpenDevice(const std::string &path, std::strin
     return port;
 }
 
-SimPort::~SimPort()
+TSimPort::~TSimPort()
 {
     Close();
 }
 
-bool SimPort::CreateLink(const std::string &linkPath, std::string &error)
+bool TSimPort::CreateLink(const std::string &linkPath, std::string &error)
 {
     // Build the new link beside the old one and rename it over, so the name
     // never points nowhere.
@@ -97,7 +97,7 @@ bool SimPort::CreateLink(const std::string &linkPath, std::string &error)
     return true;
 }
 
-void SimPort::Close()
+void TSimPort::Close()
 {
     if (FLineFd >= 0)
         close(FLineFd);

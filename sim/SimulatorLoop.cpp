@@ -32,7 +32,7 @@ sigset_t ControlSignals()
     return set;
 }
 
-std::uint32_t RandomSeed(const SimOptions &options)
+std::uint32_t RandomSeed(const TSimOptions &options)
 {
     if (options.Seed)
         return *options.Seed;
@@ -42,7 +42,7 @@ std::uint32_t RandomSeed(const SimOptions &options)
 
 } // namespace
 
-bool SimulatorLoop::BlockControlSignals()
+bool TSimulatorLoop::BlockControlSignals()
 {
     const sigset_t set = ControlSignals();
     // A closed stdout must not kill the device.
@@ -50,7 +50,7 @@ bool SimulatorLoop::BlockControlSignals()
     return sigprocmask(SIG_BLOCK, &set, nullptr) == 0;
 }
 
-SimulatorLoop::SimulatorLoop(SimOptions options, std::unique_ptr<SimPort> port)
+TSimulatorLoop::TSimulatorLoop(TSimOptions options, std::unique_ptr<TSimPort> port)
     : FOptions(std::move(options)),
       FPort(std::move(port)),
       FModel(FOptions.Identity),
@@ -63,7 +63,7 @@ SimulatorLoop::SimulatorLoop(SimOptions options, std::unique_ptr<SimPort> port)
     ResetPacketRecord(*FReceiver);
 }
 
-SimulatorLoop::~SimulatorLoop()
+TSimulatorLoop::~TSimulatorLoop()
 {
     if (FSignalFd >= 0)
         close(FSignalFd);
@@ -71,7 +71,7 @@ SimulatorLoop::~SimulatorLoop()
         close(FTimerFd);
 }
 
-bool SimulatorLoop::SetUpDescriptors(std::string &error)
+bool TSimulatorLoop::SetUpDescriptors(std::string &error)
 {
     const sigset_t set = ControlSignals();
     FSignalFd = signalfd(-1, &set, SFD_NONBLOCK | SFD_CLOEXEC);
@@ -86,14 +86,14 @@ bool SimulatorLoop::SetUpDescriptors(std::string &error)
     return true;
 }
 
-std::uint32_t SimulatorLoop::CurrentSpeed() const
+std::uint32_t TSimulatorLoop::CurrentSpeed() const
 {
     if (FPort->LineFd() < 0)
         return DefaultSpeed;
     return ReadLineSpeed(FPort->LineFd()).value_or(DefaultSpeed);
 }
 
-int SimulatorLoop::Run()
+int TSimulatorLoop::Run()
 {
     std::string error;
     if (!SetUpDescriptors(error)) {
@@ -140,7 +140,7 @@ int SimulatorLoop::Run()
     return FLineLost ? 1 : 0;
 }
 
-void SimulatorLoop::ReadLine()
+void TSimulatorLoop::ReadLine()
 {
     char chunk[ReadChunk];
     const ssize_t n = read(FPort->LineFd(), chunk, sizeof chunk);
@@ -162,7 +162,7 @@ void SimulatorLoop::ReadLine()
     FRunning = false;
 }
 
-void SimulatorLoop::FeedReceiver(std::string_view bytes, const WireRun &run)
+void TSimulatorLoop::FeedReceiver(std::string_view bytes, const WireRun &run)
 {
     // The receiver is drained after every byte that completes a packet, so its
     // FIFO never holds more than one read chunk. A request is taken at once;
@@ -184,10 +184,10 @@ void SimulatorLoop::FeedReceiver(std::string_view bytes, const WireRun &run)
     }
 }
 
-void SimulatorLoop::HandleRequest(const DeviceRequest &request, Clock::time_point arrived)
+void TSimulatorLoop::HandleRequest(const TDeviceRequest &request, Clock::time_point arrived)
 {
     FRecorder.OnRequest(request, CurrentSpeed());
-    const FaultDecision decision = FFaults.OnRequest(request.Command);
+    const TFaultDecision decision = FFaults.OnRequest(request.Command);
     if (decision.Hangup) {
         FHangup = true;
         FStopReason = "hangup";
@@ -197,12 +197,12 @@ void SimulatorLoop::HandleRequest(const DeviceRequest &request, Clock::time_poin
     if (decision.Silent)
         return;
 
-    const std::string data = decision.Wrong ? DeviceModel::Refusal : FModel.AnswerData(request);
+    const std::string data = decision.Wrong ? TDeviceModel::Refusal : FModel.AnswerData(request);
     std::string bytes = NoiseBytes()
         + FEncoder.Encode(FOptions.AnswerAddress,
                            FOptions.AnswerLetter != 0 ? FOptions.AnswerLetter : request.Command, data,
                            FOptions.BadChecksum);
-    const bool acknowledgesBlock = request.Command == CommandBlock && data == DeviceModel::Acknowledge;
+    const bool acknowledgesBlock = request.Command == CommandBlock && data == TDeviceModel::Acknowledge;
     if (decision.DelayMs > 0) {
         FDelayed.push_back({arrived + std::chrono::milliseconds(decision.DelayMs), std::move(bytes),
                              acknowledgesBlock});
@@ -211,7 +211,7 @@ void SimulatorLoop::HandleRequest(const DeviceRequest &request, Clock::time_poin
     SendAnswer(std::move(bytes), acknowledgesBlock, arrived);
 }
 
-void SimulatorLoop::SendAnswer(std::string bytes, bool acknowledgesBlock, Clock::time_point earliest)
+void TSimulatorLoop::SendAnswer(std::string bytes, bool acknowledgesBlock, Clock::time_point earliest)
 {
     if (acknowledgesBlock)
         FRecorder.OnBlockAcknowledged();
@@ -220,11 +220,11 @@ void SimulatorLoop::SendAnswer(std::string bytes, bool acknowledgesBlock, Clock:
         FOutbox.push_back(std::move(chunk));
 }
 
-void SimulatorLoop::ReleaseDueAnswers(Clock::time_point now)
+void TSimulatorLoop::ReleaseDueAnswers(Clock::time_point now)
 {
     // In the order they fall due; answers due at the same moment keep their order.
     std::stable_sort(FDelayed.begin(), FDelayed.end(),
-                     [](const DelayedAnswer &a, const DelayedAnswer &b) { return a.Due < b.Due; });
+                     [](const TDelayedAnswer &a, const TDelayedAnswer &b) { return a.Due < b.Due; });
     auto firstPending = FDelayed.begin();
     while (firstPending != FDelayed.end() && firstPending->Due <= now) {
         SendAnswer(std::move(firstPending->Bytes), firstPending->AcknowledgesBlock, firstPending->Due);
@@ -233,7 +233,7 @@ void SimulatorLoop::ReleaseDueAnswers(Clock::time_point now)
     FDelayed.erase(FDelayed.begin(), firstPending);
 }
 
-void SimulatorLoop::TakeDueChunks(Clock::time_point now)
+void TSimulatorLoop::TakeDueChunks(Clock::time_point now)
 {
     // Booked in wire order, so the front is always the next to fall due.
     while (!FOutbox.empty() && FOutbox.front().Due <= now) {
@@ -242,7 +242,7 @@ void SimulatorLoop::TakeDueChunks(Clock::time_point now)
     }
 }
 
-void SimulatorLoop::WritePending()
+void TSimulatorLoop::WritePending()
 {
     while (!FWriteBuffer.empty()) {
         const std::size_t count = FOptions.Split ? 1 : FWriteBuffer.size();
@@ -263,7 +263,7 @@ void SimulatorLoop::WritePending()
     }
 }
 
-void SimulatorLoop::ArmTimer()
+void TSimulatorLoop::ArmTimer()
 {
     std::optional<Clock::time_point> next;
     auto consider = [&](Clock::time_point t) {
@@ -272,7 +272,7 @@ void SimulatorLoop::ArmTimer()
     };
     if (!FOutbox.empty())
         consider(FOutbox.front().Due);
-    for (const DelayedAnswer &answer : FDelayed)
+    for (const TDelayedAnswer &answer : FDelayed)
         consider(answer.Due);
 
     // An absolute deadline on the steady clock's own CLOCK_MONOTONIC: however
@@ -289,7 +289,7 @@ void SimulatorLoop::ArmTimer()
     timerfd_settime(FTimerFd, TFD_TIMER_ABSTIME, &timer, nullptr);
 }
 
-void SimulatorLoop::HandleSignals()
+void TSimulatorLoop::HandleSignals()
 {
     signalfd_siginfo info{};
     while (read(FSignalFd, &info, sizeof info) == static_cast<ssize_t>(sizeof info)) {
@@ -302,7 +302,7 @@ void SimulatorLoop::HandleSignals()
     }
 }
 
-void SimulatorLoop::WriteReport(const char *reason)
+void TSimulatorLoop::WriteReport(const char *reason)
 {
     if (FOptions.ReportPath.empty())
         return;
@@ -315,7 +315,7 @@ void SimulatorLoop::WriteReport(const char *reason)
     std::fflush(stdout);
 }
 
-std::string SimulatorLoop::NoiseBytes()
+std::string TSimulatorLoop::NoiseBytes()
 {
     std::uniform_int_distribution<int> nonZeroByte(1, 255);
     std::string noise;

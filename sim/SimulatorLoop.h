@@ -19,15 +19,15 @@
 #include <string_view>
 #include <vector>
 
-class SimulatorLoop {
+class TSimulatorLoop {
 public:
     // Takes the port over. SIGTERM, SIGINT, SIGHUP and SIGUSR1 must already be
     // blocked in the calling thread (see BlockControlSignals), so they arrive
     // through the signalfd only.
-    SimulatorLoop(SimOptions options, std::unique_ptr<SimPort> port);
-    ~SimulatorLoop();
-    SimulatorLoop(const SimulatorLoop &) = delete;
-    SimulatorLoop &operator=(const SimulatorLoop &) = delete;
+    TSimulatorLoop(TSimOptions options, std::unique_ptr<TSimPort> port);
+    ~TSimulatorLoop();
+    TSimulatorLoop(const TSimulatorLoop &) = delete;
+    TSimulatorLoop &operator=(const TSimulatorLoop &) = delete;
 
     // Runs until a terminating signal, a hang-up fault or a lost line; writes
     // the final report. Returns the process exit code.
@@ -38,7 +38,7 @@ public:
 private:
     using Clock = LinePacer::Clock;
 
-    struct DelayedAnswer {
+    struct TDelayedAnswer {
         Clock::time_point Due;
         std::string Bytes;
         bool AcknowledgesBlock;
@@ -48,7 +48,7 @@ private:
     std::uint32_t CurrentSpeed() const;
     void ReadLine();
     void FeedReceiver(std::string_view bytes, const WireRun &run);
-    void HandleRequest(const DeviceRequest &request, Clock::time_point arrived);
+    void HandleRequest(const TDeviceRequest &request, Clock::time_point arrived);
     void SendAnswer(std::string bytes, bool acknowledgesBlock, Clock::time_point earliest);
     void ReleaseDueAnswers(Clock::time_point now);
     void TakeDueChunks(Clock::time_point now);
@@ -58,17 +58,17 @@ private:
     void WriteReport(const char *reason);
     std::string NoiseBytes();
 
-    SimOptions FOptions;
-    std::unique_ptr<SimPort> FPort;
-    DeviceModel FModel;
-    FaultPlan FFaults;
-    AnswerEncoder FEncoder;
-    RequestRecorder FRecorder;
+    TSimOptions FOptions;
+    std::unique_ptr<TSimPort> FPort;
+    TDeviceModel FModel;
+    TFaultPlan FFaults;
+    TAnswerEncoder FEncoder;
+    TRequestRecorder FRecorder;
     std::unique_ptr<TLPacket> FReceiver;  // ~1 MiB because of its FIFO
     LinePacer FInbound;
     LinePacer FOutbound;
     std::deque<DeliveryChunk> FOutbox;  // booked answer bytes, in the order they fall due
-    std::vector<DelayedAnswer> FDelayed;
+    std::vector<TDelayedAnswer> FDelayed;
     std::string FWriteBuffer;           // due, not yet taken by the line
     std::mt19937 FRandom;
     int FSignalFd = -1;

@@ -14,14 +14,14 @@ constexpr char ReportLinePrefix[] = "report ";
 
 } // namespace
 
-std::optional<SimReport> SimReport::fromJson(const QByteArray &text)
+std::optional<TSimReport> TSimReport::fromJson(const QByteArray &text)
 {
     QJsonParseError error{};
     const QJsonDocument document = QJsonDocument::fromJson(text, &error);
     if (error.error != QJsonParseError::NoError || !document.isObject())
         return std::nullopt;
 
-    SimReport report;
+    TSimReport report;
     report.json = document.object();
     const QJsonObject &o = report.json;
     report.reason = o.value("reason").toString();
@@ -43,23 +43,23 @@ std::optional<SimReport> SimReport::fromJson(const QByteArray &text)
     return report;
 }
 
-SimulatorProcess::SimulatorProcess()
+TSimulatorProcess::TSimulatorProcess()
 {
     // stderr stays apart from the stdout lines the harness reads.
     FProcess.setProcessChannelMode(QProcess::SeparateChannels);
 }
 
-SimulatorProcess::~SimulatorProcess()
+TSimulatorProcess::~TSimulatorProcess()
 {
     kill();
 }
 
-QString SimulatorProcess::executablePath()
+QString TSimulatorProcess::executablePath()
 {
     return QStringLiteral(KORVANA_SIM_PATH);
 }
 
-bool SimulatorProcess::start(const QStringList &arguments, int timeoutMs)
+bool TSimulatorProcess::start(const QStringList &arguments, int timeoutMs)
 {
     if (isRunning()) {
         FError = "already running";
@@ -94,7 +94,7 @@ bool SimulatorProcess::start(const QStringList &arguments, int timeoutMs)
     return true;
 }
 
-bool SimulatorProcess::waitForLine(QByteArray &line, int timeoutMs)
+bool TSimulatorProcess::waitForLine(QByteArray &line, int timeoutMs)
 {
     const QDeadlineTimer deadline(timeoutMs);
     while (!FProcess.canReadLine()) {
@@ -108,7 +108,7 @@ bool SimulatorProcess::waitForLine(QByteArray &line, int timeoutMs)
     return true;
 }
 
-bool SimulatorProcess::sendSignal(int signal)
+bool TSimulatorProcess::sendSignal(int signal)
 {
     const qint64 pid = FProcess.processId();
     if (!isRunning() || pid <= 0) {
@@ -118,7 +118,7 @@ bool SimulatorProcess::sendSignal(int signal)
     return ::kill(static_cast<pid_t>(pid), signal) == 0;
 }
 
-std::optional<SimReport> SimulatorProcess::requestReport(int timeoutMs)
+std::optional<TSimReport> TSimulatorProcess::requestReport(int timeoutMs)
 {
     if (!sendSignal(SIGUSR1))
         return std::nullopt;
@@ -132,7 +132,7 @@ std::optional<SimReport> SimulatorProcess::requestReport(int timeoutMs)
     return std::nullopt;
 }
 
-std::optional<SimReport> SimulatorProcess::stop(int timeoutMs)
+std::optional<TSimReport> TSimulatorProcess::stop(int timeoutMs)
 {
     // A simulator that has already gone (a hang-up fault) left its final report.
     if (!isRunning())
@@ -146,7 +146,7 @@ std::optional<SimReport> SimulatorProcess::stop(int timeoutMs)
     return readReport();
 }
 
-bool SimulatorProcess::waitForExit(int timeoutMs)
+bool TSimulatorProcess::waitForExit(int timeoutMs)
 {
     if (!isRunning())
         return true;
@@ -156,15 +156,15 @@ bool SimulatorProcess::waitForExit(int timeoutMs)
     return false;
 }
 
-std::optional<SimReport> SimulatorProcess::readReport() const
+std::optional<TSimReport> TSimulatorProcess::readReport() const
 {
     QFile file(FReportPath);
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
-    return SimReport::fromJson(file.readAll());
+    return TSimReport::fromJson(file.readAll());
 }
 
-void SimulatorProcess::kill()
+void TSimulatorProcess::kill()
 {
     if (!isRunning())
         return;
@@ -172,7 +172,7 @@ void SimulatorProcess::kill()
     FProcess.waitForFinished(DeadlineMs);
 }
 
-QString SimulatorProcess::errorText()
+QString TSimulatorProcess::errorText()
 {
     FStderr += FProcess.readAllStandardError();
     return FError + "\n" + QString::fromLocal8Bit(FStderr);

@@ -23,7 +23,7 @@
 #include <optional>
 
 // The simulator's JSON report, read back.
-struct SimReport {
+struct TSimReport {
     QString reason;           // "running" (on request), "terminated", "hangup", "line-lost"
     QStringList commands;     // "j", "I0A0B0C0D", "H05", "G07", "N", "L...", "k", "m", in order
     QList<qint64> speeds;     // line speed at each command
@@ -39,15 +39,15 @@ struct SimReport {
 
     int count(const QString &command) const { return counts.value(command, 0); }
 
-    static std::optional<SimReport> fromJson(const QByteArray &text);
+    static std::optional<TSimReport> fromJson(const QByteArray &text);
 };
 
-class SimulatorProcess {
+class TSimulatorProcess {
 public:
-    SimulatorProcess();
-    ~SimulatorProcess();  // kills a simulator that still runs
-    SimulatorProcess(const SimulatorProcess &) = delete;
-    SimulatorProcess &operator=(const SimulatorProcess &) = delete;
+    TSimulatorProcess();
+    ~TSimulatorProcess();  // kills a simulator that still runs
+    TSimulatorProcess(const TSimulatorProcess &) = delete;
+    TSimulatorProcess &operator=(const TSimulatorProcess &) = delete;
 
     // The korvana-sim this build made.
     static QString executablePath();
@@ -65,14 +65,14 @@ public:
     bool isRunning() const { return FProcess.state() != QProcess::NotRunning; }
 
     // SIGUSR1, then waits until the simulator says the report is written.
-    std::optional<SimReport> requestReport(int timeoutMs = DeadlineMs);
+    std::optional<TSimReport> requestReport(int timeoutMs = DeadlineMs);
     // SIGTERM, waits for the exit, reads the final report (just reads it when
     // the simulator has already exited).
-    std::optional<SimReport> stop(int timeoutMs = DeadlineMs);
+    std::optional<TSimReport> stop(int timeoutMs = DeadlineMs);
     // Waits for an exit the simulator chose itself (--hangup-after).
     bool waitForExit(int timeoutMs = DeadlineMs);
     // The report file as it is now.
-    std::optional<SimReport> readReport() const;
+    std::optional<TSimReport> readReport() const;
     // SIGKILL: no report.
     void kill();
 

@@ -10,7 +10,7 @@
 
 namespace {
 
-struct Picture {
+struct TExpectedPicture {
     TPicture listed;
     int width;  // the designed sizes, written out here on their own
     int height;
@@ -28,7 +28,7 @@ protected:
 
 TEST_F(ArtworkTest, EveryPictureLoadsWithItsSize)
 {
-    const Picture pictures[] = {
+    const TExpectedPicture pictures[] = {
         {Background, 632, 446}, {File1, 100, 44},       {File2, 100, 44},
         {Start1, 138, 40},      {Start2, 138, 40},      {Exit1, 113, 45},
         {Exit2, 113, 45},       {Info1, 44, 58},        {Info2, 44, 58},
@@ -38,7 +38,7 @@ TEST_F(ArtworkTest, EveryPictureLoadsWithItsSize)
     };
     ASSERT_EQ(std::size(pictures), std::size(AllPictures));
     for (std::size_t i = 0; i < std::size(pictures); ++i) {
-        const Picture &picture = pictures[i];
+        const TExpectedPicture &picture = pictures[i];
         SCOPED_TRACE(picture.listed.Resource);
         EXPECT_STREQ(AllPictures[i].Resource, picture.listed.Resource);
         EXPECT_EQ(picture.listed.Width, picture.width);

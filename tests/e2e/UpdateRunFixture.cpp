@@ -31,9 +31,9 @@ QStringList IdentityLabels()
 
 // The sample package with an image that never repeats a block, so a block
 // sent twice, skipped or out of place cannot go unnoticed.
-PackageContents SuiteContents()
+TPackageContents SuiteContents()
 {
-    PackageContents contents = SamplePackageContents();
+    TPackageContents contents = SamplePackageContents();
     std::mt19937 generator(20261220);
     for (auto &byte : contents.Image)
         byte = static_cast<std::uint8_t>(generator());
@@ -74,7 +74,7 @@ void UpdateRunTest::PressStart()
     PressMouseAt(&Main(), OnStart);
 }
 
-std::optional<SimReport> UpdateRunTest::RunUpdateToReport()
+std::optional<TSimReport> UpdateRunTest::RunUpdateToReport()
 {
     LoadPackage();
     if (HasFatalFailure())
@@ -110,7 +110,7 @@ std::uint32_t UpdateRunTest::PortSpeed() const
 const QByteArray &UpdateRunTest::ExpectedImage()
 {
     static const QByteArray image = [] {
-        const PackageContents contents = SuiteContents();
+        const TPackageContents contents = SuiteContents();
         return QByteArray(reinterpret_cast<const char *>(contents.Image.data()), PackageImageSentSize);
     }();
     return image;
@@ -140,7 +140,7 @@ QStringList UpdateRunTest::BareIdentityLines()
     return IdentityLabels();
 }
 
-void UpdateRunTest::ExpectNoFalseCompletion(const SimReport &report) const
+void UpdateRunTest::ExpectNoFalseCompletion(const TSimReport &report) const
 {
     if (!Log().contains(LogText::Done()))
         return;

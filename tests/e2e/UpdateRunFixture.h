@@ -24,7 +24,7 @@ protected:
     void PressStart();
     // LoadPackage, PressStart, then the simulator's final report; the line
     // speed is read into FSpeedAfterRun before the simulator goes.
-    std::optional<SimReport> RunUpdateToReport();
+    std::optional<TSimReport> RunUpdateToReport();
 
     QStringList Log() const;
     QString LastLogLine() const;
@@ -41,11 +41,11 @@ protected:
     static QStringList BareIdentityLines();  // the labels alone
 
     // Completion is only ever claimed for the whole image, delivered in order.
-    void ExpectNoFalseCompletion(const SimReport &report) const;
+    void ExpectNoFalseCompletion(const TSimReport &report) const;
     // The state every run leaves: buttons live again, window may close.
     void ExpectIdleAfterRun() const;
 
-    SimulatorProcess FSim;
+    TSimulatorProcess FSim;
     std::uint32_t FSpeedAfterRun = 0;
 };
 

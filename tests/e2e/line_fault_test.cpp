@@ -35,7 +35,7 @@ long ProcessCpuMs()
 // Every unanswered request waits out the program's own 2500 ms, so no answer
 // that does come can miss its wait on a loaded machine; the silent cases
 // therefore silence a few chosen requests and are labelled slow.
-struct RideThroughCase {
+struct TRideThroughCase {
     const char *Name;
     QStringList Arguments;
     int SilentRequests;   // requests the device leaves unanswered
@@ -44,13 +44,13 @@ struct RideThroughCase {
 };
 
 // Named in test output by its case name.
-void PrintTo(const RideThroughCase &c, std::ostream *os) { *os << c.Name; }
+void PrintTo(const TRideThroughCase &c, std::ostream *os) { *os << c.Name; }
 
-class RideThroughTest : public UpdateRunTest, public ::testing::WithParamInterface<RideThroughCase> {};
+class RideThroughTest : public UpdateRunTest, public ::testing::WithParamInterface<TRideThroughCase> {};
 
 TEST_P(RideThroughTest, UpdateCompletes)
 {
-    const RideThroughCase &c = GetParam();
+    const TRideThroughCase &c = GetParam();
     StartSimulator(c.Arguments);
     OpenProgram();
     const auto report = RunUpdateToReport();
@@ -78,30 +78,30 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // The speed switch, the first and the last "L" and the seven identity
         // requests time out.
-        RideThroughCase{"SilentSpeedRandomAndIdentity",
+        TRideThroughCase{"SilentSpeedRandomAndIdentity",
                         {"--silent", "H:1", "--silent", "L:1", "--silent", "L:118", "--silent", "G"},
                         1 + 2 + 7, false, false},
-        RideThroughCase{"SilentIdentity", {"--silent", "G"}, 7, false, false},
-        RideThroughCase{"NoiseBetweenAnswers", {"--noise", "9", "--seed", "5"}, 0, true, false},
-        RideThroughCase{"AnswersSplitIntoBytes", {"--split"}, 0, true, false},
-        RideThroughCase{"WrongChecksums", {"--bad-checksum"}, 0, true, true}),
+        TRideThroughCase{"SilentIdentity", {"--silent", "G"}, 7, false, false},
+        TRideThroughCase{"NoiseBetweenAnswers", {"--noise", "9", "--seed", "5"}, 0, true, false},
+        TRideThroughCase{"AnswersSplitIntoBytes", {"--split"}, 0, true, false},
+        TRideThroughCase{"WrongChecksums", {"--bad-checksum"}, 0, true, true}),
     [](const auto &param) { return std::string(param.param.Name); });
 
 // No answer to "j" counts as a wrong one: the run ends at once with #001.
-struct NoAnswerCase {
+struct TNoAnswerCase {
     const char *Name;
     QStringList Arguments;
     int PacketsFromOthers;  // complete packets that were not answers
 };
 
 // Named in test output by its case name.
-void PrintTo(const NoAnswerCase &c, std::ostream *os) { *os << c.Name; }
+void PrintTo(const TNoAnswerCase &c, std::ostream *os) { *os << c.Name; }
 
-class NoAnswerTest : public UpdateRunTest, public ::testing::WithParamInterface<NoAnswerCase> {};
+class NoAnswerTest : public UpdateRunTest, public ::testing::WithParamInterface<TNoAnswerCase> {};
 
 TEST_P(NoAnswerTest, UpdateFailsAtOpen)
 {
-    const NoAnswerCase &c = GetParam();
+    const TNoAnswerCase &c = GetParam();
     StartSimulator(c.Arguments);
     OpenProgram();
     const auto report = RunUpdateToReport();
@@ -122,8 +122,8 @@ INSTANTIATE_TEST_SUITE_P(
     Line, NoAnswerTest,
     ::testing::Values(
         // The packet arrives and is assembled, but 9049 is no answering address.
-        NoAnswerCase{"AnswersFromADeviceAddress", {"--from", "9049"}, 1},
-        NoAnswerCase{"SilentDevice", {"--silent", "all"}, 0}),
+        TNoAnswerCase{"AnswersFromADeviceAddress", {"--from", "9049"}, 1},
+        TNoAnswerCase{"SilentDevice", {"--silent", "all"}, 0}),
     [](const auto &param) { return std::string(param.param.Name); });
 
 // The device drops the line at block 3000. The port closes at once and shows

@@ -28,12 +28,12 @@ constexpr char ChildPortVariable[] = "KORVANA_ENDING_CHILD_PORT";
 // The speed the line has before the program opens it, unlike any it sets.
 constexpr std::uint32_t SpeedFoundAtOpen = 19200;
 
-struct EndingCase {
+struct TEndingCase {
     const char *Name;
     int Signal;
 };
 
-void PrintTo(const EndingCase &c, std::ostream *os) { *os << c.Name; }
+void PrintTo(const TEndingCase &c, std::ostream *os) { *os << c.Name; }
 
 // Opens the line as another program would, as the user nobody when this
 // test runs as root (root is let through an exclusive line). True when the
@@ -62,11 +62,11 @@ bool OthersCanOpen(const QString &path, QString &why)
     return opener.exitStatus() == QProcess::NormalExit && opener.exitCode() == 0;
 }
 
-class ProgramEndingTest : public UpdateRunTest, public ::testing::WithParamInterface<EndingCase> {};
+class ProgramEndingTest : public UpdateRunTest, public ::testing::WithParamInterface<TEndingCase> {};
 
 TEST_P(ProgramEndingTest, MidUpdateLeavesTheLineAsFound)
 {
-    const EndingCase &c = GetParam();
+    const TEndingCase &c = GetParam();
     StartSimulator({});
     const QString port = FSim.slavePath();
     // Another user may use the line once it is free.
@@ -125,8 +125,8 @@ TEST_P(ProgramEndingTest, MidUpdateLeavesTheLineAsFound)
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, ProgramEndingTest,
-                         ::testing::Values(EndingCase{"SIGTERM", SIGTERM}, EndingCase{"SIGINT", SIGINT},
-                                           EndingCase{"SIGHUP", SIGHUP}),
+                         ::testing::Values(TEndingCase{"SIGTERM", SIGTERM}, TEndingCase{"SIGINT", SIGINT},
+                                           TEndingCase{"SIGHUP", SIGHUP}),
                          [](const auto &param) { return std::string(param.param.Name); });
 
 // The child role of the test above: the program with its signal handling,

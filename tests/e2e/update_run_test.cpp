@@ -93,7 +93,7 @@ TEST_F(UpdateRunTest, CompleteRunWritesTheWholeImage)
 }
 
 // A request that must succeed and gets "1": the run stops right there.
-struct RefusalCase {
+struct TRefusalCase {
     const char *Name;
     QStringList Arguments;
     int ErrorNumber;
@@ -106,13 +106,13 @@ struct RefusalCase {
 };
 
 // Named in test output by its case name.
-void PrintTo(const RefusalCase &c, std::ostream *os) { *os << c.Name; }
+void PrintTo(const TRefusalCase &c, std::ostream *os) { *os << c.Name; }
 
-class RefusedRequestTest : public UpdateRunTest, public ::testing::WithParamInterface<RefusalCase> {};
+class RefusedRequestTest : public UpdateRunTest, public ::testing::WithParamInterface<TRefusalCase> {};
 
 TEST_P(RefusedRequestTest, EndsWithItsErrorLine)
 {
-    const RefusalCase &c = GetParam();
+    const TRefusalCase &c = GetParam();
     StartSimulator(c.Arguments);
     OpenProgram();
     const auto report = RunUpdateToReport();
@@ -140,14 +140,14 @@ TEST_P(RefusedRequestTest, EndsWithItsErrorLine)
 INSTANTIATE_TEST_SUITE_P(
     Update, RefusedRequestTest,
     ::testing::Values(
-        RefusalCase{"Open", {"--wrong", "j:1"}, 1, 0, 0, 0, "0%", 9600, "j"},
-        RefusalCase{"Parameters", {"--wrong", "I:1"}, 2, 0, 0, 0, "0%", 9600, "I0102A0FF"},
-        RefusalCase{"Block200", {"--wrong", "N:200"}, 3, 200, 3, 2, "2%", 57600, "N"},
+        TRefusalCase{"Open", {"--wrong", "j:1"}, 1, 0, 0, 0, "0%", 9600, "j"},
+        TRefusalCase{"Parameters", {"--wrong", "I:1"}, 2, 0, 0, 0, "0%", 9600, "I0102A0FF"},
+        TRefusalCase{"Block200", {"--wrong", "N:200"}, 3, 200, 3, 2, "2%", 57600, "N"},
         // Each byte takes its time at the speed of the moment: the switch to
         // 57600 bit/s follows the "H05" answer that came at 9600.
-        RefusalCase{"Block200PacedLine", {"--wrong", "N:200", "--paced"}, 3, 200, 3, 2, "2%", 57600, "N"},
-        RefusalCase{"FirstCheckpoint", {"--wrong", "k:1"}, 9, 76, 1, 1, "1%", 57600, "k"},
-        RefusalCase{"Close", {"--wrong", "m:1"}, 4, BlockCount, RandomRequestCount, ProgressStepCount,
+        TRefusalCase{"Block200PacedLine", {"--wrong", "N:200", "--paced"}, 3, 200, 3, 2, "2%", 57600, "N"},
+        TRefusalCase{"FirstCheckpoint", {"--wrong", "k:1"}, 9, 76, 1, 1, "1%", 57600, "k"},
+        TRefusalCase{"Close", {"--wrong", "m:1"}, 4, BlockCount, RandomRequestCount, ProgressStepCount,
                     "100%", 57600, "m"}),
     [](const auto &param) { return std::string(param.param.Name); });
 

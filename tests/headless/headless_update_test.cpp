@@ -33,7 +33,7 @@ public:
     explicit TUpdatePackage(std::uint32_t seed)
     {
         // The sample with an image that never repeats a block.
-        PackageContents contents = SamplePackageContents();
+        TPackageContents contents = SamplePackageContents();
         std::mt19937 random(seed);
         for (auto &byte : contents.Image)
             byte = static_cast<std::uint8_t>(random());
@@ -90,7 +90,7 @@ protected:
 
 TEST_F(HeadlessUpdateTest, CompleteUpdateDeliversThePackagesImage)
 {
-    SimulatorProcess sim;
+    TSimulatorProcess sim;
     ASSERT_TRUE(sim.start()) << sim.errorText().toStdString();
     THeadlessLine line;
     ASSERT_TRUE(line.Open(sim.slavePath().toStdString(), 9600));
@@ -126,7 +126,7 @@ TEST_F(HeadlessUpdateTest, DevicesInParallelThreads)
 {
     const QStringList faults[] = {{}, {QStringLiteral("--wrong"), QStringLiteral("N:300")}, {}};
     constexpr int Devices = 3;
-    SimulatorProcess sims[Devices];
+    TSimulatorProcess sims[Devices];
     THeadlessLine lines[Devices];
     for (int i = 0; i < Devices; ++i) {
         ASSERT_TRUE(sims[i].start(faults[i])) << sims[i].errorText().toStdString();
@@ -157,7 +157,7 @@ TEST_F(HeadlessUpdateTest, DevicesInParallelThreads)
 // device holds back. The late "0" is counted and does not confirm the block.
 TEST_F(HeadlessUpdateTest, LateAnswerDoesNotConfirmTheNextBlock)
 {
-    SimulatorProcess sim;
+    TSimulatorProcess sim;
     ASSERT_TRUE(sim.start({"--late", "L:1:3000", "--wrong", "N:66", "--late", "N:66:60000"}))
         << sim.errorText().toStdString();
     THeadlessLine line;
@@ -177,7 +177,7 @@ TEST_F(HeadlessUpdateTest, LateAnswerDoesNotConfirmTheNextBlock)
 // error line, nothing more goes out, and the port can be opened again.
 TEST_F(HeadlessUpdateTest, StopEndsTheUpdateAndSendsNothingMore)
 {
-    SimulatorProcess sim;
+    TSimulatorProcess sim;
     ASSERT_TRUE(sim.start()) << sim.errorText().toStdString();
     const std::string port = sim.slavePath().toStdString();
     auto line = std::make_unique<THeadlessLine>();
@@ -222,7 +222,7 @@ TEST_F(HeadlessUpdateTest, StopEndsTheUpdateAndSendsNothingMore)
 // the update ends with that request's error line.
 TEST_F(HeadlessUpdateTest, HangUpEndsTheUpdate)
 {
-    SimulatorProcess sim;
+    TSimulatorProcess sim;
     ASSERT_TRUE(sim.start({QStringLiteral("--hangup-after"), QStringLiteral("N:100")}))
         << sim.errorText().toStdString();
     THeadlessLine line;

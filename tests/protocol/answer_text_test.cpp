@@ -8,13 +8,13 @@
 
 TEST(AnswerText, IsCutFromTheCharacterRendering)
 {
-    struct Case {
+    struct TCase {
         const char *name;
         std::string charText;
         std::string answer;
     };
     const std::string header = "\x96\x09\x01\x48\xC0";
-    const Case cases[] = {
+    const TCase cases[] = {
         {"one data byte", Text(HexBytes("96 09 01 48 C0 05 00")), "\x05"},
         {"the answer 0", header + "0" + std::string(1, '\0'), "0"},
         {"sixteen data bytes, mask bytes 0", header + "0123456789:;<=>?" + std::string(2, '\0'),
@@ -33,11 +33,11 @@ TEST(AnswerText, IsCutFromTheCharacterRendering)
 
 TEST(AnswerText, OfAReceivedAnswer)
 {
-    struct Case {
+    struct TCase {
         const char *stream;  // hex, as received
         std::string answer;
     };
-    const Case cases[] = {
+    const TCase cases[] = {
         {"00 96 09 01 48 C0 85 FF", "\x05"},
         {"00 37 09 01 EA C1 C1 C2 FF", "AB"},
         {"00 74 09 01 6A", ""},

@@ -4,13 +4,13 @@
 
 TEST(CommandLine, ParsesAddressCommandAndDataPairs)
 {
-    struct Case {
+    struct TCase {
         std::string line;
         std::uint16_t address;
         std::uint8_t command;
         std::string data;
     };
-    const Case cases[] = {
+    const TCase cases[] = {
         {"9049H05", 0x9049, 'H', "\x05"},
         {"9049j", 0x9049, 'j', ""},
         {"9049H0", 0x9049, 'H', ""},  // a last unpaired digit is ignored

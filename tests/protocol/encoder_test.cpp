@@ -4,7 +4,7 @@
 
 namespace {
 
-struct EncoderCase {
+struct TEncoderCase {
     const char *name;
     std::uint8_t command;
     const char *data;  // hex
@@ -12,7 +12,7 @@ struct EncoderCase {
 };
 
 // Address 0x9049 throughout, each on a fresh record.
-const EncoderCase EncoderCases[] = {
+const TEncoderCase EncoderCases[] = {
     {"short j", 'j', "", "43 90 49 6A"},
     {"short j ignores data", 'j', "05", "43 90 49 6A"},
     {"short checksum 0 goes out as 1", 0x27, "", "01 90 49 27"},

@@ -16,11 +16,11 @@ TEST(Framing, PrefixesAreTheFrameStartAndTheCommutatorsFourBytes)
 
 TEST(Framing, ChecksumIsTheSumModulo256WithZeroSentAsOne)
 {
-    struct Case {
+    struct TCase {
         const char *bytes;  // hex, the bytes behind the checksum byte
         std::uint8_t checksum;
     };
-    const Case cases[] = {
+    const TCase cases[] = {
         {"90 49 6A", 0x43},
         {"90 49 27", 0x01},  // 0x100
         {"90 49 48 C0 85 FF", 0x65},
@@ -36,13 +36,13 @@ TEST(Framing, ChecksumIsTheSumModulo256WithZeroSentAsOne)
 
 TEST(Framing, CommandLinesBecomePrefixAndPacket)
 {
-    struct Case {
+    struct TCase {
         const char *line;
         bool commutator;
         const char *wire;  // hex, prefix included
     };
     // Each on a fresh record.
-    const Case cases[] = {
+    const TCase cases[] = {
         {"9049H05", false, "00 65 90 49 48 C0 85 FF"},
         {"9049H05", true, "00 FF FF 00 65 90 49 48 C0 85 FF"},
         {"9049j", false, "00 43 90 49 6A"},

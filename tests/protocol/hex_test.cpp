@@ -14,12 +14,12 @@ TEST(HexText, WritesUpperCaseWithLeadingZeros)
 
 TEST(HexText, ReadersTakeOnlyUpperCaseDigits)
 {
-    struct Case {
+    struct TCase {
         std::string text;
         int byte;
         int word;
     };
-    const Case cases[] = {
+    const TCase cases[] = {
         {"9049", 0x90, 0x9049},
         {"9049H05", 0x90, 0x9049},  // only the first four characters count
         {"FF", 0xFF, 0xFF00},

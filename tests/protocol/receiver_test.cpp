@@ -4,7 +4,7 @@
 
 namespace {
 
-struct ReceiverCase {
+struct TReceiverCase {
     const char *name;
     const char *stream;  // hex, pushed into a fresh record
     bool ready;
@@ -13,7 +13,7 @@ struct ReceiverCase {
     int goodAnswer, badAnswer, goodOther;
 };
 
-const ReceiverCase ReceiverCases[] = {
+const TReceiverCase ReceiverCases[] = {
     {"bytes before the first frame start are dropped", "74 09 01 6A", false, false, "", 0, 0, 0},
     {"short packet from 0901", "00 74 09 01 6A", true, true, "74-0901-6A-00-0000", 1, 0, 0},
     {"long packet with data 05", "00 96 09 01 48 C0 85 FF", true, true, "96-0901-48-C0-0500", 1, 0, 0},

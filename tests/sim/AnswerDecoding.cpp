@@ -3,12 +3,12 @@
 #include "protocol/AnswerText.h"
 #include "protocol/WireFormat.h"
 
-AnswerAssembler::AnswerAssembler() : FPacket(std::make_unique<TLPacket>())
+TAnswerAssembler::TAnswerAssembler() : FPacket(std::make_unique<TLPacket>())
 {
     ResetPacketRecord(*FPacket);
 }
 
-std::optional<DecodedAnswer> AnswerAssembler::Push(const std::string &bytes)
+std::optional<TDecodedAnswer> TAnswerAssembler::Push(const std::string &bytes)
 {
     for (char c : bytes)
         FifoPush(FPacket->Fifo, static_cast<std::uint8_t>(c));
@@ -18,7 +18,7 @@ std::optional<DecodedAnswer> AnswerAssembler::Push(const std::string &bytes)
         if (!FPacket->PacketReady)
             continue;
         FPacket->PacketReady = false;
-        DecodedAnswer answer;
+        TDecodedAnswer answer;
         answer.Address = static_cast<std::uint16_t>((FPacket->Bytes[2] << 8) | FPacket->Bytes[3]);
         answer.Command = FPacket->Bytes[CommandBytePos];
         answer.IsAnswer = FPacket->IsAnswer;
@@ -29,8 +29,8 @@ std::optional<DecodedAnswer> AnswerAssembler::Push(const std::string &bytes)
     return std::nullopt;
 }
 
-std::optional<DecodedAnswer> DecodeAnswer(const std::string &wire)
+std::optional<TDecodedAnswer> DecodeAnswer(const std::string &wire)
 {
-    AnswerAssembler assembler;
+    TAnswerAssembler assembler;
     return assembler.Push(wire);
 }

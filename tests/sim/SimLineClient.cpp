@@ -18,30 +18,30 @@ int RemainingMs(std::chrono::steady_clock::time_point deadline)
 
 } // namespace
 
-SimLineClient::SimLineClient(const std::string &path) : FRequest(std::make_unique<TLPacket>())
+TSimLineClient::TSimLineClient(const std::string &path) : FRequest(std::make_unique<TLPacket>())
 {
     ResetPacketRecord(*FRequest);
     FFd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
 }
 
-SimLineClient::~SimLineClient()
+TSimLineClient::~TSimLineClient()
 {
     if (FFd >= 0)
         close(FFd);
 }
 
-std::string SimLineClient::Send(const std::string &commandLine, bool commutatorPrefix)
+std::string TSimLineClient::Send(const std::string &commandLine, bool commutatorPrefix)
 {
     const std::string bytes = FramedRequest(*FRequest, commandLine, commutatorPrefix);
     return WriteRaw(bytes) ? bytes : std::string();
 }
 
-bool SimLineClient::WriteRaw(const std::string &bytes)
+bool TSimLineClient::WriteRaw(const std::string &bytes)
 {
     return write(FFd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
 }
 
-std::optional<DecodedAnswer> SimLineClient::ReadAnswer(int timeoutMs)
+std::optional<TDecodedAnswer> TSimLineClient::ReadAnswer(int timeoutMs)
 {
     if (auto queued = FAssembler.Push({}))
         return queued;
@@ -59,7 +59,7 @@ std::optional<DecodedAnswer> SimLineClient::ReadAnswer(int timeoutMs)
     }
 }
 
-bool SimLineClient::WaitForHangup(int timeoutMs)
+bool TSimLineClient::WaitForHangup(int timeoutMs)
 {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     for (;;) {

@@ -9,12 +9,12 @@
 #include <optional>
 #include <string>
 
-class SimLineClient {
+class TSimLineClient {
 public:
-    explicit SimLineClient(const std::string &path);
-    ~SimLineClient();
-    SimLineClient(const SimLineClient &) = delete;
-    SimLineClient &operator=(const SimLineClient &) = delete;
+    explicit TSimLineClient(const std::string &path);
+    ~TSimLineClient();
+    TSimLineClient(const TSimLineClient &) = delete;
+    TSimLineClient &operator=(const TSimLineClient &) = delete;
 
     bool IsOpen() const { return FFd >= 0; }
     int Fd() const { return FFd; }
@@ -25,12 +25,12 @@ public:
     bool WriteRaw(const std::string &bytes);
 
     // The next complete packet, waiting at most `timeoutMs` for it.
-    std::optional<DecodedAnswer> ReadAnswer(int timeoutMs = MustHappenWithinMs);
+    std::optional<TDecodedAnswer> ReadAnswer(int timeoutMs = MustHappenWithinMs);
     // Waits until the line reports a hang-up; false when none comes in time.
     bool WaitForHangup(int timeoutMs = MustHappenWithinMs);
 
 private:
     int FFd = -1;
     std::unique_ptr<TLPacket> FRequest;
-    AnswerAssembler FAssembler;
+    TAnswerAssembler FAssembler;
 };

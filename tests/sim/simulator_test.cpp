@@ -25,7 +25,7 @@ protected:
     void Start(const QStringList &arguments = {})
     {
         ASSERT_TRUE(sim.start(arguments)) << sim.errorText().toStdString();
-        line = std::make_unique<SimLineClient>(sim.slavePath().toStdString());
+        line = std::make_unique<TSimLineClient>(sim.slavePath().toStdString());
         ASSERT_TRUE(line->IsOpen());
     }
 
@@ -37,8 +37,8 @@ protected:
         return answer ? answer->Text : std::string("<no answer>");
     }
 
-    SimulatorProcess sim;
-    std::unique_ptr<SimLineClient> line;
+    TSimulatorProcess sim;
+    std::unique_ptr<TSimLineClient> line;
 };
 
 TEST_F(Simulator, AnswersAndReportsAnUpdateOpening)
@@ -53,7 +53,7 @@ TEST_F(Simulator, AnswersAndReportsAnUpdateOpening)
     EXPECT_EQ(Exchange("H05"), "0");
     sent += 8;
     ASSERT_TRUE(SetLineSpeed(line->Fd(), 57600));
-    const TIdentityKey key = DeviceIdentity::Defaults().Key;
+    const TIdentityKey key = TDeviceIdentity::Defaults().Key;
     EXPECT_EQ(Exchange("G07"), std::string(key.begin(), key.end()));
     sent += 8;
     EXPECT_EQ(Exchange("N" + Block1), "0");
@@ -248,7 +248,7 @@ TEST_F(Simulator, LinkNamesTheSlaveWhileItRuns)
     const QString link = directory.filePath("ttyKORVANA");
     Start({"--link", link});
     EXPECT_EQ(QFileInfo(link).symLinkTarget(), sim.slavePath());
-    SimLineClient viaLink(link.toStdString());
+    TSimLineClient viaLink(link.toStdString());
     ASSERT_TRUE(viaLink.IsOpen());
     viaLink.Send("9049j");
     EXPECT_EQ(viaLink.ReadAnswer()->Text, "0");
@@ -261,7 +261,7 @@ TEST_F(Simulator, ClosingAndReopeningThePortKeepsTheLine)
     Start();
     EXPECT_EQ(Exchange("j"), "0");
     line.reset();
-    line = std::make_unique<SimLineClient>(sim.slavePath().toStdString());
+    line = std::make_unique<TSimLineClient>(sim.slavePath().toStdString());
     EXPECT_EQ(Exchange("m"), "0");
 }
 
@@ -285,16 +285,16 @@ TEST_F(Simulator, PacedAnswersTakeTheirWireTimeAndComeInFewWrites)
     const auto wireTime = [](std::size_t bytes) {
         return std::chrono::nanoseconds(static_cast<std::int64_t>(bytes) * 10 * 1'000'000'000 / 9600);
     };
-    struct PacedCase {
+    struct TPacedCase {
         std::string Command;
         std::size_t AnswerBytes;  // frame start, packet, mask bytes
     };
-    std::vector<PacedCase> cases(5, PacedCase{"j", 1 + 5 + 1 + 1});
+    std::vector<TPacedCase> cases(5, TPacedCase{"j", 1 + 5 + 1 + 1});
     cases.push_back({"G07", 1 + 5 + 16 + 2});  // the 16 key bytes need two mask bytes
     cases.push_back({"N" + Block1, 8});
 
     std::size_t mostWrites = 0;
-    for (const PacedCase &c : cases) {
+    for (const TPacedCase &c : cases) {
         const auto before = std::chrono::steady_clock::now();
         const std::string request = line->Send("9049" + c.Command);
         const auto answer = line->ReadAnswer();
@@ -319,7 +319,7 @@ TEST(SimulatorOptions, BadOptionsExitWithAMessage)
     for (const QStringList &arguments :
          {QStringList{"--wrong", "N"}, QStringList{"--from", "0100"}, QStringList{"--key", "00"},
           QStringList{"--letter", "HH"}, QStringList{"--letter", "5"}, QStringList{"--bogus"}}) {
-        SimulatorProcess sim;
+        TSimulatorProcess sim;
         EXPECT_FALSE(sim.start(arguments)) << arguments.join(' ').toStdString();
         ASSERT_TRUE(sim.waitForExit());
         EXPECT_EQ(sim.exitCode(), 2);

@@ -81,14 +81,14 @@ TEST_F(TerminalTest, FileThatCannotBeCreatedCapturesNothing)
     EXPECT_EQ(Form->e_Receive_HEX->text(), QStringLiteral("96-0901-48-C0-0500"));
 }
 
-struct CloseCase {
+struct TCloseCase {
     const char *name;
     std::function<void(TFormIO &)> close;
 };
 
-inline void PrintTo(const CloseCase &c, std::ostream *out) { *out << c.name; }
+inline void PrintTo(const TCloseCase &c, std::ostream *out) { *out << c.name; }
 
-class TerminalCloseTest : public TerminalTest, public ::testing::WithParamInterface<CloseCase> {};
+class TerminalCloseTest : public TerminalTest, public ::testing::WithParamInterface<TCloseCase> {};
 
 TEST_P(TerminalCloseTest, ClosingTheWindowEndsTheCapture)
 {
@@ -115,12 +115,12 @@ TEST_P(TerminalCloseTest, ClosingTheWindowEndsTheCapture)
 
 INSTANTIATE_TEST_SUITE_P(
     ClosePaths, TerminalCloseTest,
-    ::testing::Values(CloseCase{"CloseButton", [](TFormIO &f) { f.close(); }},
-                      CloseCase{"Reject", [](TFormIO &f) { f.reject(); }},
-                      CloseCase{"Accept", [](TFormIO &f) { f.accept(); }},
-                      CloseCase{"Escape",
+    ::testing::Values(TCloseCase{"CloseButton", [](TFormIO &f) { f.close(); }},
+                      TCloseCase{"Reject", [](TFormIO &f) { f.reject(); }},
+                      TCloseCase{"Accept", [](TFormIO &f) { f.accept(); }},
+                      TCloseCase{"Escape",
                                 [](TFormIO &f) {
                                     QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
                                     QCoreApplication::sendEvent(&f, &escape);
                                 }}),
-    [](const ::testing::TestParamInfo<CloseCase> &testCase) { return std::string(testCase.param.name); });
+    [](const ::testing::TestParamInfo<TCloseCase> &testCase) { return std::string(testCase.param.name); });

@@ -38,10 +38,10 @@ QString Hex4(int value)
 // Answers the window's modal dialogs as they appear: the save dialog with
 // SaveAs (cancelled when empty), a message box by noting its text and closing it.
 // The save dialog exists only while it is shown, so it is found then.
-class DialogDriver : public QObject {
+class TDialogDriver : public QObject {
 public:
-    DialogDriver() { qApp->installEventFilter(this); }
-    ~DialogDriver() override { qApp->removeEventFilter(this); }
+    TDialogDriver() { qApp->installEventFilter(this); }
+    ~TDialogDriver() override { qApp->removeEventFilter(this); }
 
     QString SaveAs;
     QStringList Messages;
@@ -131,17 +131,17 @@ TEST_F(DumpWindowTest, ControlsCarryTheirFormNames)
 
 TEST_F(DumpWindowTest, TypedBaseIsRoundedToARowAndCapped)
 {
-    struct Case {
+    struct TCase {
         const char *typed;
         const char *shownAs;  // upper-cased while typing
         int base;
     };
-    const Case cases[] = {
+    const TCase cases[] = {
         {"1234", "1234", 0x1230}, {"FFFF", "FFFF", 0x3F00}, {"3f0a", "3F0A", 0x3F00},
         {"0000", "0000", 0x0000}, {"12", "12", 0x1200},     {"", "", 0x0000},
         {"G1", "G1", 0x0100},
     };
-    for (const Case &c : cases) {
+    for (const TCase &c : cases) {
         SCOPED_TRACE(c.typed);
         Window.eBaseAddress->clear();
         QTest::keyClicks(Window.eBaseAddress, QString::fromLatin1(c.typed));
@@ -166,26 +166,26 @@ TEST_F(DumpWindowTest, TypedBaseIsRoundedToARowAndCapped)
 
 TEST_F(DumpWindowTest, PagingStaysInsideTheFirst16KiB)
 {
-    enum class Action { BackButton, ForwardButton, PageUp, PageDown, Home };
-    struct Case {
+    enum class TAction { BackButton, ForwardButton, PageUp, PageDown, Home };
+    struct TCase {
         int tag;
         int start;
-        Action action;
+        TAction action;
         int expected;
     };
-    const Case cases[] = {
-        {3, 0x0300, Action::BackButton, 0x0300},    // below one step: stays
-        {3, 0x0400, Action::BackButton, 0x0000},
-        {0, 0x3F00, Action::ForwardButton, 0x3F00},  // last page: stays
-        {2, 0x3E00, Action::ForwardButton, 0x3F00},  // past the end: last page
-        {1, 0x1000, Action::PageUp, 0x0F00},
-        {0, 0x0100, Action::PageDown, 0x0110},       // once, though the edit passes the key on
-        {0, 0x3EF0, Action::PageDown, 0x3F00},
-        {3, 0x2000, Action::Home, 0x0000},
+    const TCase cases[] = {
+        {3, 0x0300, TAction::BackButton, 0x0300},    // below one step: stays
+        {3, 0x0400, TAction::BackButton, 0x0000},
+        {0, 0x3F00, TAction::ForwardButton, 0x3F00},  // last page: stays
+        {2, 0x3E00, TAction::ForwardButton, 0x3F00},  // past the end: last page
+        {1, 0x1000, TAction::PageUp, 0x0F00},
+        {0, 0x0100, TAction::PageDown, 0x0110},       // once, though the edit passes the key on
+        {0, 0x3EF0, TAction::PageDown, 0x3F00},
+        {3, 0x2000, TAction::Home, 0x0000},
     };
     QRadioButton *steps[] = {Window.rbds_16, Window.rbds_256, Window.rbds_512, Window.rbds_1024};
     const int stepSizes[] = {16, 256, 512, 1024};
-    for (const Case &c : cases) {
+    for (const TCase &c : cases) {
         SCOPED_TRACE(testing::Message() << "step " << stepSizes[c.tag] << " base " << Hex4(c.start).toStdString());
         QTest::mouseClick(steps[c.tag], Qt::LeftButton);
         ASSERT_EQ(Window.PageStep(), stepSizes[c.tag]);
@@ -193,11 +193,11 @@ TEST_F(DumpWindowTest, PagingStaysInsideTheFirst16KiB)
         Window.e_sAddr->setFocus();
         Window.e_sAddr->end(false);
         switch (c.action) {
-        case Action::BackButton: QTest::mouseClick(Window.bbDecBaseAddress, Qt::LeftButton); break;
-        case Action::ForwardButton: QTest::mouseClick(Window.bbIncBaseAddress, Qt::LeftButton); break;
-        case Action::PageUp: QTest::keyClick(Window.e_sAddr, Qt::Key_PageUp); break;
-        case Action::PageDown: QTest::keyClick(Window.e_sAddr, Qt::Key_PageDown); break;
-        case Action::Home:
+        case TAction::BackButton: QTest::mouseClick(Window.bbDecBaseAddress, Qt::LeftButton); break;
+        case TAction::ForwardButton: QTest::mouseClick(Window.bbIncBaseAddress, Qt::LeftButton); break;
+        case TAction::PageUp: QTest::keyClick(Window.e_sAddr, Qt::Key_PageUp); break;
+        case TAction::PageDown: QTest::keyClick(Window.e_sAddr, Qt::Key_PageDown); break;
+        case TAction::Home:
             QTest::keyClick(Window.e_sAddr, Qt::Key_Home);
             EXPECT_EQ(Window.e_sAddr->cursorPosition(), 0) << "the edit gets the key too";
             break;
@@ -218,11 +218,11 @@ TEST_F(DumpWindowTest, UnknownStepTagKeepsTheStep)
 
 TEST_F(DumpWindowTest, CharacterColumnShowsPrintableAndCyrillicBytes)
 {
-    struct Case {
+    struct TCase {
         std::uint8_t byte;
         const char *shown;  // UTF-8
     };
-    const Case cases[] = {
+    const TCase cases[] = {
         {0x40, "."}, {0x41, "A"}, {0xC0, "А"}, {0xFF, "я"}, {0x7A, "z"}, {0x7B, "."}, {0x20, " "}, {0x3F, "?"},
         {0x1F, "."}, {0x00, "."}, {0xA8, "."}, {0xBF, "."}, {0x30, "0"}, {0xD0, "Р"}, {0x7F, "."}, {0x5A, "Z"},
     };
@@ -240,18 +240,18 @@ TEST_F(DumpWindowTest, CharacterColumnShowsPrintableAndCyrillicBytes)
 
 TEST_F(DumpWindowTest, SaveRangeIsClampedToTheBuffer)
 {
-    struct Case {
+    struct TCase {
         const char *start;
         const char *end;
         int startAddr;
         int byteCount;
     };
-    const Case cases[] = {
+    const TCase cases[] = {
         {"0000", "2000", 0x0000, 8192},  {"3000", "5000", 0x3000, 4096}, {"5000", "6000", 0x0000, 16384},
         {"2000", "1000", 0x1000, 0},     {"0000", "1", 0x0000, 4096},    {"0000", "3fff", 0x0000, 0x3000},
         {"1000", "10000", 0x1000, 0},
     };
-    for (const Case &c : cases) {
+    for (const TCase &c : cases) {
         SCOPED_TRACE(testing::Message() << c.start << "-" << c.end);
         Window.e_sAddr->setText(QString::fromLatin1(c.start));
         Window.e_eAddr->setText(QString::fromLatin1(c.end));
@@ -265,18 +265,18 @@ TEST_F(DumpWindowTest, SaveRangeIsClampedToTheBuffer)
 
 TEST_F(DumpWindowTest, SavingWritesExactlyTheRange)
 {
-    struct Case {
+    struct TCase {
         const char *start;
         const char *end;
         int first;
         int count;
     };
-    const Case cases[] = {{"0010", "0030", 0x10, 0x20}, {"5000", "6000", 0, 0x4000}, {"2000", "1000", 0, 0}};
+    const TCase cases[] = {{"0010", "0030", 0x10, 0x20}, {"5000", "6000", 0, 0x4000}, {"2000", "1000", 0, 0}};
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    DialogDriver driver;
+    TDialogDriver driver;
     int index = 0;
-    for (const Case &c : cases) {
+    for (const TCase &c : cases) {
         SCOPED_TRACE(testing::Message() << c.start << "-" << c.end);
         driver.SaveAs = dir.filePath(QStringLiteral("dump%1.bin").arg(index++));
         {
@@ -312,7 +312,7 @@ TEST_F(DumpWindowTest, SaveDialogLivesOnlyWhileShownAndKeepsItsFolder)
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("sub")));
-    DialogDriver driver;
+    TDialogDriver driver;
     driver.SaveAs = dir.filePath(QStringLiteral("sub/first.bin"));
     QFileDialog *shown = nullptr;
     int watchersWhileShown = 0;
@@ -354,7 +354,7 @@ TEST_F(DumpWindowTest, EmptyRangeStillCreatesAFile)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    DialogDriver driver;
+    TDialogDriver driver;
     driver.SaveAs = dir.filePath(QStringLiteral("empty.bin"));
     Window.e_sAddr->setText(QStringLiteral("2000"));
     Window.e_eAddr->setText(QStringLiteral("1000"));
@@ -367,7 +367,7 @@ TEST_F(DumpWindowTest, CancelledSaveWritesNothing)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    DialogDriver driver;  // no file name: the dialog is cancelled
+    TDialogDriver driver;  // no file name: the dialog is cancelled
     Window.bbWriteToFileClick();
     EXPECT_TRUE(QDir(dir.path()).isEmpty());
     EXPECT_TRUE(Window.bbWriteToFile->isEnabled());
@@ -378,7 +378,7 @@ TEST_F(DumpWindowTest, UncreatableFileIsReportedAndSavingStaysOffUntilShownAgain
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    DialogDriver driver;
+    TDialogDriver driver;
     driver.SaveAs = dir.filePath(QStringLiteral("missing/dump.bin"));
     Window.bbWriteToFileClick();
 
@@ -396,7 +396,7 @@ TEST_F(DumpWindowTest, FailedWriteIsReported)
 {
     if (!QFile::exists(QStringLiteral("/dev/full")))
         GTEST_SKIP() << "no /dev/full";
-    DialogDriver driver;
+    TDialogDriver driver;
     driver.SaveAs = QStringLiteral("/dev/full");
     Window.bbWriteToFileClick();
     EXPECT_EQ(driver.Messages, QStringList{QStringLiteral("Stream write error")});
@@ -424,7 +424,7 @@ TEST_F(DumpWindowTest, ShowingKeepsTheLastBaseAndPlacesTheWindowBesideTheMain)
 TEST(DumpWindowWithoutBuffer, ShowsAddressesOnlyAndCannotSave)
 {
     TFormDUMP window;
-    DialogDriver driver;
+    TDialogDriver driver;
     window.show();
     EXPECT_EQ(Lines(window.mAddress).size(), 16);
     EXPECT_EQ(Lines(window.mDumpHEX), QStringList(16, QString()));

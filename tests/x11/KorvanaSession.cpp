@@ -11,12 +11,12 @@ namespace {
 
 QImage Picture(const QString &name)
 {
-    return QImage(QDir(KorvanaSession::skinDirectory()).filePath(name)).convertToFormat(QImage::Format_RGB32);
+    return QImage(QDir(TKorvanaSession::skinDirectory()).filePath(name)).convertToFormat(QImage::Format_RGB32);
 }
 
 } // namespace
 
-bool SkinLooks::load(QString *error)
+bool TSkinLooks::load(QString *error)
 {
     const QImage whole = Picture(QStringLiteral("background.png"));
     background = whole;
@@ -28,7 +28,7 @@ bool SkinLooks::load(QString *error)
     for (const QImage *picture : {&background, &fileHighlighted, &startHighlighted, &exitHighlighted,
                                   &bannerColour, &sampleBanner}) {
         if (picture->isNull()) {
-            *error = QStringLiteral("the artwork is missing in ") + KorvanaSession::skinDirectory();
+            *error = QStringLiteral("the artwork is missing in ") + TKorvanaSession::skinDirectory();
             return false;
         }
     }
@@ -37,8 +37,8 @@ bool SkinLooks::load(QString *error)
 
 bool WriteSamplePackage(const QString &path, QString *error)
 {
-    PackageContents contents = SamplePackageContents();
-    QFile banner(QDir(KorvanaSession::skinDirectory()).filePath(QStringLiteral("sample_banner.bmp")));
+    TPackageContents contents = SamplePackageContents();
+    QFile banner(QDir(TKorvanaSession::skinDirectory()).filePath(QStringLiteral("sample_banner.bmp")));
     if (!banner.open(QIODevice::ReadOnly)) {
         *error = QStringLiteral("no sample banner: ") + banner.fileName();
         return false;
@@ -51,22 +51,22 @@ bool WriteSamplePackage(const QString &path, QString *error)
     return true;
 }
 
-KorvanaSession::~KorvanaSession()
+TKorvanaSession::~TKorvanaSession()
 {
     stop();
 }
 
-QString KorvanaSession::programPath()
+QString TKorvanaSession::programPath()
 {
     return QStringLiteral(KORVANA_PROGRAM_PATH);
 }
 
-QString KorvanaSession::skinDirectory()
+QString TKorvanaSession::skinDirectory()
 {
     return QStringLiteral(KORVANA_SKIN_DIR);
 }
 
-bool KorvanaSession::start(const QString &workDir, const QStringList &simulatorOptions, int timeoutMs)
+bool TKorvanaSession::start(const QString &workDir, const QStringList &simulatorOptions, int timeoutMs)
 {
     if (!FLooks.load(&FError))
         return false;
@@ -74,7 +74,7 @@ bool KorvanaSession::start(const QString &workDir, const QStringList &simulatorO
         FError = FDisplay.errorText();
         return false;
     }
-    FX = std::make_unique<XDriver>(FDisplay.name());
+    FX = std::make_unique<TXDriver>(FDisplay.name());
     if (!FX->isReady()) {
         FError = FX->errorText();
         return false;
@@ -120,7 +120,7 @@ bool KorvanaSession::start(const QString &workDir, const QStringList &simulatorO
     return true;
 }
 
-QString KorvanaSession::programOutput()
+QString TKorvanaSession::programOutput()
 {
     // Without an event loop the pipe is read only when asked.
     while (FProgram.state() == QProcess::Running && FProgram.waitForReadyRead(0)) {
@@ -129,7 +129,7 @@ QString KorvanaSession::programOutput()
     return QString::fromLocal8Bit(FProgramOutput);
 }
 
-bool KorvanaSession::buttonsPassive()
+bool TKorvanaSession::buttonsPassive()
 {
     for (const QRect &area : {FileButtonArea, StartButtonArea, ExitButtonArea}) {
         if (mainArea(area) != FLooks.background.copy(area))
@@ -138,13 +138,13 @@ bool KorvanaSession::buttonsPassive()
     return true;
 }
 
-bool KorvanaSession::bannerShows(const QImage &picture)
+bool TKorvanaSession::bannerShows(const QImage &picture)
 {
     const QRect shown(BannerArea.topLeft(), picture.size().boundedTo(BannerArea.size()));
     return mainArea(shown) == picture.copy(QRect(QPoint(0, 0), shown.size()));
 }
 
-bool KorvanaSession::hoverLights(QPoint where, bool (KorvanaSession::*lit)(), int timeoutMs)
+bool TKorvanaSession::hoverLights(QPoint where, bool (TKorvanaSession::*lit)(), int timeoutMs)
 {
     FX->moveTo(FMain, OnBackground);
     FX->moveTo(FMain, where);
@@ -162,7 +162,7 @@ bool KorvanaSession::hoverLights(QPoint where, bool (KorvanaSession::*lit)(), in
         timeoutMs, 100);
 }
 
-std::optional<QPoint> KorvanaSession::listedFile(XWindowId dialog)
+std::optional<QPoint> TKorvanaSession::listedFile(TXWindowId dialog)
 {
     const QImage shot = FX->grab(dialog);
     // The list is the widest run of white pixels across the middle row.
@@ -193,7 +193,7 @@ std::optional<QPoint> KorvanaSession::listedFile(XWindowId dialog)
     return std::nullopt;
 }
 
-std::optional<QPoint> KorvanaSession::cancelButton(XWindowId dialog)
+std::optional<QPoint> TKorvanaSession::cancelButton(TXWindowId dialog)
 {
     const QImage shot = FX->grab(dialog);
     for (int y = shot.height() - 1; y >= shot.height() / 2; --y) {
@@ -206,7 +206,7 @@ std::optional<QPoint> KorvanaSession::cancelButton(XWindowId dialog)
     return std::nullopt;
 }
 
-std::optional<QStringList> KorvanaSession::statusLog(int timeoutMs)
+std::optional<QStringList> TKorvanaSession::statusLog(int timeoutMs)
 {
     const auto text = FX->copyText(
         [this] {
@@ -222,9 +222,9 @@ std::optional<QStringList> KorvanaSession::statusLog(int timeoutMs)
     return lines.split(QLatin1Char('\n'));
 }
 
-std::optional<SimReport> KorvanaSession::waitForUpdateEnd(int timeoutMs)
+std::optional<TSimReport> TKorvanaSession::waitForUpdateEnd(int timeoutMs)
 {
-    std::optional<SimReport> report;
+    std::optional<TSimReport> report;
     auto ended = [&] {
         report = FSim.requestReport();
         if (!report)
@@ -239,12 +239,12 @@ std::optional<SimReport> KorvanaSession::waitForUpdateEnd(int timeoutMs)
     return report;
 }
 
-bool KorvanaSession::waitForProgramExit(int timeoutMs)
+bool TKorvanaSession::waitForProgramExit(int timeoutMs)
 {
     return FProgram.state() == QProcess::NotRunning || FProgram.waitForFinished(timeoutMs);
 }
 
-void KorvanaSession::stop()
+void TKorvanaSession::stop()
 {
     if (FProgram.state() != QProcess::NotRunning) {
         FProgram.terminate();

@@ -37,7 +37,7 @@ inline constexpr QPoint OnBackground(470, 195);
 inline constexpr QPoint OnStatusLog(200, 300);
 
 // The pictures the program draws, as the build's artwork generator made them.
-struct SkinLooks {
+struct TSkinLooks {
     QImage background, fileHighlighted, startHighlighted, exitHighlighted;
     QImage bannerColour, sampleBanner;
     bool load(QString *error);
@@ -46,12 +46,12 @@ struct SkinLooks {
 // An update package with the artwork's sample banner.
 bool WriteSamplePackage(const QString &path, QString *error);
 
-class KorvanaSession {
+class TKorvanaSession {
 public:
-    KorvanaSession() = default;
-    ~KorvanaSession();  // ends the program, the simulator and the display
-    KorvanaSession(const KorvanaSession &) = delete;
-    KorvanaSession &operator=(const KorvanaSession &) = delete;
+    TKorvanaSession() = default;
+    ~TKorvanaSession();  // ends the program, the simulator and the display
+    TKorvanaSession(const TKorvanaSession &) = delete;
+    TKorvanaSession &operator=(const TKorvanaSession &) = delete;
 
     static QString programPath();
     static QString skinDirectory();
@@ -64,11 +64,11 @@ public:
     // The program's own stderr so far.
     QString programOutput();
 
-    XDriver &x() { return *FX; }
-    SimulatorProcess &simulator() { return FSim; }
-    XWindowId mainWindow() const { return FMain; }
+    TXDriver &x() { return *FX; }
+    TSimulatorProcess &simulator() { return FSim; }
+    TXWindowId mainWindow() const { return FMain; }
     QString displayName() const { return FDisplay.name(); }
-    const SkinLooks &looks() const { return FLooks; }
+    const TSkinLooks &looks() const { return FLooks; }
 
     // --- what the operator sees in the main window ---
     QImage mainArea(QRect area) { return FX->grab(FMain, area); }
@@ -78,15 +78,15 @@ public:
     bool buttonsPassive();  // File, Start and Exit as the background draws them
     bool bannerShows(const QImage &picture);
     // Hovers from the background onto `where` and waits for `lit`.
-    bool hoverLights(QPoint where, bool (KorvanaSession::*lit)(), int timeoutMs);
+    bool hoverLights(QPoint where, bool (TKorvanaSession::*lit)(), int timeoutMs);
 
     // Where the open dialog shows the folder's one package: the text nearest
     // above the middle of its white file list; nullopt until it is drawn.
-    std::optional<QPoint> listedFile(XWindowId dialog);
+    std::optional<QPoint> listedFile(TXWindowId dialog);
 
     // The dialog's Cancel button, found by its red cross icon, the only red
     // of the dialog; nullopt until it is drawn.
-    std::optional<QPoint> cancelButton(XWindowId dialog);
+    std::optional<QPoint> cancelButton(TXWindowId dialog);
 
     // The status log's text, copied as a user would: click into it, Ctrl+A,
     // Ctrl+C, read the clipboard.
@@ -94,19 +94,19 @@ public:
 
     // The simulator's report once the last request of a complete update
     // ("m", then "H05") has arrived.
-    std::optional<SimReport> waitForUpdateEnd(int timeoutMs);
+    std::optional<TSimReport> waitForUpdateEnd(int timeoutMs);
 
     bool programRunning() const { return FProgram.state() != QProcess::NotRunning; }
     bool waitForProgramExit(int timeoutMs);
     void stop();
 
 private:
-    VirtualDisplay FDisplay;
-    SimulatorProcess FSim;
+    TVirtualDisplay FDisplay;
+    TSimulatorProcess FSim;
     QProcess FProgram;
-    std::unique_ptr<XDriver> FX;
-    XWindowId FMain = 0;
-    SkinLooks FLooks;
+    std::unique_ptr<TXDriver> FX;
+    TXWindowId FMain = 0;
+    TSkinLooks FLooks;
     QString FError;
     QByteArray FProgramOutput;
 };

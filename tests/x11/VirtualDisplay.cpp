@@ -3,17 +3,17 @@
 #include <QDeadlineTimer>
 #include <QStandardPaths>
 
-VirtualDisplay::~VirtualDisplay()
+TVirtualDisplay::~TVirtualDisplay()
 {
     stop();
 }
 
-QString VirtualDisplay::serverPath()
+QString TVirtualDisplay::serverPath()
 {
     return QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
 }
 
-bool VirtualDisplay::start(int timeoutMs)
+bool TVirtualDisplay::start(int timeoutMs)
 {
     const QString server = serverPath();
     if (server.isEmpty()) {
@@ -50,7 +50,7 @@ bool VirtualDisplay::start(int timeoutMs)
     return true;
 }
 
-void VirtualDisplay::stop()
+void TVirtualDisplay::stop()
 {
     if (FServer.state() == QProcess::NotRunning)
         return;

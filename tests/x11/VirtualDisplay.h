@@ -6,12 +6,12 @@
 #include <QProcess>
 #include <QString>
 
-class VirtualDisplay {
+class TVirtualDisplay {
 public:
-    VirtualDisplay() = default;
-    ~VirtualDisplay();
-    VirtualDisplay(const VirtualDisplay &) = delete;
-    VirtualDisplay &operator=(const VirtualDisplay &) = delete;
+    TVirtualDisplay() = default;
+    ~TVirtualDisplay();
+    TVirtualDisplay(const TVirtualDisplay &) = delete;
+    TVirtualDisplay &operator=(const TVirtualDisplay &) = delete;
 
     // Starts the server and waits for its display number.
     bool start(int timeoutMs = 30000);

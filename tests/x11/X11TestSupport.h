@@ -51,14 +51,14 @@ protected:
     }
 
     QString PackagePath() const { return FWork.filePath(QStringLiteral("sample.kvn")); }
-    KorvanaSession &S() { return FSession; }
-    XDriver &X() { return FSession.x(); }
-    XWindowId Main() const { return FSession.mainWindow(); }
+    TKorvanaSession &S() { return FSession; }
+    TXDriver &X() { return FSession.x(); }
+    TXWindowId Main() const { return FSession.mainWindow(); }
 
     // Presses File and waits for the open dialog.
-    XWindowId OpenFileDialog()
+    TXWindowId OpenFileDialog()
     {
-        EXPECT_TRUE(S().hoverLights(OnFile, &KorvanaSession::fileHighlighted, ReactDeadlineMs))
+        EXPECT_TRUE(S().hoverLights(OnFile, &TKorvanaSession::fileHighlighted, ReactDeadlineMs))
             << "File did not light up under the mouse";
         X().click(Main(), OnFile);
         const auto dialog = X().waitForWindow(FileDialogName, ShowDeadlineMs, true);
@@ -68,7 +68,7 @@ protected:
         return dialog.value_or(0);
     }
 
-    std::optional<XWindowId> Activated(std::optional<XWindowId> window)
+    std::optional<TXWindowId> Activated(std::optional<TXWindowId> window)
     {
         if (window)
             X().activate(*window);
@@ -93,7 +93,7 @@ protected:
 
     // Opens the terminal window with the keyboard: from the status log, five
     // Tabs reach bbCallFormIO, Space presses it.
-    std::optional<XWindowId> OpenTerminalByKeyboard()
+    std::optional<TXWindowId> OpenTerminalByKeyboard()
     {
         X().click(Main(), OnStatusLog);
         Tabs(5, false);
@@ -103,7 +103,7 @@ protected:
 
     // DUMP is the terminal's third button: five Tabs from e_Send, where the
     // window starts, reach it; Space presses it.
-    std::optional<XWindowId> OpenDumpWindowFrom(XWindowId terminal)
+    std::optional<TXWindowId> OpenDumpWindowFrom(TXWindowId terminal)
     {
         X().activate(terminal);
         Tabs(5, false);
@@ -116,7 +116,7 @@ protected:
         // Start lights up and, pressed, runs a whole update.
     void ExpectStartRunsTheUpdate()
     {
-        ASSERT_TRUE(S().hoverLights(OnStart, &KorvanaSession::startHighlighted, ReactDeadlineMs))
+        ASSERT_TRUE(S().hoverLights(OnStart, &TKorvanaSession::startHighlighted, ReactDeadlineMs))
             << "Start did not light up under the mouse";
         X().click(Main(), OnStart);
         const auto report = S().waitForUpdateEnd(UpdateDeadlineMs);
@@ -134,5 +134,5 @@ protected:
     }
 
     QTemporaryDir FWork;
-    KorvanaSession FSession;
+    TKorvanaSession FSession;
 };

@@ -28,7 +28,7 @@ int IgnoreXError(Display *, XErrorEvent *)
 
 } // namespace
 
-XDriver::XDriver(const QString &display)
+TXDriver::TXDriver(const QString &display)
 {
     XSetErrorHandler(IgnoreXError);
     FDisplay = XOpenDisplay(display.toLocal8Bit().constData());
@@ -50,7 +50,7 @@ XDriver::XDriver(const QString &display)
     FReady = true;
 }
 
-XDriver::~XDriver()
+TXDriver::~TXDriver()
 {
     if (FDisplay) {
         if (FRequestor)
@@ -59,12 +59,12 @@ XDriver::~XDriver()
     }
 }
 
-void XDriver::sync()
+void TXDriver::sync()
 {
     XSync(FDisplay, False);
 }
 
-void XDriver::waitForEvents(int timeoutMs)
+void TXDriver::waitForEvents(int timeoutMs)
 {
     XFlush(FDisplay);
     if (XPending(FDisplay) == 0) {
@@ -77,7 +77,7 @@ void XDriver::waitForEvents(int timeoutMs)
     }
 }
 
-bool XDriver::waitUntil(const std::function<bool()> &done, int timeoutMs, int sliceMs)
+bool TXDriver::waitUntil(const std::function<bool()> &done, int timeoutMs, int sliceMs)
 {
     const QDeadlineTimer deadline(timeoutMs);
     for (;;) {
@@ -91,7 +91,7 @@ bool XDriver::waitUntil(const std::function<bool()> &done, int timeoutMs, int sl
 
 // --- windows ---
 
-QString XDriver::textProperty(XWindowId window, const char *property)
+QString TXDriver::textProperty(TXWindowId window, const char *property)
 {
     const Atom name = XInternAtom(FDisplay, property, False);
     Atom type = 0;
@@ -111,24 +111,24 @@ QString XDriver::textProperty(XWindowId window, const char *property)
     return text;
 }
 
-QString XDriver::wmName(XWindowId window)
+QString TXDriver::wmName(TXWindowId window)
 {
     return textProperty(window, "WM_NAME");
 }
 
-QString XDriver::netWmName(XWindowId window)
+QString TXDriver::netWmName(TXWindowId window)
 {
     return textProperty(window, "_NET_WM_NAME");
 }
 
-std::optional<XWindowId> XDriver::findWindow(const QString &name, bool prefix)
+std::optional<TXWindowId> TXDriver::findWindow(const QString &name, bool prefix)
 {
     Window root = 0, parent = 0;
     Window *children = nullptr;
     unsigned int count = 0;
     if (!XQueryTree(FDisplay, FRoot, &root, &parent, &children, &count))
         return std::nullopt;
-    std::optional<XWindowId> found;
+    std::optional<TXWindowId> found;
     for (unsigned int i = 0; i < count && !found; ++i) {
         XWindowAttributes attributes;
         if (!XGetWindowAttributes(FDisplay, children[i], &attributes) ||
@@ -145,26 +145,26 @@ std::optional<XWindowId> XDriver::findWindow(const QString &name, bool prefix)
     return found;
 }
 
-std::optional<XWindowId> XDriver::waitForWindow(const QString &name, int timeoutMs, bool prefix)
+std::optional<TXWindowId> TXDriver::waitForWindow(const QString &name, int timeoutMs, bool prefix)
 {
-    std::optional<XWindowId> found;
+    std::optional<TXWindowId> found;
     waitUntil([&] { return (found = findWindow(name, prefix)).has_value(); }, timeoutMs);
     return found;
 }
 
-bool XDriver::waitForNoWindow(const QString &name, int timeoutMs, bool prefix)
+bool TXDriver::waitForNoWindow(const QString &name, int timeoutMs, bool prefix)
 {
     return waitUntil([&] { return !findWindow(name, prefix); }, timeoutMs);
 }
 
-void XDriver::activate(XWindowId window)
+void TXDriver::activate(TXWindowId window)
 {
     XRaiseWindow(FDisplay, window);
     XSetInputFocus(FDisplay, window, RevertToPointerRoot, CurrentTime);
     sync();
 }
 
-QRect XDriver::geometry(XWindowId window)
+QRect TXDriver::geometry(TXWindowId window)
 {
     XWindowAttributes attributes;
     if (!XGetWindowAttributes(FDisplay, window, &attributes))
@@ -177,33 +177,33 @@ QRect XDriver::geometry(XWindowId window)
 
 // --- input ---
 
-void XDriver::moveTo(XWindowId window, QPoint windowPos)
+void TXDriver::moveTo(TXWindowId window, QPoint windowPos)
 {
     const QPoint at = geometry(window).topLeft() + windowPos;
     XTestFakeMotionEvent(FDisplay, DefaultScreen(FDisplay), at.x(), at.y(), CurrentTime);
     sync();
 }
 
-void XDriver::press(int button)
+void TXDriver::press(int button)
 {
     XTestFakeButtonEvent(FDisplay, static_cast<unsigned int>(button), True, CurrentTime);
     sync();
 }
 
-void XDriver::release(int button)
+void TXDriver::release(int button)
 {
     XTestFakeButtonEvent(FDisplay, static_cast<unsigned int>(button), False, CurrentTime);
     sync();
 }
 
-void XDriver::click(XWindowId window, QPoint windowPos, int button)
+void TXDriver::click(TXWindowId window, QPoint windowPos, int button)
 {
     moveTo(window, windowPos);
     press(button);
     release(button);
 }
 
-void XDriver::doubleClick(XWindowId window, QPoint windowPos)
+void TXDriver::doubleClick(TXWindowId window, QPoint windowPos)
 {
     moveTo(window, windowPos);
     for (int i = 0; i < 2; ++i) {
@@ -212,7 +212,7 @@ void XDriver::doubleClick(XWindowId window, QPoint windowPos)
     }
 }
 
-void XDriver::key(const char *keysymName, std::initializer_list<const char *> modifiers)
+void TXDriver::key(const char *keysymName, std::initializer_list<const char *> modifiers)
 {
     auto codeOf = [this](const char *name) {
         return XKeysymToKeycode(FDisplay, XStringToKeysym(name));
@@ -226,7 +226,7 @@ void XDriver::key(const char *keysymName, std::initializer_list<const char *> mo
     sync();
 }
 
-void XDriver::type(const QString &text)
+void TXDriver::type(const QString &text)
 {
     const KeyCode shift = XKeysymToKeycode(FDisplay, XK_Shift_L);
     for (const QChar character : text) {
@@ -248,7 +248,7 @@ void XDriver::type(const QString &text)
 
 // --- what the user sees ---
 
-QImage XDriver::grab(XWindowId window, QRect area)
+QImage TXDriver::grab(TXWindowId window, QRect area)
 {
     XImage *image = XGetImage(FDisplay, window, area.x(), area.y(),
                               static_cast<unsigned int>(area.width()),
@@ -268,17 +268,17 @@ QImage XDriver::grab(XWindowId window, QRect area)
     return picture;
 }
 
-QImage XDriver::grab(XWindowId window)
+QImage TXDriver::grab(TXWindowId window)
 {
     return grab(window, QRect(QPoint(0, 0), geometry(window).size()));
 }
 
-QImage XDriver::grabScreen()
+QImage TXDriver::grabScreen()
 {
     return grab(FRoot);
 }
 
-std::optional<QString> XDriver::copyText(const std::function<void()> &copy, int timeoutMs)
+std::optional<QString> TXDriver::copyText(const std::function<void()> &copy, int timeoutMs)
 {
     const Atom clipboard = XInternAtom(FDisplay, "CLIPBOARD", False);
     const Atom utf8 = XInternAtom(FDisplay, "UTF8_STRING", False);

@@ -14,14 +14,14 @@
 #include <functional>
 #include <optional>
 
-using XWindowId = unsigned long;
+using TXWindowId = unsigned long;
 
-class XDriver {
+class TXDriver {
 public:
-    explicit XDriver(const QString &display);
-    ~XDriver();
-    XDriver(const XDriver &) = delete;
-    XDriver &operator=(const XDriver &) = delete;
+    explicit TXDriver(const QString &display);
+    ~TXDriver();
+    TXDriver(const TXDriver &) = delete;
+    TXDriver &operator=(const TXDriver &) = delete;
 
     // Connected, and the server has XTest.
     bool isReady() const { return FReady; }
@@ -30,25 +30,25 @@ public:
     // --- windows ---
     // A mapped top-level window whose name (_NET_WM_NAME, else WM_NAME) is
     // exactly `name`, or starts with it when `prefix` is set.
-    std::optional<XWindowId> findWindow(const QString &name, bool prefix = false);
-    std::optional<XWindowId> waitForWindow(const QString &name, int timeoutMs, bool prefix = false);
+    std::optional<TXWindowId> findWindow(const QString &name, bool prefix = false);
+    std::optional<TXWindowId> waitForWindow(const QString &name, int timeoutMs, bool prefix = false);
     bool waitForNoWindow(const QString &name, int timeoutMs, bool prefix = false);
     // The window's two names as xprop reads them (UTF-8 text of WM_NAME and
     // _NET_WM_NAME); empty when unset.
-    QString wmName(XWindowId window);
-    QString netWmName(XWindowId window);
+    QString wmName(TXWindowId window);
+    QString netWmName(TXWindowId window);
     // Raises the window and gives it the keyboard, as a window manager does
     // with a window that appears (the virtual display runs none).
-    void activate(XWindowId window);
+    void activate(TXWindowId window);
     // The window's area on the screen (root coordinates).
-    QRect geometry(XWindowId window);
+    QRect geometry(TXWindowId window);
 
     // --- input ---
-    void moveTo(XWindowId window, QPoint windowPos);
+    void moveTo(TXWindowId window, QPoint windowPos);
     void press(int button = 1);
     void release(int button = 1);
-    void click(XWindowId window, QPoint windowPos, int button = 1);
-    void doubleClick(XWindowId window, QPoint windowPos);
+    void click(TXWindowId window, QPoint windowPos, int button = 1);
+    void doubleClick(TXWindowId window, QPoint windowPos);
     // A key by its keysym name ("Tab", "Return", "Escape", "space", "a"),
     // with modifiers held around it ("Shift_L", "Control_L").
     void key(const char *keysymName, std::initializer_list<const char *> modifiers = {});
@@ -56,8 +56,8 @@ public:
     void type(const QString &text);
 
     // --- what the user sees ---
-    QImage grab(XWindowId window, QRect area);
-    QImage grab(XWindowId window);
+    QImage grab(TXWindowId window, QRect area);
+    QImage grab(TXWindowId window);
     QImage grabScreen();
     // Runs `copy` (the keys or clicks that copy something) and returns the
     // CLIPBOARD text its new owner hands over; nullopt when nothing took the
@@ -71,11 +71,11 @@ public:
 private:
     void sync();
     void waitForEvents(int timeoutMs);
-    QString textProperty(XWindowId window, const char *property);
+    QString textProperty(TXWindowId window, const char *property);
 
     struct _XDisplay *FDisplay = nullptr;
-    XWindowId FRoot = 0;
-    XWindowId FRequestor = 0;  // receives the clipboard's answer
+    TXWindowId FRoot = 0;
+    TXWindowId FRequestor = 0;  // receives the clipboard's answer
     bool FReady = false;
     QString FError;
 };

@@ -36,9 +36,9 @@ void Usage(std::FILE *to)
     std::fprintf(to, "usage: korvana-demo --package FILE --shots DIR [--report FILE] [--paced]\n");
 }
 
-class Demo {
+class TDemo {
 public:
-    Demo(QString package, QString shots) : FPackage(std::move(package)), FShots(std::move(shots)) {}
+    TDemo(QString package, QString shots) : FPackage(std::move(package)), FShots(std::move(shots)) {}
 
     int Run(const QStringList &simulatorOptions)
     {
@@ -50,7 +50,7 @@ public:
         Shot(QStringLiteral("1-start"));
 
         Say(QStringLiteral("Pressing File..."));
-        if (!FSession.hoverLights(OnFile, &KorvanaSession::fileHighlighted, ReactDeadlineMs))
+        if (!FSession.hoverLights(OnFile, &TKorvanaSession::fileHighlighted, ReactDeadlineMs))
             return Fail(QStringLiteral("File did not light up under the mouse"));
         X().click(Main(), OnFile);
         const auto dialog = X().waitForWindow(FileDialogName, ShowDeadlineMs, true);
@@ -73,7 +73,7 @@ public:
         Shot(QStringLiteral("3-package"));
 
         Say(QStringLiteral("Pressing Start..."));
-        if (!FSession.hoverLights(OnStart, &KorvanaSession::startHighlighted, ReactDeadlineMs))
+        if (!FSession.hoverLights(OnStart, &TKorvanaSession::startHighlighted, ReactDeadlineMs))
             return Fail(QStringLiteral("Start did not light up under the mouse"));
         X().click(Main(), OnStart);
         if (X().waitUntil([this] {
@@ -101,7 +101,7 @@ public:
         const bool complete = !log->isEmpty() && log->last() == UpdateComplete;
 
         Say(QStringLiteral("Pressing Exit..."));
-        if (FSession.hoverLights(OnExit, &KorvanaSession::exitHighlighted, ReactDeadlineMs)) {
+        if (FSession.hoverLights(OnExit, &TKorvanaSession::exitHighlighted, ReactDeadlineMs)) {
             X().click(Main(), OnExit);
             if (!FSession.waitForProgramExit(ReactDeadlineMs))
                 Say(QStringLiteral("The program did not close; it is stopped."));
@@ -115,11 +115,11 @@ public:
     }
 
 private:
-    XDriver &X() { return FSession.x(); }
-    XWindowId Main() const { return FSession.mainWindow(); }
+    TXDriver &X() { return FSession.x(); }
+    TXWindowId Main() const { return FSession.mainWindow(); }
 
     // The main window, and the window over it when there is one.
-    void Shot(const QString &name, XWindowId over = 0)
+    void Shot(const QString &name, TXWindowId over = 0)
     {
         QRect area = X().geometry(Main());
         if (over)
@@ -131,7 +131,7 @@ private:
 
     QString FPackage;
     QString FShots;
-    KorvanaSession FSession;
+    TKorvanaSession FSession;
 };
 
 } // namespace
@@ -171,5 +171,5 @@ int main(int argc, char **argv)
         return Fail(QStringLiteral("cannot make ") + shots);
     if (!report.isEmpty())
         simulatorOptions << QStringLiteral("--report") << report;
-    return Demo(QFileInfo(package).absoluteFilePath(), QDir(shots).absolutePath()).Run(simulatorOptions);
+    return TDemo(QFileInfo(package).absoluteFilePath(), QDir(shots).absolutePath()).Run(simulatorOptions);
 }

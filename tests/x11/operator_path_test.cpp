@@ -10,25 +10,25 @@
 namespace {
 
 class OperatorPathTest;
-using PathSteps = void (OperatorPathTest::*)();
+using TPathSteps = void (OperatorPathTest::*)();
 
-struct OperatorPath {
+struct TOperatorPath {
     const char *Name;
-    PathSteps Steps;
+    TPathSteps Steps;
 };
 
 // gtest names the row by this, also in ctest's list.
-void PrintTo(const OperatorPath &path, std::ostream *out)
+void PrintTo(const TOperatorPath &path, std::ostream *out)
 {
     *out << path.Name;
 }
 
-class OperatorPathTest : public X11Test, public ::testing::WithParamInterface<OperatorPath> {
+class OperatorPathTest : public X11Test, public ::testing::WithParamInterface<TOperatorPath> {
 public:
     // File, the package's path typed into the name box, Enter; then Start.
     void FileEnterStart()
     {
-        const XWindowId dialog = OpenFileDialog();
+        const TXWindowId dialog = OpenFileDialog();
         ASSERT_NE(dialog, 0u);
         X().type(PackagePath());
         X().key("Return");
@@ -43,7 +43,7 @@ public:
         ASSERT_NE(OpenFileDialog(), 0u);
         X().key("Escape");
         ASSERT_TRUE(X().waitForNoWindow(FileDialogName, ReactDeadlineMs, true)) << "the dialog stayed";
-        ASSERT_TRUE(S().hoverLights(OnFile, &KorvanaSession::fileHighlighted, ReactDeadlineMs))
+        ASSERT_TRUE(S().hoverLights(OnFile, &TKorvanaSession::fileHighlighted, ReactDeadlineMs))
             << "File did not light up under the mouse after Esc";
         ASSERT_NE(OpenFileDialog(), 0u) << "a second press of File opened no dialog";
         X().key("Escape");
@@ -53,14 +53,14 @@ public:
     // File, a click on Cancel; then File again.
     void FileCancelFile()
     {
-        const XWindowId dialog = OpenFileDialog();
+        const TXWindowId dialog = OpenFileDialog();
         ASSERT_NE(dialog, 0u);
         std::optional<QPoint> cancel;
         ASSERT_TRUE(X().waitUntil([&] { return (cancel = S().cancelButton(dialog)).has_value(); },
                                   ReactDeadlineMs, 100)) << "no Cancel button found";
         X().click(dialog, *cancel);
         ASSERT_TRUE(X().waitForNoWindow(FileDialogName, ReactDeadlineMs, true)) << "the dialog stayed";
-        ASSERT_TRUE(S().hoverLights(OnFile, &KorvanaSession::fileHighlighted, ReactDeadlineMs))
+        ASSERT_TRUE(S().hoverLights(OnFile, &TKorvanaSession::fileHighlighted, ReactDeadlineMs))
             << "File did not light up under the mouse after Cancel";
         ASSERT_NE(OpenFileDialog(), 0u) << "a second press of File opened no dialog";
         X().key("Escape");
@@ -70,7 +70,7 @@ public:
     // File, a double-click on sample.kvn in the dialog's list; then Start.
     void FileDoubleClickStart()
     {
-        const XWindowId dialog = OpenFileDialog();
+        const TXWindowId dialog = OpenFileDialog();
         ASSERT_NE(dialog, 0u);
         const auto item = FindListedFile(dialog);
         ASSERT_TRUE(item) << "sample.kvn not found in the dialog's list";
@@ -84,7 +84,7 @@ public:
     // with a click on DUMP and closed, the terminal closed; then Start.
     void TerminalOpenCloseStart()
     {
-        const XWindowId dialog = OpenFileDialog();
+        const TXWindowId dialog = OpenFileDialog();
         ASSERT_NE(dialog, 0u);
         X().type(PackagePath());
         X().key("Return");
@@ -102,7 +102,7 @@ public:
     }
 
 private:
-    std::optional<QPoint> FindListedFile(XWindowId dialog)
+    std::optional<QPoint> FindListedFile(TXWindowId dialog)
     {
         std::optional<QPoint> found;
         X().waitUntil([&] { return (found = S().listedFile(dialog)).has_value(); }, ReactDeadlineMs, 100);
@@ -116,7 +116,7 @@ TEST_P(OperatorPathTest, ButtonsAnswerAtOnce)
     EXPECT_TRUE(S().programRunning()) << S().programOutput().toStdString();
 }
 
-const OperatorPath Paths[] = {
+const TOperatorPath Paths[] = {
     {"FileEnterStart", &OperatorPathTest::FileEnterStart},
     {"FileEscFile", &OperatorPathTest::FileEscFile},
     {"FileCancelFile", &OperatorPathTest::FileCancelFile},

@@ -35,20 +35,20 @@ TEST_F(WindowTest, NamesAndSizesAsDesigned)
 // bbStop, bbCallFormIO, cbIdDevice_Tavrin, cbSelectBaud, cbSelectPort,
 // eFileName_News, e_Answer, and round again. Space on bbCallFormIO opens the
 // terminal window; each walk starts again from a click into the log.
-struct TabWalk {
+struct TTabWalk {
     int Tabs;
     bool Back;
 };
 
 TEST_F(WindowTest, TabWalksTheWholeOrderBothWays)
 {
-    const TabWalk walks[] = {
+    const TTabWalk walks[] = {
         {5, false},       // to bbCallFormIO, through Memo1
         {5 + 11, false},  // one whole round more
         {6, true},        // back through the service controls
         {6 + 11, true},   // and a whole round back
     };
-    for (const TabWalk &walk : walks) {
+    for (const TTabWalk &walk : walks) {
         SCOPED_TRACE(::testing::Message() << walk.Tabs << (walk.Back ? " Shift+Tabs" : " Tabs"));
         X().click(Main(), OnStatusLog);
         Tabs(walk.Tabs, walk.Back);

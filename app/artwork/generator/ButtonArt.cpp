@@ -20,7 +20,7 @@ QPainterPath PlateShape(const QRect &place)
     return shape;
 }
 
-QPainterPath WordShape(const WordButton &button, QPointF shift = {})
+QPainterPath WordShape(const TWordButton &button, QPointF shift = {})
 {
     return painting::CenteredText(button.word, painting::SansFont(WordPixelSize),
                                   QRectF(button.place).center() + shift);
@@ -63,9 +63,9 @@ void PaintPressedShape(QPainter &painter, const QPainterPath &shape)
 
 }  // namespace
 
-const std::array<WordButton, 3> &WordButtons()
+const std::array<TWordButton, 3> &WordButtons()
 {
-    static const std::array<WordButton, 3> buttons{{
+    static const std::array<TWordButton, 3> buttons{{
         {QStringLiteral("File"), layout::File},
         {QStringLiteral("Start"), layout::Start},
         {QStringLiteral("Exit"), layout::Exit},
@@ -73,17 +73,17 @@ const std::array<WordButton, 3> &WordButtons()
     return buttons;
 }
 
-void PaintPlate(QPainter &painter, const QRect &place, ButtonLook look)
+void PaintPlate(QPainter &painter, const QRect &place, TButtonLook look)
 {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     const QPainterPath shape = PlateShape(place);
     const QRectF box = shape.boundingRect();
     QLinearGradient face(box.topLeft(), box.bottomLeft());
-    if (look == ButtonLook::Pressed) {
+    if (look == TButtonLook::Pressed) {
         face.setColorAt(0.0, QColor(0xB4, 0xBA, 0xC1));
         face.setColorAt(1.0, QColor(0xC9, 0xCE, 0xD4));
-    } else if (look == ButtonLook::Highlighted) {
+    } else if (look == TButtonLook::Highlighted) {
         face.setColorAt(0.0, QColor(0xF4, 0xFD, 0xFF));
         face.setColorAt(1.0, QColor(0xC8, 0xEC, 0xF3));
     } else {
@@ -91,12 +91,12 @@ void PaintPlate(QPainter &painter, const QRect &place, ButtonLook look)
         face.setColorAt(1.0, QColor(0xD4, 0xD8, 0xDD));
     }
     // A soft drop shadow lifts a raised plate off the skin.
-    if (look != ButtonLook::Pressed) {
+    if (look != TButtonLook::Pressed) {
         painter.setPen(Qt::NoPen);
         painter.setBrush(QColor(0x40, 0x48, 0x52, 40));
         painter.drawPath(shape.translated(0.0, 1.5));
     }
-    painter.setPen(QPen(look == ButtonLook::Pressed ? palette::BevelDeep : palette::BevelDark, 1.0));
+    painter.setPen(QPen(look == TButtonLook::Pressed ? palette::BevelDeep : palette::BevelDark, 1.0));
     painter.setBrush(face);
     painter.drawPath(shape);
 
@@ -105,7 +105,7 @@ void PaintPlate(QPainter &painter, const QRect &place, ButtonLook look)
     const QPainterPath inner = PlateShape(place.adjusted(1, 1, -1, -1));
     painter.setBrush(Qt::NoBrush);
     QLinearGradient rim(box.topLeft(), box.bottomLeft());
-    if (look == ButtonLook::Pressed) {
+    if (look == TButtonLook::Pressed) {
         rim.setColorAt(0.0, QColor(0x50, 0x58, 0x62, 150));
         rim.setColorAt(0.4, QColor(0x50, 0x58, 0x62, 0));
         rim.setColorAt(1.0, QColor(255, 255, 255, 0));
@@ -116,7 +116,7 @@ void PaintPlate(QPainter &painter, const QRect &place, ButtonLook look)
     }
     painter.setPen(QPen(QBrush(rim), 1.0));
     painter.drawPath(inner);
-    if (look == ButtonLook::Highlighted) {
+    if (look == TButtonLook::Highlighted) {
         QColor edge = palette::Cyan;
         edge.setAlpha(150);
         painter.setPen(QPen(edge, 1.0));
@@ -125,25 +125,25 @@ void PaintPlate(QPainter &painter, const QRect &place, ButtonLook look)
     painter.restore();
 }
 
-void PaintPassiveWord(QPainter &painter, const WordButton &button)
+void PaintPassiveWord(QPainter &painter, const TWordButton &button)
 {
     painting::PaintEmbossed(painter, WordShape(button), palette::ReliefFace);
 }
 
-QImage DrawWordButton(const QImage &bareSkin, const WordButton &button, ButtonLook look)
+QImage DrawWordButton(const QImage &bareSkin, const TWordButton &button, TButtonLook look)
 {
     QImage picture = CutFromSkin(bareSkin, button.place);
     QPainter painter(&picture);
     painter.translate(-button.place.topLeft());
     PaintPlate(painter, button.place, look);
     switch (look) {
-    case ButtonLook::Passive:
+    case TButtonLook::Passive:
         PaintPassiveWord(painter, button);
         break;
-    case ButtonLook::Highlighted:
+    case TButtonLook::Highlighted:
         PaintLitShape(painter, WordShape(button));
         break;
-    case ButtonLook::Pressed:
+    case TButtonLook::Pressed:
         PaintPressedShape(painter, WordShape(button, QPointF(1.5, 1.5)));
         break;
     }
@@ -176,7 +176,7 @@ QPainterPath EmblemRing(QPointF shift = {})
 
 }  // namespace
 
-QImage DrawInfoButton(const QImage &bareSkin, ButtonLook look)
+QImage DrawInfoButton(const QImage &bareSkin, TButtonLook look)
 {
     QImage picture = CutFromSkin(bareSkin, layout::Info);
     QPainter painter(&picture);
@@ -186,11 +186,11 @@ QImage DrawInfoButton(const QImage &bareSkin, ButtonLook look)
     painter.setRenderHint(QPainter::Antialiasing);
 
     switch (look) {
-    case ButtonLook::Passive:
+    case TButtonLook::Passive:
         painting::PaintEmbossed(painter, EmblemRing(), palette::ReliefFace);
         painting::PaintEmbossed(painter, EmblemLetter(), palette::ReliefFace);
         break;
-    case ButtonLook::Highlighted: {
+    case TButtonLook::Highlighted: {
         QPainterPath disc;
         disc.addEllipse(EmblemCentre(), EmblemRadius, EmblemRadius);
         painting::PaintGlow(painter, disc, palette::Cyan, 3, 1);
@@ -206,7 +206,7 @@ QImage DrawInfoButton(const QImage &bareSkin, ButtonLook look)
         painter.drawPath(EmblemLetter());
         break;
     }
-    case ButtonLook::Pressed: {
+    case TButtonLook::Pressed: {
         const QPointF shift(1.0, 1.0);
         QPainterPath disc;
         disc.addEllipse(EmblemCentre() + shift, EmblemRadius, EmblemRadius);

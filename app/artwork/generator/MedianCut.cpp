@@ -6,9 +6,9 @@
 
 namespace {
 
-using Pixel = std::array<int, 3>;
+using TPixel = std::array<int, 3>;
 
-struct Box {
+struct TBox {
     std::size_t begin;
     std::size_t end;  // one past the last pixel
 
@@ -16,7 +16,7 @@ struct Box {
 };
 
 // The channel with the widest spread inside the box, and that spread.
-std::pair<std::size_t, int> WidestChannel(const std::vector<Pixel> &pixels, const Box &box)
+std::pair<std::size_t, int> WidestChannel(const std::vector<TPixel> &pixels, const TBox &box)
 {
     std::size_t best = 0;
     int bestRange = -1;
@@ -24,7 +24,7 @@ std::pair<std::size_t, int> WidestChannel(const std::vector<Pixel> &pixels, cons
         const auto [low, high] = std::minmax_element(
             pixels.begin() + static_cast<std::ptrdiff_t>(box.begin),
             pixels.begin() + static_cast<std::ptrdiff_t>(box.end),
-            [channel](const Pixel &a, const Pixel &b) { return a[channel] < b[channel]; });
+            [channel](const TPixel &a, const TPixel &b) { return a[channel] < b[channel]; });
         const int range = (*high)[channel] - (*low)[channel];
         if (range > bestRange) {
             bestRange = range;
@@ -34,7 +34,7 @@ std::pair<std::size_t, int> WidestChannel(const std::vector<Pixel> &pixels, cons
     return {best, bestRange};
 }
 
-QRgb Average(const std::vector<Pixel> &pixels, const Box &box)
+QRgb Average(const std::vector<TPixel> &pixels, const TBox &box)
 {
     std::array<long long, 3> sum{};
     for (std::size_t i = box.begin; i < box.end; ++i)
@@ -50,7 +50,7 @@ QRgb Average(const std::vector<Pixel> &pixels, const Box &box)
 QList<QRgb> MedianCutPalette(const QImage &picture, int colourCount)
 {
     const QImage rgb = picture.convertToFormat(QImage::Format_RGB32);
-    std::vector<Pixel> pixels;
+    std::vector<TPixel> pixels;
     pixels.reserve(static_cast<std::size_t>(rgb.width()) * static_cast<std::size_t>(rgb.height()));
     for (int y = 0; y < rgb.height(); ++y)
         for (int x = 0; x < rgb.width(); ++x) {
@@ -60,7 +60,7 @@ QList<QRgb> MedianCutPalette(const QImage &picture, int colourCount)
     if (pixels.empty() || colourCount <= 0)
         return {};
 
-    std::vector<Box> boxes{{0, pixels.size()}};
+    std::vector<TBox> boxes{{0, pixels.size()}};
     while (boxes.size() < static_cast<std::size_t>(colourCount)) {
         // Split the box whose colours spread widest, weighted by its pixel
         // count so large areas get their share of the palette.
@@ -80,11 +80,11 @@ QList<QRgb> MedianCutPalette(const QImage &picture, int colourCount)
         }
         if (chosen == boxes.size())
             break;  // every box holds a single colour: the palette is exact
-        const Box box = boxes[chosen];
+        const TBox box = boxes[chosen];
         const auto first = pixels.begin() + static_cast<std::ptrdiff_t>(box.begin);
         const auto last = pixels.begin() + static_cast<std::ptrdiff_t>(box.end);
         const auto middle = first + static_cast<std::ptrdiff_t>(box.Size() / 2);
-        std::nth_element(first, middle, last, [chosenChannel](const Pixel &a, const Pixel &b) {
+        std::nth_element(first, middle, last, [chosenChannel](const TPixel &a, const TPixel &b) {
             return a[chosenChannel] < b[chosenChannel];
         });
         const std::size_t split = box.begin + box.Size() / 2;
@@ -94,7 +94,7 @@ QList<QRgb> MedianCutPalette(const QImage &picture, int colourCount)
 
     QList<QRgb> palette;
     palette.reserve(static_cast<qsizetype>(boxes.size()));
-    for (const Box &box : boxes)
+    for (const TBox &box : boxes)
         palette.push_back(Average(pixels, box));
     return palette;
 }

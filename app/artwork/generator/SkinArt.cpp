@@ -59,8 +59,8 @@ QImage DrawBackground(const QImage &bareSkin)
 {
     QImage background = bareSkin;
     QPainter painter(&background);
-    for (const WordButton &button : WordButtons()) {
-        PaintPlate(painter, button.place, ButtonLook::Passive);
+    for (const TWordButton &button : WordButtons()) {
+        PaintPlate(painter, button.place, TButtonLook::Passive);
         PaintPassiveWord(painter, button);
     }
     return background;

@@ -81,13 +81,13 @@ int main(int argc, char **argv)
     pictures.emplace_back(Background, painting::ToRgb(background));
     const TPicture wordButtons[][2] = {{File1, File2}, {Start1, Start2}, {Exit1, Exit2}};
     for (std::size_t i = 0; i < WordButtons().size(); ++i) {
-        const WordButton &button = WordButtons()[i];
-        pictures.emplace_back(wordButtons[i][0], DrawWordButton(bareSkin, button, ButtonLook::Highlighted));
-        pictures.emplace_back(wordButtons[i][1], DrawWordButton(bareSkin, button, ButtonLook::Pressed));
+        const TWordButton &button = WordButtons()[i];
+        pictures.emplace_back(wordButtons[i][0], DrawWordButton(bareSkin, button, TButtonLook::Highlighted));
+        pictures.emplace_back(wordButtons[i][1], DrawWordButton(bareSkin, button, TButtonLook::Pressed));
     }
-    pictures.emplace_back(Info1, DrawInfoButton(bareSkin, ButtonLook::Highlighted));
-    pictures.emplace_back(Info2, DrawInfoButton(bareSkin, ButtonLook::Pressed));
-    pictures.emplace_back(Info3, DrawInfoButton(bareSkin, ButtonLook::Passive));
+    pictures.emplace_back(Info1, DrawInfoButton(bareSkin, TButtonLook::Highlighted));
+    pictures.emplace_back(Info2, DrawInfoButton(bareSkin, TButtonLook::Pressed));
+    pictures.emplace_back(Info3, DrawInfoButton(bareSkin, TButtonLook::Passive));
     pictures.emplace_back(BannerColor, banner);
     pictures.emplace_back(BannerBW, ToLuminance(banner));
     pictures.emplace_back(GirlColor, figure);
@@ -115,7 +115,7 @@ int main(int argc, char **argv)
 
     if (preview) {
         const QImage window = ComposeWindow(background, pictures.at(1).second, banner, figure,
-                                            DrawInfoButton(bareSkin, ButtonLook::Passive));
+                                            DrawInfoButton(bareSkin, TButtonLook::Passive));
         if (!SavePng(dir, QStringLiteral("preview.png"), window)
             || !SavePng(dir, QStringLiteral("sample_banner_preview.png"), sampleBanner))
             return 1;

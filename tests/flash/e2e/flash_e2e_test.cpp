@@ -66,7 +66,7 @@ TFlashProcessResult RunFlash(const QStringList &arguments)
 
 class FlashEndToEnd : public ::testing::Test {
 protected:
-    void StartSimulator(SimulatorProcess &sim, const QStringList &arguments = {})
+    void StartSimulator(TSimulatorProcess &sim, const QStringList &arguments = {})
     {
         ASSERT_TRUE(sim.start(arguments)) << sim.errorText().toStdString();
     }
@@ -84,7 +84,7 @@ protected:
 
 TEST_F(FlashEndToEnd, AGoodUpdateWritesThePackagesImage)
 {
-    SimulatorProcess sim;
+    TSimulatorProcess sim;
     StartSimulator(sim);
     const auto run = RunFlash({Package(), "--json", "--port", sim.slavePath()});
     ASSERT_TRUE(run.Finished);
@@ -104,7 +104,7 @@ TEST_F(FlashEndToEnd, ALateAnswerIsCountedAndTheUpdateGoesOn)
 {
     // The first "L" is answered 3000 ms after it came, after its 2500 ms
     // wait: block 66 then waits, its answer held back for 1000 ms.
-    SimulatorProcess sim;
+    TSimulatorProcess sim;
     StartSimulator(sim, {"--late", "L:1:3000", "--late", "N:66:1000"});
     const auto run = RunFlash({Package(), "--json", "--quiet", "--port", sim.slavePath()});
     ASSERT_TRUE(run.Finished);
@@ -125,7 +125,7 @@ TEST_F(FlashEndToEnd, EachFailureOfTheTableExitsFourWithItsCode)
     } cases[] = {{"j:1", "#001"}, {"I:1", "#002"}, {"N:200", "#003"}, {"k:1", "#009"}, {"m:1", "#004"}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.Fault);
-        SimulatorProcess sim;
+        TSimulatorProcess sim;
         StartSimulator(sim, {"--wrong", c.Fault});
         const auto run = RunFlash({Package(), "--quiet", "--port", sim.slavePath()});
         ASSERT_TRUE(run.Finished);
@@ -148,7 +148,7 @@ TEST_F(FlashEndToEnd, AMissingOrBusyPortExitsThreeNamingTheReason)
     EXPECT_EQ(absent.Status, 3);
     EXPECT_TRUE(absent.Err.contains(missing + ": cannot open: not found")) << absent.Err.toStdString();
 
-    SimulatorProcess sim;
+    TSimulatorProcess sim;
     StartSimulator(sim);
     TFlashStop stop;
     TFlashLinkOpening holder = OpenLine(sim.slavePath(), stop);
@@ -165,8 +165,8 @@ TEST_F(FlashEndToEnd, AMissingOrBusyPortExitsThreeNamingTheReason)
 
 TEST_F(FlashEndToEnd, TwoDevicesOneFailingTheOtherCompletes)
 {
-    SimulatorProcess good;
-    SimulatorProcess failing;
+    TSimulatorProcess good;
+    TSimulatorProcess failing;
     StartSimulator(good);
     StartSimulator(failing, {"--wrong", "N:200"});
     const auto run =
@@ -191,7 +191,7 @@ TEST_F(FlashEndToEnd, TwoDevicesOneFailingTheOtherCompletes)
 
 TEST_F(FlashEndToEnd, SigtermMidUpdateExits143AndLeavesThePortFree)
 {
-    SimulatorProcess sim;
+    TSimulatorProcess sim;
     StartSimulator(sim, {"--paced"});
     QProcess flash;
     flash.start(FlashPath(), {Package(), "--port", sim.slavePath()});

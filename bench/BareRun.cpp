@@ -10,11 +10,11 @@
 TExchangeFigures MeasureBareClient(const TPackageContents &contents, const QStringList &simulatorArguments)
 {
     TSimulatorProcess simulator;
-    if (!simulator.start(simulatorArguments))
-        throw std::runtime_error("simulator for the bare client: " + simulator.errorText().toStdString());
-    TRawLine raw(simulator.slavePath().toStdString());
+    if (!simulator.Start(simulatorArguments))
+        throw std::runtime_error("simulator for the bare client: " + simulator.ErrorText().toStdString());
+    TRawLine raw(simulator.SlavePath().toStdString());
     if (!raw.IsOpen())
-        throw std::runtime_error("the bare client cannot open " + simulator.slavePath().toStdString());
+        throw std::runtime_error("the bare client cannot open " + simulator.SlavePath().toStdString());
 
     TTimedLine timed(raw);
     const TProcessUsage before = ReadProcessUsage();
@@ -24,7 +24,7 @@ TExchangeFigures MeasureBareClient(const TPackageContents &contents, const QStri
     if (outcome.Result != TUpdateResult::urCompleted)
         throw std::runtime_error("the update over the bare client did not complete");
 
-    const auto report = simulator.stop();
+    const auto report = simulator.Stop();
     if (!report || report->blocks != static_cast<int>(FirmwareBytesToSend / 16) || !report->blocksInOrder)
         throw std::runtime_error("the simulator did not receive the whole image from the bare client");
 

@@ -109,10 +109,10 @@ TFlasherRun MeasureFlasher(const QString &packagePath, int devices, const QStrin
     std::vector<std::string> arguments{FlasherExecutablePath().toStdString(), packagePath.toStdString()};
     for (int i = 0; i < devices; ++i) {
         auto simulator = std::make_unique<TSimulatorProcess>();
-        if (!simulator->start(simulatorArguments))
-            throw std::runtime_error("simulator for the flasher: " + simulator->errorText().toStdString());
+        if (!simulator->Start(simulatorArguments))
+            throw std::runtime_error("simulator for the flasher: " + simulator->ErrorText().toStdString());
         arguments.push_back("--port");
-        arguments.push_back(simulator->slavePath().toStdString());
+        arguments.push_back(simulator->SlavePath().toStdString());
         simulators.push_back(std::move(simulator));
     }
     arguments.push_back("--json");
@@ -142,7 +142,7 @@ TFlasherRun MeasureFlasher(const QString &packagePath, int devices, const QStrin
                                  + exit.Out.left(2000).toStdString());
 
     for (auto &simulator : simulators) {
-        const auto report = simulator->stop();
+        const auto report = simulator->Stop();
         if (!report || report->blocks != static_cast<int>(FirmwareBytesToSend / 16) || !report->blocksInOrder)
             throw std::runtime_error("a simulator did not receive the whole image from korvana-flash");
     }

@@ -191,13 +191,13 @@ std::vector<TRunPair> MeasurePairs(const QString &packagePath, int pairs, const 
 TTimeoutWait MeasureWaitOnSilentLine()
 {
     TSimulatorProcess simulator;
-    if (!simulator.start({QStringLiteral("--silent"), QStringLiteral("all")}))
-        throw std::runtime_error("korvana-sim did not start: " + simulator.errorText().toStdString());
+    if (!simulator.Start({QStringLiteral("--silent"), QStringLiteral("all")}))
+        throw std::runtime_error("korvana-sim did not start: " + simulator.ErrorText().toStdString());
     OpenCom1On(simulator);
     TTimeoutWait wait = MeasureTimeoutWait();
     if (wait.Answer != NoAnswerText)
         throw std::runtime_error("the silent simulator answered: " + wait.Answer);
-    simulator.stop();
+    simulator.Stop();
     return wait;
 }
 

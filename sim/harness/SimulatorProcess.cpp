@@ -14,7 +14,7 @@ constexpr char ReportLinePrefix[] = "report ";
 
 } // namespace
 
-std::optional<TSimReport> TSimReport::fromJson(const QByteArray &text)
+std::optional<TSimReport> TSimReport::FromJson(const QByteArray &text)
 {
     QJsonParseError error{};
     const QJsonDocument document = QJsonDocument::fromJson(text, &error);
@@ -51,17 +51,17 @@ TSimulatorProcess::TSimulatorProcess()
 
 TSimulatorProcess::~TSimulatorProcess()
 {
-    kill();
+    Kill();
 }
 
-QString TSimulatorProcess::executablePath()
+QString TSimulatorProcess::ExecutablePath()
 {
     return QStringLiteral(KORVANA_SIM_PATH);
 }
 
-bool TSimulatorProcess::start(const QStringList &arguments, int timeoutMs)
+bool TSimulatorProcess::Start(const QStringList &arguments, int timeoutMs)
 {
-    if (isRunning()) {
+    if (IsRunning()) {
         FError = "already running";
         return false;
     }
@@ -80,13 +80,13 @@ bool TSimulatorProcess::start(const QStringList &arguments, int timeoutMs)
     QFile::remove(FReportPath);
 
     FSlavePath.clear();
-    FProcess.start(executablePath(), all);
+    FProcess.start(ExecutablePath(), all);
     if (!FProcess.waitForStarted(timeoutMs)) {
-        FError = "cannot start " + executablePath() + ": " + FProcess.errorString();
+        FError = "cannot start " + ExecutablePath() + ": " + FProcess.errorString();
         return false;
     }
     QByteArray line;
-    if (!waitForLine(line, timeoutMs)) {
+    if (!WaitForLine(line, timeoutMs)) {
         FError = "no slave path from the simulator";
         return false;
     }
@@ -94,7 +94,7 @@ bool TSimulatorProcess::start(const QStringList &arguments, int timeoutMs)
     return true;
 }
 
-bool TSimulatorProcess::waitForLine(QByteArray &line, int timeoutMs)
+bool TSimulatorProcess::WaitForLine(QByteArray &line, int timeoutMs)
 {
     const QDeadlineTimer deadline(timeoutMs);
     while (!FProcess.canReadLine()) {
@@ -108,47 +108,47 @@ bool TSimulatorProcess::waitForLine(QByteArray &line, int timeoutMs)
     return true;
 }
 
-bool TSimulatorProcess::sendSignal(int signal)
+bool TSimulatorProcess::SendSignal(int signal)
 {
     const qint64 pid = FProcess.processId();
-    if (!isRunning() || pid <= 0) {
+    if (!IsRunning() || pid <= 0) {
         FError = "the simulator is not running";
         return false;
     }
     return ::kill(static_cast<pid_t>(pid), signal) == 0;
 }
 
-std::optional<TSimReport> TSimulatorProcess::requestReport(int timeoutMs)
+std::optional<TSimReport> TSimulatorProcess::RequestReport(int timeoutMs)
 {
-    if (!sendSignal(SIGUSR1))
+    if (!SendSignal(SIGUSR1))
         return std::nullopt;
     const QDeadlineTimer deadline(timeoutMs);
     QByteArray line;
-    while (waitForLine(line, static_cast<int>(deadline.remainingTime()))) {
+    while (WaitForLine(line, static_cast<int>(deadline.remainingTime()))) {
         if (line.startsWith(ReportLinePrefix))
-            return readReport();
+            return ReadReport();
     }
     FError = "the simulator wrote no report";
     return std::nullopt;
 }
 
-std::optional<TSimReport> TSimulatorProcess::stop(int timeoutMs)
+std::optional<TSimReport> TSimulatorProcess::Stop(int timeoutMs)
 {
     // A simulator that has already gone (a hang-up fault) left its final report.
-    if (!isRunning())
-        return readReport();
-    if (!sendSignal(SIGTERM))
+    if (!IsRunning())
+        return ReadReport();
+    if (!SendSignal(SIGTERM))
         return std::nullopt;
-    if (!waitForExit(timeoutMs)) {
-        kill();
+    if (!WaitForExit(timeoutMs)) {
+        Kill();
         return std::nullopt;
     }
-    return readReport();
+    return ReadReport();
 }
 
-bool TSimulatorProcess::waitForExit(int timeoutMs)
+bool TSimulatorProcess::WaitForExit(int timeoutMs)
 {
-    if (!isRunning())
+    if (!IsRunning())
         return true;
     if (FProcess.waitForFinished(timeoutMs))
         return true;
@@ -156,23 +156,23 @@ bool TSimulatorProcess::waitForExit(int timeoutMs)
     return false;
 }
 
-std::optional<TSimReport> TSimulatorProcess::readReport() const
+std::optional<TSimReport> TSimulatorProcess::ReadReport() const
 {
     QFile file(FReportPath);
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
-    return TSimReport::fromJson(file.readAll());
+    return TSimReport::FromJson(file.readAll());
 }
 
-void TSimulatorProcess::kill()
+void TSimulatorProcess::Kill()
 {
-    if (!isRunning())
+    if (!IsRunning())
         return;
     FProcess.kill();
     FProcess.waitForFinished(DeadlineMs);
 }
 
-QString TSimulatorProcess::errorText()
+QString TSimulatorProcess::ErrorText()
 {
     FStderr += FProcess.readAllStandardError();
     return FError + "\n" + QString::fromLocal8Bit(FStderr);

@@ -37,9 +37,9 @@ struct TSimReport {
     qint64 answerWrites = 0;    // write() calls that carried answer bytes
     QJsonObject json;           // everything, as read
 
-    int count(const QString &command) const { return counts.value(command, 0); }
+    int Count(const QString &command) const { return counts.value(command, 0); }
 
-    static std::optional<TSimReport> fromJson(const QByteArray &text);
+    static std::optional<TSimReport> FromJson(const QByteArray &text);
 };
 
 class TSimulatorProcess {
@@ -50,39 +50,39 @@ public:
     TSimulatorProcess &operator=(const TSimulatorProcess &) = delete;
 
     // The korvana-sim this build made.
-    static QString executablePath();
+    static QString ExecutablePath();
 
     // The waits below are deadlines for what must happen: generous, so that a
     // loaded machine running a sanitizer build never reaches them.
     static constexpr int DeadlineMs = 30'000;
 
     // Starts the simulator and waits for its first line, the slave's path.
-    bool start(const QStringList &arguments = {}, int timeoutMs = DeadlineMs);
+    bool Start(const QStringList &arguments = {}, int timeoutMs = DeadlineMs);
 
-    QString slavePath() const { return FSlavePath; }
-    QString reportPath() const { return FReportPath; }
-    qint64 processId() const { return FProcess.processId(); }
-    bool isRunning() const { return FProcess.state() != QProcess::NotRunning; }
+    QString SlavePath() const { return FSlavePath; }
+    QString ReportPath() const { return FReportPath; }
+    qint64 ProcessId() const { return FProcess.processId(); }
+    bool IsRunning() const { return FProcess.state() != QProcess::NotRunning; }
 
     // SIGUSR1, then waits until the simulator says the report is written.
-    std::optional<TSimReport> requestReport(int timeoutMs = DeadlineMs);
+    std::optional<TSimReport> RequestReport(int timeoutMs = DeadlineMs);
     // SIGTERM, waits for the exit, reads the final report (just reads it when
     // the simulator has already exited).
-    std::optional<TSimReport> stop(int timeoutMs = DeadlineMs);
+    std::optional<TSimReport> Stop(int timeoutMs = DeadlineMs);
     // Waits for an exit the simulator chose itself (--hangup-after).
-    bool waitForExit(int timeoutMs = DeadlineMs);
+    bool WaitForExit(int timeoutMs = DeadlineMs);
     // The report file as it is now.
-    std::optional<TSimReport> readReport() const;
+    std::optional<TSimReport> ReadReport() const;
     // SIGKILL: no report.
-    void kill();
+    void Kill();
 
-    int exitCode() const { return FProcess.exitCode(); }
+    int ExitCode() const { return FProcess.exitCode(); }
     // What went wrong, with whatever the simulator wrote to stderr.
-    QString errorText();
+    QString ErrorText();
 
 private:
-    bool waitForLine(QByteArray &line, int timeoutMs);
-    bool sendSignal(int signal);
+    bool WaitForLine(QByteArray &line, int timeoutMs);
+    bool SendSignal(int signal);
 
     QProcess FProcess;
     QTemporaryDir FDirectory;

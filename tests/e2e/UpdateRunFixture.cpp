@@ -47,8 +47,8 @@ void UpdateRunTest::StartSimulator(const QStringList &arguments, const QString &
     QStringList all = arguments;
     if (!linkPath.isEmpty())
         all << QStringLiteral("--link") << linkPath;
-    ASSERT_TRUE(FSim.start(all)) << FSim.errorText().toStdString();
-    PointPortAt(1, linkPath.isEmpty() ? FSim.slavePath() : linkPath);
+    ASSERT_TRUE(FSim.Start(all)) << FSim.ErrorText().toStdString();
+    PointPortAt(1, linkPath.isEmpty() ? FSim.SlavePath() : linkPath);
 }
 
 void UpdateRunTest::OpenProgram()
@@ -83,8 +83,8 @@ std::optional<TSimReport> UpdateRunTest::RunUpdateToReport()
     if (HasFatalFailure())
         return std::nullopt;
     FSpeedAfterRun = PortSpeed();
-    auto report = FSim.stop();
-    EXPECT_TRUE(report) << FSim.errorText().toStdString();
+    auto report = FSim.Stop();
+    EXPECT_TRUE(report) << FSim.ErrorText().toStdString();
     return report;
 }
 

@@ -151,12 +151,12 @@ TEST_F(UpdateRunTest, HangUpMidTransferClosesThePortAndStartReopensIt)
     EXPECT_EQ(FormIO->Comm->Handle(), 0);
     EXPECT_EQ(FormIO->lStatus->text(), QStringLiteral("False"));
     EXPECT_EQ(Main().eReciveASCII->text(), QStringLiteral("TOA:???"));
-    ASSERT_TRUE(FSim.waitForExit());
-    const auto report = FSim.stop();
-    ASSERT_TRUE(report) << FSim.errorText().toStdString();
+    ASSERT_TRUE(FSim.WaitForExit());
+    const auto report = FSim.Stop();
+    ASSERT_TRUE(report) << FSim.ErrorText().toStdString();
     ExpectNoFalseCompletion(*report);
     EXPECT_EQ(report->reason, QStringLiteral("hangup"));
-    EXPECT_EQ(report->count("N"), 3000);
+    EXPECT_EQ(report->Count("N"), 3000);
     EXPECT_EQ(Main().labProgressPercent->text(), QStringLiteral("39%"));  // 2999 blocks confirmed
 
     // One second of idling after the hang-up costs next to no processor time.
@@ -185,8 +185,8 @@ TEST_F(UpdateRunTest, HangUpMidTransferClosesThePortAndStartReopensIt)
     EXPECT_EQ(Main().lPort->text(), QStringLiteral("COM1"));
     EXPECT_EQ(Main().lBaud->text(), QStringLiteral("9600"));
     EXPECT_EQ(Log(), CompleteRunLog(DefaultIdentityLines()));
-    const auto second = FSim.stop();
-    ASSERT_TRUE(second) << FSim.errorText().toStdString();
+    const auto second = FSim.Stop();
+    ASSERT_TRUE(second) << FSim.ErrorText().toStdString();
     ExpectNoFalseCompletion(*second);
     EXPECT_EQ(second->commands.size(), ExchangeCount);
     EXPECT_TRUE(second->image == ExpectedImage());
@@ -206,14 +206,14 @@ TEST_F(UpdateRunTest, DeviceKilledMidUpdateThenSendReopensThePort)
     LoadPackage();
     QTimer watcher;
     QObject::connect(&watcher, &QTimer::timeout, &Main(), [&] {
-        if (Main().Progress() >= 10 && FSim.isRunning())
-            FSim.kill();
+        if (Main().Progress() >= 10 && FSim.IsRunning())
+            FSim.Kill();
     });
     watcher.start(5);
     PressStart();
     watcher.stop();
 
-    ASSERT_FALSE(FSim.isRunning()) << "the update ended before the device was killed";
+    ASSERT_FALSE(FSim.IsRunning()) << "the update ended before the device was killed";
     const QString last = LastLogLine();
     EXPECT_TRUE(last == LogText::Error(3) || last == LogText::Error(9)) << last.toStdString();
     EXPECT_FALSE(Log().contains(LogText::Done()));
@@ -227,7 +227,7 @@ TEST_F(UpdateRunTest, DeviceKilledMidUpdateThenSendReopensThePort)
     EXPECT_TRUE(FormIO->Comm->Active());
     EXPECT_EQ(FormIO->lStatus->text(), QStringLiteral("True"));
     EXPECT_TRUE(WaitFor([&] { return Main().eReciveASCII->text().mid(5) == QStringLiteral("0"); }));
-    const auto report = FSim.stop();
-    ASSERT_TRUE(report) << FSim.errorText().toStdString();
+    const auto report = FSim.Stop();
+    ASSERT_TRUE(report) << FSim.ErrorText().toStdString();
     EXPECT_EQ(report->commands, QStringList{QStringLiteral("H05")});
 }

@@ -68,7 +68,7 @@ TEST_P(ProgramEndingTest, MidUpdateLeavesTheLineAsFound)
 {
     const TEndingCase &c = GetParam();
     StartSimulator({});
-    const QString port = FSim.slavePath();
+    const QString port = FSim.SlavePath();
     // Another user may use the line once it is free.
     ASSERT_EQ(::chmod(QFile::encodeName(port).constData(), 0666), 0) << std::strerror(errno);
     {
@@ -92,9 +92,9 @@ TEST_P(ProgramEndingTest, MidUpdateLeavesTheLineAsFound)
     const QDeadlineTimer deadline(60000);
     int blocks = 0;
     while (blocks < 300 && !deadline.hasExpired() && program.state() == QProcess::Running) {
-        const auto report = FSim.requestReport();
-        ASSERT_TRUE(report) << FSim.errorText().toStdString();
-        blocks = report->count("N");
+        const auto report = FSim.RequestReport();
+        ASSERT_TRUE(report) << FSim.ErrorText().toStdString();
+        blocks = report->Count("N");
         if (blocks < 300)
             QTest::qWait(20);
     }
@@ -108,11 +108,11 @@ TEST_P(ProgramEndingTest, MidUpdateLeavesTheLineAsFound)
     EXPECT_EQ(program.exitCode(), c.Signal);
 
     // Nothing went out after the signal: the requests stop where they were.
-    const auto atEnd = FSim.requestReport();
-    ASSERT_TRUE(atEnd) << FSim.errorText().toStdString();
+    const auto atEnd = FSim.RequestReport();
+    ASSERT_TRUE(atEnd) << FSim.ErrorText().toStdString();
     QTest::qWait(300);
-    const auto later = FSim.requestReport();
-    ASSERT_TRUE(later) << FSim.errorText().toStdString();
+    const auto later = FSim.RequestReport();
+    ASSERT_TRUE(later) << FSim.ErrorText().toStdString();
     EXPECT_EQ(later->commands.size(), atEnd->commands.size());
     EXPECT_FALSE(atEnd->commands.contains(QStringLiteral("m")));
 

@@ -71,9 +71,9 @@ TEST_F(UpdateRunTest, CompleteRunWritesTheWholeImage)
     EXPECT_EQ(report->blocks, BlockCount);
     EXPECT_TRUE(report->blocksInOrder);
     EXPECT_EQ(report->iParams, QStringList{ExpectedParams()});
-    EXPECT_EQ(report->count("N"), BlockCount);
-    EXPECT_EQ(report->count("L"), RandomRequestCount);
-    EXPECT_EQ(report->count("k"), ProgressStepCount);
+    EXPECT_EQ(report->Count("N"), BlockCount);
+    EXPECT_EQ(report->Count("L"), RandomRequestCount);
+    EXPECT_EQ(report->Count("k"), ProgressStepCount);
     ASSERT_EQ(report->commands.size(), ExchangeCount);
     EXPECT_EQ(Shapes(report->commands), CompleteRunCommands());
 
@@ -124,9 +124,9 @@ TEST_P(RefusedRequestTest, EndsWithItsErrorLine)
     EXPECT_EQ(Log().count(LogText::Error(c.ErrorNumber)), 1);
     ExpectIdleAfterRun();
 
-    EXPECT_EQ(report->count("N"), c.Blocks);
-    EXPECT_EQ(report->count("L"), c.RandomRequests);
-    EXPECT_EQ(report->count("k"), c.Checkpoints);
+    EXPECT_EQ(report->Count("N"), c.Blocks);
+    EXPECT_EQ(report->Count("L"), c.RandomRequests);
+    EXPECT_EQ(report->Count("k"), c.Checkpoints);
     ASSERT_FALSE(report->commands.isEmpty());
     // Nothing goes out after the refused request: no "m", no closing "H05".
     EXPECT_EQ(Shape(report->commands.last()), QString::fromLatin1(c.LastCommand));
@@ -158,8 +158,8 @@ TEST_F(UpdateRunTest, SecondRunStartsAfresh)
     OpenProgram();
     LoadPackage();
     PressStart();
-    const auto first = FSim.requestReport();
-    ASSERT_TRUE(first) << FSim.errorText().toStdString();
+    const auto first = FSim.RequestReport();
+    ASSERT_TRUE(first) << FSim.ErrorText().toStdString();
     ASSERT_EQ(Log(), CompleteRunLog(DefaultIdentityLines()));
     ASSERT_EQ(first->commands.size(), ExchangeCount);
 
@@ -175,8 +175,8 @@ TEST_F(UpdateRunTest, SecondRunStartsAfresh)
     });
     PressStart();
     const std::uint32_t speedAfter = PortSpeed();
-    const auto both = FSim.stop();
-    ASSERT_TRUE(both) << FSim.errorText().toStdString();
+    const auto both = FSim.Stop();
+    ASSERT_TRUE(both) << FSim.ErrorText().toStdString();
 
     EXPECT_EQ(logAtFirstRequest, QStringList{LogText::Start()});
     EXPECT_EQ(percentAtFirstRequest, QStringLiteral("0%"));
@@ -189,9 +189,9 @@ TEST_F(UpdateRunTest, SecondRunStartsAfresh)
     // The second run sent exactly what the first did, image included.
     ASSERT_EQ(both->commands.size(), 2 * ExchangeCount);
     EXPECT_EQ(Shapes(both->commands.mid(ExchangeCount)), CompleteRunCommands());
-    EXPECT_EQ(both->count("N"), 2 * BlockCount);
-    EXPECT_EQ(both->count("L"), 2 * RandomRequestCount);
-    EXPECT_EQ(both->count("k"), 2 * ProgressStepCount);
+    EXPECT_EQ(both->Count("N"), 2 * BlockCount);
+    EXPECT_EQ(both->Count("L"), 2 * RandomRequestCount);
+    EXPECT_EQ(both->Count("k"), 2 * ProgressStepCount);
     EXPECT_TRUE(both->blocksInOrder);
     EXPECT_TRUE(both->image == ExpectedImage() + ExpectedImage());
     EXPECT_EQ(both->speeds.mid(ExchangeCount, 3), (QList<qint64>{9600, 9600, 9600}));
@@ -238,9 +238,9 @@ TEST_F(UpdateRunTest, LateAnswerDoesNotConfirmTheNextBlock)
     ExpectNoFalseCompletion(*report);
 
     EXPECT_EQ(LastLogLine(), LogText::Error(3));
-    EXPECT_EQ(report->count("N"), 66);
-    EXPECT_EQ(report->count("L"), 1);
-    EXPECT_EQ(report->count("k"), 0);
+    EXPECT_EQ(report->Count("N"), 66);
+    EXPECT_EQ(report->Count("L"), 1);
+    EXPECT_EQ(report->Count("k"), 0);
     EXPECT_TRUE(report->blocksInOrder);
     EXPECT_EQ(Main().LateAnswers().LateAnswers(), 1u);
     // Block 66 got no answer of its own.
@@ -262,7 +262,7 @@ TEST_F(UpdateRunTest, LateRefusalOfAnEarlierRequestDoesNotStopTheUpdate)
     ExpectNoFalseCompletion(*report);
 
     EXPECT_EQ(Log(), CompleteRunLog(DefaultIdentityLines()));
-    EXPECT_EQ(report->count("N"), BlockCount);
+    EXPECT_EQ(report->Count("N"), BlockCount);
     EXPECT_TRUE(report->blocksInOrder);
     EXPECT_TRUE(report->image == ExpectedImage());
     EXPECT_EQ(Main().LateAnswers().LateAnswers(), 1u);
@@ -282,7 +282,7 @@ TEST_F(UpdateRunTest, DeviceWithOneFixedLetterStillCompletes)
     ExpectNoFalseCompletion(*report);
 
     EXPECT_EQ(Log(), CompleteRunLog(DefaultIdentityLines()));
-    EXPECT_EQ(report->count("N"), BlockCount);
+    EXPECT_EQ(report->Count("N"), BlockCount);
     EXPECT_EQ(report->commands.size(), ExchangeCount);
     EXPECT_TRUE(report->image == ExpectedImage());
     EXPECT_EQ(Main().LateAnswers().LateAnswers(), 0u);

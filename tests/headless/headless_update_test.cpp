@@ -91,13 +91,13 @@ protected:
 TEST_F(HeadlessUpdateTest, CompleteUpdateDeliversThePackagesImage)
 {
     TSimulatorProcess sim;
-    ASSERT_TRUE(sim.start()) << sim.errorText().toStdString();
+    ASSERT_TRUE(sim.Start()) << sim.ErrorText().toStdString();
     THeadlessLine line;
-    ASSERT_TRUE(line.Open(sim.slavePath().toStdString(), 9600));
+    ASSERT_TRUE(line.Open(sim.SlavePath().toStdString(), 9600));
 
     const TDeviceRun run = RunDevice(line, Package());
-    const auto report = sim.stop();
-    ASSERT_TRUE(report) << sim.errorText().toStdString();
+    const auto report = sim.Stop();
+    ASSERT_TRUE(report) << sim.ErrorText().toStdString();
 
     EXPECT_EQ(run.Outcome.Result, TUpdateResult::urCompleted);
     EXPECT_EQ(run.Outcome.BlocksSent, 7680u);
@@ -129,16 +129,16 @@ TEST_F(HeadlessUpdateTest, DevicesInParallelThreads)
     TSimulatorProcess sims[Devices];
     THeadlessLine lines[Devices];
     for (int i = 0; i < Devices; ++i) {
-        ASSERT_TRUE(sims[i].start(faults[i])) << sims[i].errorText().toStdString();
-        ASSERT_TRUE(lines[i].Open(sims[i].slavePath().toStdString(), 9600));
+        ASSERT_TRUE(sims[i].Start(faults[i])) << sims[i].ErrorText().toStdString();
+        ASSERT_TRUE(lines[i].Open(sims[i].SlavePath().toStdString(), 9600));
     }
     std::future<TDeviceRun> runs[Devices];
     for (int i = 0; i < Devices; ++i)
         runs[i] = std::async(std::launch::async, [&, i] { return RunDevice(lines[i], Package()); });
     for (int i = 0; i < Devices; ++i) {
         const TDeviceRun run = runs[i].get();
-        const auto report = sims[i].stop();
-        ASSERT_TRUE(report) << sims[i].errorText().toStdString();
+        const auto report = sims[i].Stop();
+        ASSERT_TRUE(report) << sims[i].ErrorText().toStdString();
         if (faults[i].isEmpty()) {
             EXPECT_EQ(run.Outcome.Result, TUpdateResult::urCompleted) << "device " << i;
             EXPECT_TRUE(report->image == Package().Image) << "device " << i;
@@ -147,7 +147,7 @@ TEST_F(HeadlessUpdateTest, DevicesInParallelThreads)
             EXPECT_EQ(run.Outcome.FailedRequest, TUpdateRequest::rqBlock);
             EXPECT_EQ(run.Outcome.BlocksSent, 300u);
             EXPECT_EQ(run.Log.back(), DialogueText::Error003);
-            EXPECT_EQ(report->count(QStringLiteral("N")), 300);
+            EXPECT_EQ(report->Count(QStringLiteral("N")), 300);
         }
     }
 }
@@ -158,17 +158,17 @@ TEST_F(HeadlessUpdateTest, DevicesInParallelThreads)
 TEST_F(HeadlessUpdateTest, LateAnswerDoesNotConfirmTheNextBlock)
 {
     TSimulatorProcess sim;
-    ASSERT_TRUE(sim.start({"--late", "L:1:3000", "--wrong", "N:66", "--late", "N:66:60000"}))
-        << sim.errorText().toStdString();
+    ASSERT_TRUE(sim.Start({"--late", "L:1:3000", "--wrong", "N:66", "--late", "N:66:60000"}))
+        << sim.ErrorText().toStdString();
     THeadlessLine line;
-    ASSERT_TRUE(line.Open(sim.slavePath().toStdString(), 9600));
+    ASSERT_TRUE(line.Open(sim.SlavePath().toStdString(), 9600));
     const TDeviceRun run = RunDevice(line, Package());
-    const auto report = sim.stop();
+    const auto report = sim.Stop();
     ASSERT_TRUE(report);
     EXPECT_EQ(run.Outcome.Result, TUpdateResult::urAborted);
     EXPECT_EQ(run.Log.back(), DialogueText::Error003);
-    EXPECT_EQ(report->count("N"), 66);
-    EXPECT_EQ(report->count("L"), 1);
+    EXPECT_EQ(report->Count("N"), 66);
+    EXPECT_EQ(report->Count("L"), 1);
     EXPECT_EQ(run.LateAnswers, 1u);
     EXPECT_EQ(line.CharRenderingText(), "TOA:???");  // block 66 got no answer of its own
 }
@@ -178,8 +178,8 @@ TEST_F(HeadlessUpdateTest, LateAnswerDoesNotConfirmTheNextBlock)
 TEST_F(HeadlessUpdateTest, StopEndsTheUpdateAndSendsNothingMore)
 {
     TSimulatorProcess sim;
-    ASSERT_TRUE(sim.start()) << sim.errorText().toStdString();
-    const std::string port = sim.slavePath().toStdString();
+    ASSERT_TRUE(sim.Start()) << sim.ErrorText().toStdString();
+    const std::string port = sim.SlavePath().toStdString();
     auto line = std::make_unique<THeadlessLine>();
     ASSERT_TRUE(line->Open(port, 9600));
     THeadlessDevice device(*line);
@@ -200,10 +200,10 @@ TEST_F(HeadlessUpdateTest, StopEndsTheUpdateAndSendsNothingMore)
     // the simulator: take its report once it holds every request begun
     // before the stop (the stopped one may never have been sent).
     const auto begun = static_cast<qsizetype>(device.Exchanges.load());
-    auto before = sim.requestReport();
+    auto before = sim.RequestReport();
     while (before && before->commands.size() < begun - 1 && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(50ms);
-        before = sim.requestReport();
+        before = sim.RequestReport();
     }
     ASSERT_TRUE(before);
     EXPECT_GE(before->commands.size(), begun - 1);
@@ -211,7 +211,7 @@ TEST_F(HeadlessUpdateTest, StopEndsTheUpdateAndSendsNothingMore)
     line.reset();  // released
     THeadlessLine again;
     EXPECT_TRUE(again.Open(port, 9600));
-    const auto after = sim.stop();
+    const auto after = sim.Stop();
     ASSERT_TRUE(after);
     // Nothing beyond the requests begun before the stop ever went out.
     EXPECT_GE(after->commands.size(), before->commands.size());
@@ -223,12 +223,12 @@ TEST_F(HeadlessUpdateTest, StopEndsTheUpdateAndSendsNothingMore)
 TEST_F(HeadlessUpdateTest, HangUpEndsTheUpdate)
 {
     TSimulatorProcess sim;
-    ASSERT_TRUE(sim.start({QStringLiteral("--hangup-after"), QStringLiteral("N:100")}))
-        << sim.errorText().toStdString();
+    ASSERT_TRUE(sim.Start({QStringLiteral("--hangup-after"), QStringLiteral("N:100")}))
+        << sim.ErrorText().toStdString();
     THeadlessLine line;
-    ASSERT_TRUE(line.Open(sim.slavePath().toStdString(), 9600));
+    ASSERT_TRUE(line.Open(sim.SlavePath().toStdString(), 9600));
     const TDeviceRun run = RunDevice(line, Package());
-    EXPECT_TRUE(sim.waitForExit());
+    EXPECT_TRUE(sim.WaitForExit());
     EXPECT_EQ(run.Outcome.Result, TUpdateResult::urAborted);
     EXPECT_EQ(run.Outcome.FailedRequest, TUpdateRequest::rqBlock);
     EXPECT_EQ(run.Outcome.BlocksSent, 100u);

@@ -24,8 +24,8 @@ class Simulator : public ::testing::Test {
 protected:
     void Start(const QStringList &arguments = {})
     {
-        ASSERT_TRUE(sim.start(arguments)) << sim.errorText().toStdString();
-        line = std::make_unique<TSimLineClient>(sim.slavePath().toStdString());
+        ASSERT_TRUE(sim.Start(arguments)) << sim.ErrorText().toStdString();
+        line = std::make_unique<TSimLineClient>(sim.SlavePath().toStdString());
         ASSERT_TRUE(line->IsOpen());
     }
 
@@ -66,8 +66,8 @@ TEST_F(Simulator, AnswersAndReportsAnUpdateOpening)
     EXPECT_EQ(Exchange("k"), "0");
     sent += 5;
 
-    const auto report = sim.stop();
-    ASSERT_TRUE(report) << sim.errorText().toStdString();
+    const auto report = sim.Stop();
+    ASSERT_TRUE(report) << sim.ErrorText().toStdString();
     EXPECT_EQ(report->reason, "terminated");
     EXPECT_EQ(report->commands, QStringList({"j", "I0A0B0C0D", "H05", "G07", "N", "N", "k"}));
     EXPECT_EQ(report->speeds, QList<qint64>({9600, 9600, 9600, 57600, 57600, 57600, 57600}));
@@ -75,9 +75,9 @@ TEST_F(Simulator, AnswersAndReportsAnUpdateOpening)
     EXPECT_EQ(report->image, QByteArray::fromHex(QByteArray::fromStdString(Block1 + Block2)));
     EXPECT_EQ(report->blocks, 2);
     EXPECT_TRUE(report->blocksInOrder);
-    EXPECT_EQ(report->count("N"), 2);
-    EXPECT_EQ(report->count("G"), 1);
-    EXPECT_EQ(report->count("k"), 1);
+    EXPECT_EQ(report->Count("N"), 2);
+    EXPECT_EQ(report->Count("G"), 1);
+    EXPECT_EQ(report->Count("k"), 1);
     EXPECT_EQ(report->badChecksums, 1);
     EXPECT_EQ(report->bytesReceived, static_cast<qint64>(sent));
 }
@@ -109,13 +109,13 @@ TEST_F(Simulator, FullUpdateSequenceIsRecordedInOrder)
     exchange("m");
     exchange("H05");
 
-    const auto report = sim.stop();
+    const auto report = sim.Stop();
     ASSERT_TRUE(report);
     EXPECT_EQ(report->commands.size(), 7911);
-    EXPECT_EQ(report->count("N"), 7680);
-    EXPECT_EQ(report->count("L"), 118);
-    EXPECT_EQ(report->count("k"), 101);
-    EXPECT_EQ(report->count("G"), 7);
+    EXPECT_EQ(report->Count("N"), 7680);
+    EXPECT_EQ(report->Count("L"), 118);
+    EXPECT_EQ(report->Count("k"), 101);
+    EXPECT_EQ(report->Count("G"), 7);
     EXPECT_EQ(report->image, QByteArray::fromStdString(image));
     EXPECT_TRUE(report->blocksInOrder);
     EXPECT_EQ(report->speeds.count(57600), 7911 - 3);
@@ -125,12 +125,12 @@ TEST_F(Simulator, ReportOnRequestLeavesItRunning)
 {
     Start();
     EXPECT_EQ(Exchange("j"), "0");
-    const auto early = sim.requestReport();
-    ASSERT_TRUE(early) << sim.errorText().toStdString();
+    const auto early = sim.RequestReport();
+    ASSERT_TRUE(early) << sim.ErrorText().toStdString();
     EXPECT_EQ(early->reason, "running");
     EXPECT_EQ(early->commands, QStringList({"j"}));
     EXPECT_EQ(Exchange("m"), "0");
-    const auto last = sim.stop();
+    const auto last = sim.Stop();
     ASSERT_TRUE(last);
     EXPECT_EQ(last->commands, QStringList({"j", "m"}));
 }
@@ -142,7 +142,7 @@ TEST_F(Simulator, SilentCommandsGetNoAnswer)
     line->Send("9049L0102");
     // The first answer to arrive is the one to "j".
     EXPECT_EQ(Exchange("j"), "0");
-    const auto report = sim.stop();
+    const auto report = sim.Stop();
     ASSERT_TRUE(report);
     EXPECT_EQ(report->commands, QStringList({"H05", "L0102", "j"}));
 }
@@ -160,7 +160,7 @@ TEST_F(Simulator, SilentAtTheKthRequestOnly)
     EXPECT_EQ(first->Command, 'L');
     EXPECT_EQ(Exchange("j"), "0");
     EXPECT_EQ(Exchange("H05"), "0");
-    const auto report = sim.stop();
+    const auto report = sim.Stop();
     ASSERT_TRUE(report);
     EXPECT_EQ(report->commands, QStringList({"H05", "L0102", "L0304", "j", "H05"}));
 }
@@ -172,7 +172,7 @@ TEST_F(Simulator, WrongAnswerAtTheKthRequest)
     EXPECT_EQ(Exchange("N" + Block1), "1");
     EXPECT_EQ(Exchange("k"), "1");
     EXPECT_EQ(Exchange("N" + Block2), "0");
-    const auto report = sim.stop();
+    const auto report = sim.Stop();
     ASSERT_TRUE(report);
     // The tool went on past the refused block.
     EXPECT_FALSE(report->blocksInOrder);
@@ -201,7 +201,7 @@ TEST_F(Simulator, LetterReplacesTheCommandOfEveryAnswer)
             EXPECT_EQ(answer->Command, letter) << request;
             EXPECT_TRUE(answer->IsAnswer);
         }
-        ASSERT_TRUE(sim.stop());
+        ASSERT_TRUE(sim.Stop());
     }
 }
 
@@ -210,7 +210,7 @@ TEST_F(Simulator, SplitAnswersStillDecode)
     Start({"--split", "--noise", "3"});
     EXPECT_EQ(Exchange("j"), "0");
     EXPECT_EQ(Exchange("H05"), "0");
-    const auto report = sim.stop();
+    const auto report = sim.Stop();
     ASSERT_TRUE(report);
     // Two answers of 3 noise bytes, frame start and 7 packet bytes, one write each.
     EXPECT_EQ(report->answerWrites, 2 * 11);
@@ -234,9 +234,9 @@ TEST_F(Simulator, HangupDropsTheLineAndReports)
     EXPECT_EQ(Exchange("j"), "0");
     line->Send("9049m");
     EXPECT_TRUE(line->WaitForHangup());
-    ASSERT_TRUE(sim.waitForExit());
-    EXPECT_EQ(sim.exitCode(), 0);
-    const auto report = sim.readReport();
+    ASSERT_TRUE(sim.WaitForExit());
+    EXPECT_EQ(sim.ExitCode(), 0);
+    const auto report = sim.ReadReport();
     ASSERT_TRUE(report);
     EXPECT_EQ(report->reason, "hangup");
     EXPECT_EQ(report->commands, QStringList({"j", "m"}));
@@ -247,12 +247,12 @@ TEST_F(Simulator, LinkNamesTheSlaveWhileItRuns)
     QTemporaryDir directory;
     const QString link = directory.filePath("ttyKORVANA");
     Start({"--link", link});
-    EXPECT_EQ(QFileInfo(link).symLinkTarget(), sim.slavePath());
+    EXPECT_EQ(QFileInfo(link).symLinkTarget(), sim.SlavePath());
     TSimLineClient viaLink(link.toStdString());
     ASSERT_TRUE(viaLink.IsOpen());
     viaLink.Send("9049j");
     EXPECT_EQ(viaLink.ReadAnswer()->Text, "0");
-    ASSERT_TRUE(sim.stop());
+    ASSERT_TRUE(sim.Stop());
     EXPECT_FALSE(QFileInfo::exists(link));
 }
 
@@ -261,7 +261,7 @@ TEST_F(Simulator, ClosingAndReopeningThePortKeepsTheLine)
     Start();
     EXPECT_EQ(Exchange("j"), "0");
     line.reset();
-    line = std::make_unique<TSimLineClient>(sim.slavePath().toStdString());
+    line = std::make_unique<TSimLineClient>(sim.SlavePath().toStdString());
     EXPECT_EQ(Exchange("m"), "0");
 }
 
@@ -270,7 +270,7 @@ TEST_F(Simulator, PacedLineStillAnswers)
     Start({"--paced"});
     ASSERT_TRUE(SetLineSpeed(line->Fd(), 115200));
     EXPECT_EQ(Exchange("N" + Block1), "0");
-    const auto report = sim.stop();
+    const auto report = sim.Stop();
     ASSERT_TRUE(report);
     EXPECT_EQ(report->speeds, QList<qint64>({115200}));
 }
@@ -306,7 +306,7 @@ TEST_F(Simulator, PacedAnswersTakeTheirWireTimeAndComeInFewWrites)
     }
     EXPECT_FALSE(line->ReadAnswer(100));  // nothing left over
 
-    const auto report = sim.stop();
+    const auto report = sim.Stop();
     ASSERT_TRUE(report);
     // One write per FIFO-full at most; fewer when the simulator woke late and
     // found two due at once.
@@ -320,9 +320,9 @@ TEST(SimulatorOptions, BadOptionsExitWithAMessage)
          {QStringList{"--wrong", "N"}, QStringList{"--from", "0100"}, QStringList{"--key", "00"},
           QStringList{"--letter", "HH"}, QStringList{"--letter", "5"}, QStringList{"--bogus"}}) {
         TSimulatorProcess sim;
-        EXPECT_FALSE(sim.start(arguments)) << arguments.join(' ').toStdString();
-        ASSERT_TRUE(sim.waitForExit());
-        EXPECT_EQ(sim.exitCode(), 2);
+        EXPECT_FALSE(sim.Start(arguments)) << arguments.join(' ').toStdString();
+        ASSERT_TRUE(sim.WaitForExit());
+        EXPECT_EQ(sim.ExitCode(), 2);
     }
 }
 

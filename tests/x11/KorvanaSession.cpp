@@ -11,12 +11,12 @@ namespace {
 
 QImage Picture(const QString &name)
 {
-    return QImage(QDir(TKorvanaSession::skinDirectory()).filePath(name)).convertToFormat(QImage::Format_RGB32);
+    return QImage(QDir(TKorvanaSession::SkinDirectory()).filePath(name)).convertToFormat(QImage::Format_RGB32);
 }
 
 } // namespace
 
-bool TSkinLooks::load(QString *error)
+bool TSkinLooks::Load(QString *error)
 {
     const QImage whole = Picture(QStringLiteral("background.png"));
     background = whole;
@@ -28,7 +28,7 @@ bool TSkinLooks::load(QString *error)
     for (const QImage *picture : {&background, &fileHighlighted, &startHighlighted, &exitHighlighted,
                                   &bannerColour, &sampleBanner}) {
         if (picture->isNull()) {
-            *error = QStringLiteral("the artwork is missing in ") + TKorvanaSession::skinDirectory();
+            *error = QStringLiteral("the artwork is missing in ") + TKorvanaSession::SkinDirectory();
             return false;
         }
     }
@@ -38,7 +38,7 @@ bool TSkinLooks::load(QString *error)
 bool WriteSamplePackage(const QString &path, QString *error)
 {
     TPackageContents contents = SamplePackageContents();
-    QFile banner(QDir(TKorvanaSession::skinDirectory()).filePath(QStringLiteral("sample_banner.bmp")));
+    QFile banner(QDir(TKorvanaSession::SkinDirectory()).filePath(QStringLiteral("sample_banner.bmp")));
     if (!banner.open(QIODevice::ReadOnly)) {
         *error = QStringLiteral("no sample banner: ") + banner.fileName();
         return false;
@@ -53,34 +53,34 @@ bool WriteSamplePackage(const QString &path, QString *error)
 
 TKorvanaSession::~TKorvanaSession()
 {
-    stop();
+    Stop();
 }
 
-QString TKorvanaSession::programPath()
+QString TKorvanaSession::ProgramPath()
 {
     return QStringLiteral(KORVANA_PROGRAM_PATH);
 }
 
-QString TKorvanaSession::skinDirectory()
+QString TKorvanaSession::SkinDirectory()
 {
     return QStringLiteral(KORVANA_SKIN_DIR);
 }
 
-bool TKorvanaSession::start(const QString &workDir, const QStringList &simulatorOptions, int timeoutMs)
+bool TKorvanaSession::Start(const QString &workDir, const QStringList &simulatorOptions, int timeoutMs)
 {
-    if (!FLooks.load(&FError))
+    if (!FLooks.Load(&FError))
         return false;
-    if (!FDisplay.start(timeoutMs)) {
-        FError = FDisplay.errorText();
-        return false;
-    }
-    FX = std::make_unique<TXDriver>(FDisplay.name());
-    if (!FX->isReady()) {
-        FError = FX->errorText();
+    if (!FDisplay.Start(timeoutMs)) {
+        FError = FDisplay.ErrorText();
         return false;
     }
-    if (!FSim.start(simulatorOptions, timeoutMs)) {
-        FError = FSim.errorText();
+    FX = std::make_unique<TXDriver>(FDisplay.Name());
+    if (!FX->IsReady()) {
+        FError = FX->ErrorText();
+        return false;
+    }
+    if (!FSim.Start(simulatorOptions, timeoutMs)) {
+        FError = FSim.ErrorText();
         return false;
     }
 
@@ -92,8 +92,8 @@ bool TKorvanaSession::start(const QString &workDir, const QStringList &simulator
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
     environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
-    environment.insert(QStringLiteral("DISPLAY"), FDisplay.name());
-    environment.insert(QStringLiteral("KORVANA_COM1"), FSim.slavePath());
+    environment.insert(QStringLiteral("DISPLAY"), FDisplay.Name());
+    environment.insert(QStringLiteral("KORVANA_COM1"), FSim.SlavePath());
     environment.insert(QStringLiteral("HOME"), home);
     environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/config"));
     environment.insert(QStringLiteral("XDG_CACHE_HOME"), home + QStringLiteral("/cache"));
@@ -101,26 +101,26 @@ bool TKorvanaSession::start(const QString &workDir, const QStringList &simulator
     FProgram.setProcessEnvironment(environment);
     FProgram.setWorkingDirectory(workDir);
     FProgram.setProcessChannelMode(QProcess::MergedChannels);
-    FProgram.start(programPath(), {});
+    FProgram.start(ProgramPath(), {});
     if (!FProgram.waitForStarted(timeoutMs)) {
         FError = QStringLiteral("the program did not start: ") + FProgram.errorString();
         return false;
     }
-    const auto main = FX->waitForWindow(MainWindowName, timeoutMs);
+    const auto main = FX->WaitForWindow(MainWindowName, timeoutMs);
     if (!main) {
-        FError = QStringLiteral("the main window did not show; the program wrote: ") + programOutput();
+        FError = QStringLiteral("the main window did not show; the program wrote: ") + ProgramOutput();
         return false;
     }
     FMain = *main;
     // Drawn: the File button's place shows the background.
-    if (!FX->waitUntil([this] { return buttonsPassive(); }, timeoutMs)) {
+    if (!FX->WaitUntil([this] { return ButtonsPassive(); }, timeoutMs)) {
         FError = QStringLiteral("the main window was not drawn as designed");
         return false;
     }
     return true;
 }
 
-QString TKorvanaSession::programOutput()
+QString TKorvanaSession::ProgramOutput()
 {
     // Without an event loop the pipe is read only when asked.
     while (FProgram.state() == QProcess::Running && FProgram.waitForReadyRead(0)) {
@@ -129,42 +129,42 @@ QString TKorvanaSession::programOutput()
     return QString::fromLocal8Bit(FProgramOutput);
 }
 
-bool TKorvanaSession::buttonsPassive()
+bool TKorvanaSession::ButtonsPassive()
 {
     for (const QRect &area : {FileButtonArea, StartButtonArea, ExitButtonArea}) {
-        if (mainArea(area) != FLooks.background.copy(area))
+        if (MainArea(area) != FLooks.background.copy(area))
             return false;
     }
     return true;
 }
 
-bool TKorvanaSession::bannerShows(const QImage &picture)
+bool TKorvanaSession::BannerShows(const QImage &picture)
 {
     const QRect shown(BannerArea.topLeft(), picture.size().boundedTo(BannerArea.size()));
-    return mainArea(shown) == picture.copy(QRect(QPoint(0, 0), shown.size()));
+    return MainArea(shown) == picture.copy(QRect(QPoint(0, 0), shown.size()));
 }
 
-bool TKorvanaSession::hoverLights(QPoint where, bool (TKorvanaSession::*lit)(), int timeoutMs)
+bool TKorvanaSession::HoverLights(QPoint where, bool (TKorvanaSession::*lit)(), int timeoutMs)
 {
-    FX->moveTo(FMain, OnBackground);
-    FX->moveTo(FMain, where);
+    FX->MoveTo(FMain, OnBackground);
+    FX->MoveTo(FMain, where);
     // The hand rests on the button but is never quite still: a button timer
     // that ticks after the highlight makes it passive until the next move.
     bool nudge = false;
-    return FX->waitUntil(
+    return FX->WaitUntil(
         [&] {
             if ((this->*lit)())
                 return true;
             nudge = !nudge;
-            FX->moveTo(FMain, where + QPoint(nudge ? 1 : 0, 0));
+            FX->MoveTo(FMain, where + QPoint(nudge ? 1 : 0, 0));
             return false;
         },
         timeoutMs, 100);
 }
 
-std::optional<QPoint> TKorvanaSession::listedFile(TXWindowId dialog)
+std::optional<QPoint> TKorvanaSession::ListedFile(TXWindowId dialog)
 {
-    const QImage shot = FX->grab(dialog);
+    const QImage shot = FX->Grab(dialog);
     // The list is the widest run of white pixels across the middle row.
     const int middle = shot.height() / 2;
     int bestLeft = -1, bestWidth = 0;
@@ -193,9 +193,9 @@ std::optional<QPoint> TKorvanaSession::listedFile(TXWindowId dialog)
     return std::nullopt;
 }
 
-std::optional<QPoint> TKorvanaSession::cancelButton(TXWindowId dialog)
+std::optional<QPoint> TKorvanaSession::CancelButton(TXWindowId dialog)
 {
-    const QImage shot = FX->grab(dialog);
+    const QImage shot = FX->Grab(dialog);
     for (int y = shot.height() - 1; y >= shot.height() / 2; --y) {
         for (int x = shot.width() - 1; x >= shot.width() / 2; --x) {
             const QColor colour = shot.pixelColor(x, y);
@@ -206,13 +206,13 @@ std::optional<QPoint> TKorvanaSession::cancelButton(TXWindowId dialog)
     return std::nullopt;
 }
 
-std::optional<QStringList> TKorvanaSession::statusLog(int timeoutMs)
+std::optional<QStringList> TKorvanaSession::StatusLog(int timeoutMs)
 {
-    const auto text = FX->copyText(
+    const auto text = FX->CopyText(
         [this] {
-            FX->click(FMain, OnStatusLog);
-            FX->key("a", {"Control_L"});
-            FX->key("c", {"Control_L"});
+            FX->Click(FMain, OnStatusLog);
+            FX->Key("a", {"Control_L"});
+            FX->Key("c", {"Control_L"});
         },
         timeoutMs);
     if (!text)
@@ -222,11 +222,11 @@ std::optional<QStringList> TKorvanaSession::statusLog(int timeoutMs)
     return lines.split(QLatin1Char('\n'));
 }
 
-std::optional<TSimReport> TKorvanaSession::waitForUpdateEnd(int timeoutMs)
+std::optional<TSimReport> TKorvanaSession::WaitForUpdateEnd(int timeoutMs)
 {
     std::optional<TSimReport> report;
     auto ended = [&] {
-        report = FSim.requestReport();
+        report = FSim.RequestReport();
         if (!report)
             return false;
         const QStringList &commands = report->commands;
@@ -234,17 +234,17 @@ std::optional<TSimReport> TKorvanaSession::waitForUpdateEnd(int timeoutMs)
                commands.last() == QStringLiteral("H05");
     };
     // Asked four times a second: the report carries the whole image.
-    if (!FX->waitUntil(ended, timeoutMs, 250))
+    if (!FX->WaitUntil(ended, timeoutMs, 250))
         return std::nullopt;
     return report;
 }
 
-bool TKorvanaSession::waitForProgramExit(int timeoutMs)
+bool TKorvanaSession::WaitForProgramExit(int timeoutMs)
 {
     return FProgram.state() == QProcess::NotRunning || FProgram.waitForFinished(timeoutMs);
 }
 
-void TKorvanaSession::stop()
+void TKorvanaSession::Stop()
 {
     if (FProgram.state() != QProcess::NotRunning) {
         FProgram.terminate();
@@ -253,7 +253,7 @@ void TKorvanaSession::stop()
             FProgram.waitForFinished(10000);
         }
     }
-    FSim.stop();
+    FSim.Stop();
     FX.reset();
-    FDisplay.stop();
+    FDisplay.Stop();
 }

@@ -40,7 +40,7 @@ inline constexpr QPoint OnStatusLog(200, 300);
 struct TSkinLooks {
     QImage background, fileHighlighted, startHighlighted, exitHighlighted;
     QImage bannerColour, sampleBanner;
-    bool load(QString *error);
+    bool Load(QString *error);
 };
 
 // An update package with the artwork's sample banner.
@@ -53,52 +53,52 @@ public:
     TKorvanaSession(const TKorvanaSession &) = delete;
     TKorvanaSession &operator=(const TKorvanaSession &) = delete;
 
-    static QString programPath();
-    static QString skinDirectory();
+    static QString ProgramPath();
+    static QString SkinDirectory();
 
     // Display, simulator, program in `workDir` (the file dialog opens
     // there), until the main window shows. What failed is in errorText().
-    bool start(const QString &workDir, const QStringList &simulatorOptions = {},
+    bool Start(const QString &workDir, const QStringList &simulatorOptions = {},
                int timeoutMs = 30000);
-    QString errorText() const { return FError; }
+    QString ErrorText() const { return FError; }
     // The program's own stderr so far.
-    QString programOutput();
+    QString ProgramOutput();
 
-    TXDriver &x() { return *FX; }
-    TSimulatorProcess &simulator() { return FSim; }
-    TXWindowId mainWindow() const { return FMain; }
-    QString displayName() const { return FDisplay.name(); }
-    const TSkinLooks &looks() const { return FLooks; }
+    TXDriver &X() { return *FX; }
+    TSimulatorProcess &Simulator() { return FSim; }
+    TXWindowId MainWindow() const { return FMain; }
+    QString DisplayName() const { return FDisplay.Name(); }
+    const TSkinLooks &Looks() const { return FLooks; }
 
     // --- what the operator sees in the main window ---
-    QImage mainArea(QRect area) { return FX->grab(FMain, area); }
-    bool fileHighlighted() { return mainArea(FileButtonArea) == FLooks.fileHighlighted; }
-    bool startHighlighted() { return mainArea(StartButtonArea) == FLooks.startHighlighted; }
-    bool exitHighlighted() { return mainArea(ExitButtonArea) == FLooks.exitHighlighted; }
-    bool buttonsPassive();  // File, Start and Exit as the background draws them
-    bool bannerShows(const QImage &picture);
+    QImage MainArea(QRect area) { return FX->Grab(FMain, area); }
+    bool FileHighlighted() { return MainArea(FileButtonArea) == FLooks.fileHighlighted; }
+    bool StartHighlighted() { return MainArea(StartButtonArea) == FLooks.startHighlighted; }
+    bool ExitHighlighted() { return MainArea(ExitButtonArea) == FLooks.exitHighlighted; }
+    bool ButtonsPassive();  // File, Start and Exit as the background draws them
+    bool BannerShows(const QImage &picture);
     // Hovers from the background onto `where` and waits for `lit`.
-    bool hoverLights(QPoint where, bool (TKorvanaSession::*lit)(), int timeoutMs);
+    bool HoverLights(QPoint where, bool (TKorvanaSession::*lit)(), int timeoutMs);
 
     // Where the open dialog shows the folder's one package: the text nearest
     // above the middle of its white file list; nullopt until it is drawn.
-    std::optional<QPoint> listedFile(TXWindowId dialog);
+    std::optional<QPoint> ListedFile(TXWindowId dialog);
 
     // The dialog's Cancel button, found by its red cross icon, the only red
     // of the dialog; nullopt until it is drawn.
-    std::optional<QPoint> cancelButton(TXWindowId dialog);
+    std::optional<QPoint> CancelButton(TXWindowId dialog);
 
     // The status log's text, copied as a user would: click into it, Ctrl+A,
     // Ctrl+C, read the clipboard.
-    std::optional<QStringList> statusLog(int timeoutMs);
+    std::optional<QStringList> StatusLog(int timeoutMs);
 
     // The simulator's report once the last request of a complete update
     // ("m", then "H05") has arrived.
-    std::optional<TSimReport> waitForUpdateEnd(int timeoutMs);
+    std::optional<TSimReport> WaitForUpdateEnd(int timeoutMs);
 
-    bool programRunning() const { return FProgram.state() != QProcess::NotRunning; }
-    bool waitForProgramExit(int timeoutMs);
-    void stop();
+    bool ProgramRunning() const { return FProgram.state() != QProcess::NotRunning; }
+    bool WaitForProgramExit(int timeoutMs);
+    void Stop();
 
 private:
     TVirtualDisplay FDisplay;

@@ -5,17 +5,17 @@
 
 TVirtualDisplay::~TVirtualDisplay()
 {
-    stop();
+    Stop();
 }
 
-QString TVirtualDisplay::serverPath()
+QString TVirtualDisplay::ServerPath()
 {
     return QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
 }
 
-bool TVirtualDisplay::start(int timeoutMs)
+bool TVirtualDisplay::Start(int timeoutMs)
 {
-    const QString server = serverPath();
+    const QString server = ServerPath();
     if (server.isEmpty()) {
         FError = QStringLiteral("Xvfb is not installed (Debian package xvfb)");
         return false;
@@ -50,7 +50,7 @@ bool TVirtualDisplay::start(int timeoutMs)
     return true;
 }
 
-void TVirtualDisplay::stop()
+void TVirtualDisplay::Stop()
 {
     if (FServer.state() == QProcess::NotRunning)
         return;

@@ -14,14 +14,14 @@ public:
     TVirtualDisplay &operator=(const TVirtualDisplay &) = delete;
 
     // Starts the server and waits for its display number.
-    bool start(int timeoutMs = 30000);
-    void stop();
+    bool Start(int timeoutMs = 30000);
+    void Stop();
 
     // ":N", for DISPLAY.
-    QString name() const { return FName; }
-    QString errorText() const { return FError; }
+    QString Name() const { return FName; }
+    QString ErrorText() const { return FError; }
 
-    static QString serverPath();
+    static QString ServerPath();
 
 private:
     QProcess FServer;

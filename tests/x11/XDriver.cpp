@@ -46,7 +46,7 @@ TXDriver::TXDriver(const QString &display)
     XSelectInput(FDisplay, FRoot, SubstructureNotifyMask);
     FRequestor = XCreateSimpleWindow(FDisplay, FRoot, 0, 0, 1, 1, 0, 0, 0);
     XSelectInput(FDisplay, FRequestor, PropertyChangeMask);
-    sync();
+    Sync();
     FReady = true;
 }
 
@@ -59,12 +59,12 @@ TXDriver::~TXDriver()
     }
 }
 
-void TXDriver::sync()
+void TXDriver::Sync()
 {
     XSync(FDisplay, False);
 }
 
-void TXDriver::waitForEvents(int timeoutMs)
+void TXDriver::WaitForEvents(int timeoutMs)
 {
     XFlush(FDisplay);
     if (XPending(FDisplay) == 0) {
@@ -77,7 +77,7 @@ void TXDriver::waitForEvents(int timeoutMs)
     }
 }
 
-bool TXDriver::waitUntil(const std::function<bool()> &done, int timeoutMs, int sliceMs)
+bool TXDriver::WaitUntil(const std::function<bool()> &done, int timeoutMs, int sliceMs)
 {
     const QDeadlineTimer deadline(timeoutMs);
     for (;;) {
@@ -85,13 +85,13 @@ bool TXDriver::waitUntil(const std::function<bool()> &done, int timeoutMs, int s
             return true;
         if (deadline.hasExpired())
             return false;
-        waitForEvents(static_cast<int>(std::min<qint64>(sliceMs, deadline.remainingTime())));
+        WaitForEvents(static_cast<int>(std::min<qint64>(sliceMs, deadline.remainingTime())));
     }
 }
 
 // --- windows ---
 
-QString TXDriver::textProperty(TXWindowId window, const char *property)
+QString TXDriver::TextProperty(TXWindowId window, const char *property)
 {
     const Atom name = XInternAtom(FDisplay, property, False);
     Atom type = 0;
@@ -111,17 +111,17 @@ QString TXDriver::textProperty(TXWindowId window, const char *property)
     return text;
 }
 
-QString TXDriver::wmName(TXWindowId window)
+QString TXDriver::WmName(TXWindowId window)
 {
-    return textProperty(window, "WM_NAME");
+    return TextProperty(window, "WM_NAME");
 }
 
-QString TXDriver::netWmName(TXWindowId window)
+QString TXDriver::NetWmName(TXWindowId window)
 {
-    return textProperty(window, "_NET_WM_NAME");
+    return TextProperty(window, "_NET_WM_NAME");
 }
 
-std::optional<TXWindowId> TXDriver::findWindow(const QString &name, bool prefix)
+std::optional<TXWindowId> TXDriver::FindWindow(const QString &name, bool prefix)
 {
     Window root = 0, parent = 0;
     Window *children = nullptr;
@@ -134,9 +134,9 @@ std::optional<TXWindowId> TXDriver::findWindow(const QString &name, bool prefix)
         if (!XGetWindowAttributes(FDisplay, children[i], &attributes) ||
             attributes.map_state != IsViewable)
             continue;
-        QString shown = netWmName(children[i]);
+        QString shown = NetWmName(children[i]);
         if (shown.isEmpty())
-            shown = wmName(children[i]);
+            shown = WmName(children[i]);
         if (prefix ? shown.startsWith(name) : shown == name)
             found = children[i];
     }
@@ -145,26 +145,26 @@ std::optional<TXWindowId> TXDriver::findWindow(const QString &name, bool prefix)
     return found;
 }
 
-std::optional<TXWindowId> TXDriver::waitForWindow(const QString &name, int timeoutMs, bool prefix)
+std::optional<TXWindowId> TXDriver::WaitForWindow(const QString &name, int timeoutMs, bool prefix)
 {
     std::optional<TXWindowId> found;
-    waitUntil([&] { return (found = findWindow(name, prefix)).has_value(); }, timeoutMs);
+    WaitUntil([&] { return (found = FindWindow(name, prefix)).has_value(); }, timeoutMs);
     return found;
 }
 
-bool TXDriver::waitForNoWindow(const QString &name, int timeoutMs, bool prefix)
+bool TXDriver::WaitForNoWindow(const QString &name, int timeoutMs, bool prefix)
 {
-    return waitUntil([&] { return !findWindow(name, prefix); }, timeoutMs);
+    return WaitUntil([&] { return !FindWindow(name, prefix); }, timeoutMs);
 }
 
-void TXDriver::activate(TXWindowId window)
+void TXDriver::Activate(TXWindowId window)
 {
     XRaiseWindow(FDisplay, window);
     XSetInputFocus(FDisplay, window, RevertToPointerRoot, CurrentTime);
-    sync();
+    Sync();
 }
 
-QRect TXDriver::geometry(TXWindowId window)
+QRect TXDriver::Geometry(TXWindowId window)
 {
     XWindowAttributes attributes;
     if (!XGetWindowAttributes(FDisplay, window, &attributes))
@@ -177,42 +177,42 @@ QRect TXDriver::geometry(TXWindowId window)
 
 // --- input ---
 
-void TXDriver::moveTo(TXWindowId window, QPoint windowPos)
+void TXDriver::MoveTo(TXWindowId window, QPoint windowPos)
 {
-    const QPoint at = geometry(window).topLeft() + windowPos;
+    const QPoint at = Geometry(window).topLeft() + windowPos;
     XTestFakeMotionEvent(FDisplay, DefaultScreen(FDisplay), at.x(), at.y(), CurrentTime);
-    sync();
+    Sync();
 }
 
-void TXDriver::press(int button)
+void TXDriver::Press(int button)
 {
     XTestFakeButtonEvent(FDisplay, static_cast<unsigned int>(button), True, CurrentTime);
-    sync();
+    Sync();
 }
 
-void TXDriver::release(int button)
+void TXDriver::Release(int button)
 {
     XTestFakeButtonEvent(FDisplay, static_cast<unsigned int>(button), False, CurrentTime);
-    sync();
+    Sync();
 }
 
-void TXDriver::click(TXWindowId window, QPoint windowPos, int button)
+void TXDriver::Click(TXWindowId window, QPoint windowPos, int button)
 {
-    moveTo(window, windowPos);
-    press(button);
-    release(button);
+    MoveTo(window, windowPos);
+    Press(button);
+    Release(button);
 }
 
-void TXDriver::doubleClick(TXWindowId window, QPoint windowPos)
+void TXDriver::DoubleClick(TXWindowId window, QPoint windowPos)
 {
-    moveTo(window, windowPos);
+    MoveTo(window, windowPos);
     for (int i = 0; i < 2; ++i) {
-        press();
-        release();
+        Press();
+        Release();
     }
 }
 
-void TXDriver::key(const char *keysymName, std::initializer_list<const char *> modifiers)
+void TXDriver::Key(const char *keysymName, std::initializer_list<const char *> modifiers)
 {
     auto codeOf = [this](const char *name) {
         return XKeysymToKeycode(FDisplay, XStringToKeysym(name));
@@ -223,10 +223,10 @@ void TXDriver::key(const char *keysymName, std::initializer_list<const char *> m
     XTestFakeKeyEvent(FDisplay, codeOf(keysymName), False, CurrentTime);
     for (auto it = std::rbegin(modifiers); it != std::rend(modifiers); ++it)
         XTestFakeKeyEvent(FDisplay, codeOf(*it), False, CurrentTime);
-    sync();
+    Sync();
 }
 
-void TXDriver::type(const QString &text)
+void TXDriver::Type(const QString &text)
 {
     const KeyCode shift = XKeysymToKeycode(FDisplay, XK_Shift_L);
     for (const QChar character : text) {
@@ -243,12 +243,12 @@ void TXDriver::type(const QString &text)
         if (shifted)
             XTestFakeKeyEvent(FDisplay, shift, False, CurrentTime);
     }
-    sync();
+    Sync();
 }
 
 // --- what the user sees ---
 
-QImage TXDriver::grab(TXWindowId window, QRect area)
+QImage TXDriver::Grab(TXWindowId window, QRect area)
 {
     XImage *image = XGetImage(FDisplay, window, area.x(), area.y(),
                               static_cast<unsigned int>(area.width()),
@@ -268,17 +268,17 @@ QImage TXDriver::grab(TXWindowId window, QRect area)
     return picture;
 }
 
-QImage TXDriver::grab(TXWindowId window)
+QImage TXDriver::Grab(TXWindowId window)
 {
-    return grab(window, QRect(QPoint(0, 0), geometry(window).size()));
+    return Grab(window, QRect(QPoint(0, 0), Geometry(window).size()));
 }
 
-QImage TXDriver::grabScreen()
+QImage TXDriver::GrabScreen()
 {
-    return grab(FRoot);
+    return Grab(FRoot);
 }
 
-std::optional<QString> TXDriver::copyText(const std::function<void()> &copy, int timeoutMs)
+std::optional<QString> TXDriver::CopyText(const std::function<void()> &copy, int timeoutMs)
 {
     const Atom clipboard = XInternAtom(FDisplay, "CLIPBOARD", False);
     const Atom utf8 = XInternAtom(FDisplay, "UTF8_STRING", False);
@@ -286,9 +286,9 @@ std::optional<QString> TXDriver::copyText(const std::function<void()> &copy, int
     const QDeadlineTimer deadline(timeoutMs);
     // Held by us first: a new owner shows that the copy has happened.
     XSetSelectionOwner(FDisplay, clipboard, FRequestor, CurrentTime);
-    sync();
+    Sync();
     copy();
-    if (!waitUntil([&] { return XGetSelectionOwner(FDisplay, clipboard) != FRequestor; },
+    if (!WaitUntil([&] { return XGetSelectionOwner(FDisplay, clipboard) != FRequestor; },
                    static_cast<int>(deadline.remainingTime())))
         return std::nullopt;
     XDeleteProperty(FDisplay, FRequestor, target);
@@ -300,7 +300,7 @@ std::optional<QString> TXDriver::copyText(const std::function<void()> &copy, int
         if (XCheckTypedWindowEvent(FDisplay, FRequestor, SelectionNotify, &event)) {
             if (event.xselection.property == 0)
                 return std::nullopt;  // the owner refused, or there is none
-            const QString text = textProperty(FRequestor, "KORVANA_CLIPBOARD");
+            const QString text = TextProperty(FRequestor, "KORVANA_CLIPBOARD");
             XDeleteProperty(FDisplay, FRequestor, target);
             return text;
         }

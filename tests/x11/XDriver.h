@@ -24,54 +24,54 @@ public:
     TXDriver &operator=(const TXDriver &) = delete;
 
     // Connected, and the server has XTest.
-    bool isReady() const { return FReady; }
-    QString errorText() const { return FError; }
+    bool IsReady() const { return FReady; }
+    QString ErrorText() const { return FError; }
 
     // --- windows ---
     // A mapped top-level window whose name (_NET_WM_NAME, else WM_NAME) is
     // exactly `name`, or starts with it when `prefix` is set.
-    std::optional<TXWindowId> findWindow(const QString &name, bool prefix = false);
-    std::optional<TXWindowId> waitForWindow(const QString &name, int timeoutMs, bool prefix = false);
-    bool waitForNoWindow(const QString &name, int timeoutMs, bool prefix = false);
+    std::optional<TXWindowId> FindWindow(const QString &name, bool prefix = false);
+    std::optional<TXWindowId> WaitForWindow(const QString &name, int timeoutMs, bool prefix = false);
+    bool WaitForNoWindow(const QString &name, int timeoutMs, bool prefix = false);
     // The window's two names as xprop reads them (UTF-8 text of WM_NAME and
     // _NET_WM_NAME); empty when unset.
-    QString wmName(TXWindowId window);
-    QString netWmName(TXWindowId window);
+    QString WmName(TXWindowId window);
+    QString NetWmName(TXWindowId window);
     // Raises the window and gives it the keyboard, as a window manager does
     // with a window that appears (the virtual display runs none).
-    void activate(TXWindowId window);
+    void Activate(TXWindowId window);
     // The window's area on the screen (root coordinates).
-    QRect geometry(TXWindowId window);
+    QRect Geometry(TXWindowId window);
 
     // --- input ---
-    void moveTo(TXWindowId window, QPoint windowPos);
-    void press(int button = 1);
-    void release(int button = 1);
-    void click(TXWindowId window, QPoint windowPos, int button = 1);
-    void doubleClick(TXWindowId window, QPoint windowPos);
+    void MoveTo(TXWindowId window, QPoint windowPos);
+    void Press(int button = 1);
+    void Release(int button = 1);
+    void Click(TXWindowId window, QPoint windowPos, int button = 1);
+    void DoubleClick(TXWindowId window, QPoint windowPos);
     // A key by its keysym name ("Tab", "Return", "Escape", "space", "a"),
     // with modifiers held around it ("Shift_L", "Control_L").
-    void key(const char *keysymName, std::initializer_list<const char *> modifiers = {});
+    void Key(const char *keysymName, std::initializer_list<const char *> modifiers = {});
     // Printable ASCII, with Shift where the keyboard map needs it.
-    void type(const QString &text);
+    void Type(const QString &text);
 
     // --- what the user sees ---
-    QImage grab(TXWindowId window, QRect area);
-    QImage grab(TXWindowId window);
-    QImage grabScreen();
+    QImage Grab(TXWindowId window, QRect area);
+    QImage Grab(TXWindowId window);
+    QImage GrabScreen();
     // Runs `copy` (the keys or clicks that copy something) and returns the
     // CLIPBOARD text its new owner hands over; nullopt when nothing took the
     // clipboard or answered before the deadline.
-    std::optional<QString> copyText(const std::function<void()> &copy, int timeoutMs);
+    std::optional<QString> CopyText(const std::function<void()> &copy, int timeoutMs);
 
     // Runs `done` until it holds or the deadline passes; in between it waits
     // for X events, at most sliceMs at a time.
-    bool waitUntil(const std::function<bool()> &done, int timeoutMs, int sliceMs = 50);
+    bool WaitUntil(const std::function<bool()> &done, int timeoutMs, int sliceMs = 50);
 
 private:
-    void sync();
-    void waitForEvents(int timeoutMs);
-    QString textProperty(TXWindowId window, const char *property);
+    void Sync();
+    void WaitForEvents(int timeoutMs);
+    QString TextProperty(TXWindowId window, const char *property);
 
     struct _XDisplay *FDisplay = nullptr;
     TXWindowId FRoot = 0;

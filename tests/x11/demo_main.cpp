@@ -43,54 +43,54 @@ public:
     int Run(const QStringList &simulatorOptions)
     {
         Say(QStringLiteral("Starting a virtual X display, the simulated device and the program..."));
-        if (!FSession.start(QFileInfo(FPackage).absolutePath(), simulatorOptions, ShowDeadlineMs))
-            return Fail(FSession.errorText());
+        if (!FSession.Start(QFileInfo(FPackage).absolutePath(), simulatorOptions, ShowDeadlineMs))
+            return Fail(FSession.ErrorText());
         Say(QStringLiteral("Display %1, device on %2 (COM1): the window \"%3\" is shown.")
-                .arg(FSession.displayName(), FSession.simulator().slavePath(), MainWindowName.trimmed()));
+                .arg(FSession.DisplayName(), FSession.Simulator().SlavePath(), MainWindowName.trimmed()));
         Shot(QStringLiteral("1-start"));
 
         Say(QStringLiteral("Pressing File..."));
-        if (!FSession.hoverLights(OnFile, &TKorvanaSession::fileHighlighted, ReactDeadlineMs))
+        if (!FSession.HoverLights(OnFile, &TKorvanaSession::FileHighlighted, ReactDeadlineMs))
             return Fail(QStringLiteral("File did not light up under the mouse"));
-        X().click(Main(), OnFile);
-        const auto dialog = X().waitForWindow(FileDialogName, ShowDeadlineMs, true);
+        X().Click(Main(), OnFile);
+        const auto dialog = X().WaitForWindow(FileDialogName, ShowDeadlineMs, true);
         if (!dialog)
             return Fail(QStringLiteral("no file dialog"));
-        X().activate(*dialog);
-        X().waitUntil([&] { return FSession.listedFile(*dialog).has_value(); }, ReactDeadlineMs);
+        X().Activate(*dialog);
+        X().WaitUntil([&] { return FSession.ListedFile(*dialog).has_value(); }, ReactDeadlineMs);
         Shot(QStringLiteral("2-file-dialog"), *dialog);
 
         const QString name = QFileInfo(FPackage).fileName();
         Say(QStringLiteral("Choosing %1...").arg(name));
-        X().type(name);
-        X().key("Return");
-        if (!X().waitForNoWindow(FileDialogName, ReactDeadlineMs, true))
+        X().Type(name);
+        X().Key("Return");
+        if (!X().WaitForNoWindow(FileDialogName, ReactDeadlineMs, true))
             return Fail(QStringLiteral("the file dialog did not close"));
-        if (!X().waitUntil([this] { return FSession.bannerShows(FSession.looks().sampleBanner); },
+        if (!X().WaitUntil([this] { return FSession.BannerShows(FSession.Looks().sampleBanner); },
                            ReactDeadlineMs))
             return Fail(QStringLiteral("the package's banner did not show: not accepted"));
         Say(QStringLiteral("The package is verified: its notes and banner are shown."));
         Shot(QStringLiteral("3-package"));
 
         Say(QStringLiteral("Pressing Start..."));
-        if (!FSession.hoverLights(OnStart, &TKorvanaSession::startHighlighted, ReactDeadlineMs))
+        if (!FSession.HoverLights(OnStart, &TKorvanaSession::StartHighlighted, ReactDeadlineMs))
             return Fail(QStringLiteral("Start did not light up under the mouse"));
-        X().click(Main(), OnStart);
-        if (X().waitUntil([this] {
-                const auto report = FSession.simulator().requestReport();
+        X().Click(Main(), OnStart);
+        if (X().WaitUntil([this] {
+                const auto report = FSession.Simulator().RequestReport();
                 return report && report->blocks >= 7680 / 3;
             }, UpdateDeadlineMs, 250))
             Shot(QStringLiteral("4-updating"));
-        const auto report = FSession.waitForUpdateEnd(UpdateDeadlineMs);
+        const auto report = FSession.WaitForUpdateEnd(UpdateDeadlineMs);
         if (!report)
             return Fail(QStringLiteral("the update did not end"));
         Say(QStringLiteral("The device got %1 blocks; waiting for the log...").arg(report->blocks));
-        X().waitUntil([this] { return FSession.bannerShows(FSession.looks().bannerColour); }, ReactDeadlineMs);
+        X().WaitUntil([this] { return FSession.BannerShows(FSession.Looks().bannerColour); }, ReactDeadlineMs);
         Shot(QStringLiteral("5-done"));
 
         std::optional<QStringList> log;
-        X().waitUntil([&] {
-            log = FSession.statusLog(ReactDeadlineMs);
+        X().WaitUntil([&] {
+            log = FSession.StatusLog(ReactDeadlineMs);
             return log && !log->isEmpty() && log->last() == UpdateComplete;
         }, ReactDeadlineMs, 250);
         if (!log)
@@ -101,12 +101,12 @@ public:
         const bool complete = !log->isEmpty() && log->last() == UpdateComplete;
 
         Say(QStringLiteral("Pressing Exit..."));
-        if (FSession.hoverLights(OnExit, &TKorvanaSession::exitHighlighted, ReactDeadlineMs)) {
-            X().click(Main(), OnExit);
-            if (!FSession.waitForProgramExit(ReactDeadlineMs))
+        if (FSession.HoverLights(OnExit, &TKorvanaSession::ExitHighlighted, ReactDeadlineMs)) {
+            X().Click(Main(), OnExit);
+            if (!FSession.WaitForProgramExit(ReactDeadlineMs))
                 Say(QStringLiteral("The program did not close; it is stopped."));
         }
-        FSession.stop();
+        FSession.Stop();
         Say(QStringLiteral("Screenshots in %1").arg(FShots));
         if (!complete)
             return Fail(QStringLiteral("the log does not end with \"%1\"").arg(UpdateComplete));
@@ -115,17 +115,17 @@ public:
     }
 
 private:
-    TXDriver &X() { return FSession.x(); }
-    TXWindowId Main() const { return FSession.mainWindow(); }
+    TXDriver &X() { return FSession.X(); }
+    TXWindowId Main() const { return FSession.MainWindow(); }
 
     // The main window, and the window over it when there is one.
     void Shot(const QString &name, TXWindowId over = 0)
     {
-        QRect area = X().geometry(Main());
+        QRect area = X().Geometry(Main());
         if (over)
-            area = area.united(X().geometry(over));
+            area = area.united(X().Geometry(over));
         const QString path = QDir(FShots).filePath(name + QStringLiteral(".png"));
-        if (X().grabScreen().copy(area).save(path))
+        if (X().GrabScreen().copy(area).save(path))
             Say(QStringLiteral("  screenshot %1").arg(path));
     }
 

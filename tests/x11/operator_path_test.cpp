@@ -30,9 +30,9 @@ public:
     {
         const TXWindowId dialog = OpenFileDialog();
         ASSERT_NE(dialog, 0u);
-        X().type(PackagePath());
-        X().key("Return");
-        ASSERT_TRUE(X().waitForNoWindow(FileDialogName, ReactDeadlineMs, true)) << "the dialog stayed";
+        X().Type(PackagePath());
+        X().Key("Return");
+        ASSERT_TRUE(X().WaitForNoWindow(FileDialogName, ReactDeadlineMs, true)) << "the dialog stayed";
         ASSERT_TRUE(WaitForPackageShown()) << "the package's banner did not show";
         ExpectStartRunsTheUpdate();
     }
@@ -41,13 +41,13 @@ public:
     void FileEscFile()
     {
         ASSERT_NE(OpenFileDialog(), 0u);
-        X().key("Escape");
-        ASSERT_TRUE(X().waitForNoWindow(FileDialogName, ReactDeadlineMs, true)) << "the dialog stayed";
-        ASSERT_TRUE(S().hoverLights(OnFile, &TKorvanaSession::fileHighlighted, ReactDeadlineMs))
+        X().Key("Escape");
+        ASSERT_TRUE(X().WaitForNoWindow(FileDialogName, ReactDeadlineMs, true)) << "the dialog stayed";
+        ASSERT_TRUE(S().HoverLights(OnFile, &TKorvanaSession::FileHighlighted, ReactDeadlineMs))
             << "File did not light up under the mouse after Esc";
         ASSERT_NE(OpenFileDialog(), 0u) << "a second press of File opened no dialog";
-        X().key("Escape");
-        ASSERT_TRUE(X().waitForNoWindow(FileDialogName, ReactDeadlineMs, true));
+        X().Key("Escape");
+        ASSERT_TRUE(X().WaitForNoWindow(FileDialogName, ReactDeadlineMs, true));
     }
 
     // File, a click on Cancel; then File again.
@@ -56,15 +56,15 @@ public:
         const TXWindowId dialog = OpenFileDialog();
         ASSERT_NE(dialog, 0u);
         std::optional<QPoint> cancel;
-        ASSERT_TRUE(X().waitUntil([&] { return (cancel = S().cancelButton(dialog)).has_value(); },
+        ASSERT_TRUE(X().WaitUntil([&] { return (cancel = S().CancelButton(dialog)).has_value(); },
                                   ReactDeadlineMs, 100)) << "no Cancel button found";
-        X().click(dialog, *cancel);
-        ASSERT_TRUE(X().waitForNoWindow(FileDialogName, ReactDeadlineMs, true)) << "the dialog stayed";
-        ASSERT_TRUE(S().hoverLights(OnFile, &TKorvanaSession::fileHighlighted, ReactDeadlineMs))
+        X().Click(dialog, *cancel);
+        ASSERT_TRUE(X().WaitForNoWindow(FileDialogName, ReactDeadlineMs, true)) << "the dialog stayed";
+        ASSERT_TRUE(S().HoverLights(OnFile, &TKorvanaSession::FileHighlighted, ReactDeadlineMs))
             << "File did not light up under the mouse after Cancel";
         ASSERT_NE(OpenFileDialog(), 0u) << "a second press of File opened no dialog";
-        X().key("Escape");
-        ASSERT_TRUE(X().waitForNoWindow(FileDialogName, ReactDeadlineMs, true));
+        X().Key("Escape");
+        ASSERT_TRUE(X().WaitForNoWindow(FileDialogName, ReactDeadlineMs, true));
     }
 
     // File, a double-click on sample.kvn in the dialog's list; then Start.
@@ -74,8 +74,8 @@ public:
         ASSERT_NE(dialog, 0u);
         const auto item = FindListedFile(dialog);
         ASSERT_TRUE(item) << "sample.kvn not found in the dialog's list";
-        X().doubleClick(dialog, *item);
-        ASSERT_TRUE(X().waitForNoWindow(FileDialogName, ReactDeadlineMs, true)) << "the dialog stayed";
+        X().DoubleClick(dialog, *item);
+        ASSERT_TRUE(X().WaitForNoWindow(FileDialogName, ReactDeadlineMs, true)) << "the dialog stayed";
         ASSERT_TRUE(WaitForPackageShown()) << "the package's banner did not show";
         ExpectStartRunsTheUpdate();
     }
@@ -86,18 +86,18 @@ public:
     {
         const TXWindowId dialog = OpenFileDialog();
         ASSERT_NE(dialog, 0u);
-        X().type(PackagePath());
-        X().key("Return");
-        ASSERT_TRUE(X().waitForNoWindow(FileDialogName, ReactDeadlineMs, true));
+        X().Type(PackagePath());
+        X().Key("Return");
+        ASSERT_TRUE(X().WaitForNoWindow(FileDialogName, ReactDeadlineMs, true));
         ASSERT_TRUE(WaitForPackageShown());
         const auto terminal = OpenTerminalByKeyboard();
         ASSERT_TRUE(terminal) << "the terminal window did not open";
         OpenDumpWindowFrom(*terminal);
-        X().key("Escape");
-        ASSERT_TRUE(X().waitForNoWindow(DumpWindowName, ReactDeadlineMs, true)) << "the dump window stayed";
-        X().activate(*terminal);
-        X().key("Escape");
-        ASSERT_TRUE(X().waitForNoWindow(TerminalWindowName, ReactDeadlineMs, true)) << "the terminal stayed";
+        X().Key("Escape");
+        ASSERT_TRUE(X().WaitForNoWindow(DumpWindowName, ReactDeadlineMs, true)) << "the dump window stayed";
+        X().Activate(*terminal);
+        X().Key("Escape");
+        ASSERT_TRUE(X().WaitForNoWindow(TerminalWindowName, ReactDeadlineMs, true)) << "the terminal stayed";
         ExpectStartRunsTheUpdate();
     }
 
@@ -105,7 +105,7 @@ private:
     std::optional<QPoint> FindListedFile(TXWindowId dialog)
     {
         std::optional<QPoint> found;
-        X().waitUntil([&] { return (found = S().listedFile(dialog)).has_value(); }, ReactDeadlineMs, 100);
+        X().WaitUntil([&] { return (found = S().ListedFile(dialog)).has_value(); }, ReactDeadlineMs, 100);
         return found;
     }
 };
@@ -113,7 +113,7 @@ private:
 TEST_P(OperatorPathTest, ButtonsAnswerAtOnce)
 {
     (this->*GetParam().Steps)();
-    EXPECT_TRUE(S().programRunning()) << S().programOutput().toStdString();
+    EXPECT_TRUE(S().ProgramRunning()) << S().ProgramOutput().toStdString();
 }
 
 const TOperatorPath Paths[] = {

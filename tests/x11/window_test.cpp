@@ -9,26 +9,26 @@ using WindowTest = X11Test;
 
 TEST_F(WindowTest, NamesAndSizesAsDesigned)
 {
-    EXPECT_EQ(X().wmName(Main()), MainWindowName);
-    EXPECT_EQ(X().netWmName(Main()), MainWindowName);
-    EXPECT_EQ(X().geometry(Main()).size(), QSize(632, 446));
+    EXPECT_EQ(X().WmName(Main()), MainWindowName);
+    EXPECT_EQ(X().NetWmName(Main()), MainWindowName);
+    EXPECT_EQ(X().Geometry(Main()).size(), QSize(632, 446));
 
     const auto terminal = OpenTerminalByKeyboard();
     ASSERT_TRUE(terminal) << "the terminal window did not open";
-    EXPECT_EQ(X().wmName(*terminal), TerminalWindowName);
-    EXPECT_EQ(X().netWmName(*terminal), TerminalWindowName);
+    EXPECT_EQ(X().WmName(*terminal), TerminalWindowName);
+    EXPECT_EQ(X().NetWmName(*terminal), TerminalWindowName);
     // PanelFace (2, 2, 453 x 179) fits, with no strip below it.
-    EXPECT_EQ(X().geometry(*terminal).size(), QSize(456, 181));
+    EXPECT_EQ(X().Geometry(*terminal).size(), QSize(456, 181));
 
     const auto dump = OpenDumpWindowFrom(*terminal);
     ASSERT_TRUE(dump);
-    EXPECT_EQ(X().wmName(*dump), DumpWindowName);
-    EXPECT_EQ(X().netWmName(*dump), DumpWindowName);
-    X().key("Escape");
-    EXPECT_TRUE(X().waitForNoWindow(DumpWindowName, ReactDeadlineMs, true));
-    X().activate(*terminal);
-    X().key("Escape");
-    EXPECT_TRUE(X().waitForNoWindow(TerminalWindowName, ReactDeadlineMs, true));
+    EXPECT_EQ(X().WmName(*dump), DumpWindowName);
+    EXPECT_EQ(X().NetWmName(*dump), DumpWindowName);
+    X().Key("Escape");
+    EXPECT_TRUE(X().WaitForNoWindow(DumpWindowName, ReactDeadlineMs, true));
+    X().Activate(*terminal);
+    X().Key("Escape");
+    EXPECT_TRUE(X().WaitForNoWindow(TerminalWindowName, ReactDeadlineMs, true));
 }
 
 // From the status log: memoNewInfo, Memo1, eReciveDatstr, eReciveASCII,
@@ -50,13 +50,13 @@ TEST_F(WindowTest, TabWalksTheWholeOrderBothWays)
     };
     for (const TTabWalk &walk : walks) {
         SCOPED_TRACE(::testing::Message() << walk.Tabs << (walk.Back ? " Shift+Tabs" : " Tabs"));
-        X().click(Main(), OnStatusLog);
+        X().Click(Main(), OnStatusLog);
         Tabs(walk.Tabs, walk.Back);
-        X().key("space");
-        const auto terminal = Activated(X().waitForWindow(TerminalWindowName, ReactDeadlineMs, true));
+        X().Key("space");
+        const auto terminal = Activated(X().WaitForWindow(TerminalWindowName, ReactDeadlineMs, true));
         ASSERT_TRUE(terminal) << "the walk from the status log did not reach bbCallFormIO";
-        X().key("Escape");
-        ASSERT_TRUE(X().waitForNoWindow(TerminalWindowName, ReactDeadlineMs, true));
+        X().Key("Escape");
+        ASSERT_TRUE(X().WaitForNoWindow(TerminalWindowName, ReactDeadlineMs, true));
     }
 }
 

@@ -65,15 +65,15 @@ void LogUpdateStart(TFormMain &window)
 {
     window.SetLogColour(QColor(0, 255, 0));
     window.ClearLog();
-    window.AppendLog(std::string(DialogueText::Start));
-    window.AppendLog(std::string(DialogueText::Frame));
-    window.AppendLog(Line(DialogueText::LabelName, "KORVANA! M2"));
-    window.AppendLog(Line(DialogueText::LabelManufacturer, "ООО \"Корвана\""));
-    window.AppendLog(Line(DialogueText::LabelDate, "12.03.2024"));
-    window.AppendLog(Line(DialogueText::LabelBatch, "0042"));
-    window.AppendLog(Line(DialogueText::LabelSerial, "00017385"));
-    window.AppendLog(std::string(DialogueText::Frame));
-    window.AppendLog(std::string(DialogueText::Updating));
+    window.AppendLog(std::string(dialogue_text::Start));
+    window.AppendLog(std::string(dialogue_text::Frame));
+    window.AppendLog(Line(dialogue_text::LabelName, "KORVANA! M2"));
+    window.AppendLog(Line(dialogue_text::LabelManufacturer, "ООО \"Корвана\""));
+    window.AppendLog(Line(dialogue_text::LabelDate, "12.03.2024"));
+    window.AppendLog(Line(dialogue_text::LabelBatch, "0042"));
+    window.AppendLog(Line(dialogue_text::LabelSerial, "00017385"));
+    window.AppendLog(std::string(dialogue_text::Frame));
+    window.AppendLog(std::string(dialogue_text::Updating));
 }
 
 // Loads the package the way the File action does once a file is chosen.
@@ -185,7 +185,7 @@ int main(int argc, char **argv)
 
     for (int step = 37; step < 101; ++step)
         window.MyProgressBarStep();
-    window.AppendLog(std::string(DialogueText::UpdateDone));
+    window.AppendLog(std::string(dialogue_text::UpdateDone));
     ok = Save(&window, dir, "main-updated.png") && ok;
 
     line.Exchange();

@@ -123,8 +123,8 @@ QString UpdateRunTest::ExpectedParams()
 
 QStringList UpdateRunTest::CompleteRunLog(const QStringList &identityLines)
 {
-    return QStringList{LogText::Start(), LogText::Frame()} + identityLines +
-           QStringList{LogText::Frame(), LogText::Updating(), LogText::Done()};
+    return QStringList{log_text::Start(), log_text::Frame()} + identityLines +
+           QStringList{log_text::Frame(), log_text::Updating(), log_text::Done()};
 }
 
 QStringList UpdateRunTest::DefaultIdentityLines()
@@ -142,7 +142,7 @@ QStringList UpdateRunTest::BareIdentityLines()
 
 void UpdateRunTest::ExpectNoFalseCompletion(const TSimReport &report) const
 {
-    if (!Log().contains(LogText::Done()))
+    if (!Log().contains(log_text::Done()))
         return;
     EXPECT_TRUE(report.blocksInOrder) << "completion claimed for blocks out of order";
     EXPECT_TRUE(report.image == ExpectedImage()) << "completion claimed for " << report.blocks

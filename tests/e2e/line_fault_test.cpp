@@ -108,7 +108,7 @@ TEST_P(NoAnswerTest, UpdateFailsAtOpen)
     ASSERT_TRUE(report);
     ExpectNoFalseCompletion(*report);
 
-    EXPECT_EQ(Log(), (QStringList{LogText::Start(), LogText::Error(1)}));
+    EXPECT_EQ(Log(), (QStringList{log_text::Start(), log_text::Error(1)}));
     ExpectIdleAfterRun();
     EXPECT_EQ(report->commands, QStringList{QStringLiteral("j")});
     EXPECT_EQ(RxPacket.GoodAnswerCount, 0);
@@ -144,7 +144,7 @@ TEST_F(UpdateRunTest, HangUpMidTransferClosesThePortAndStartReopensIt)
     PressStart();
     EXPECT_LT(elapsed.elapsed(), 30000) << "the wait of the lost block ran on into its timeout";
 
-    EXPECT_EQ(LastLogLine(), LogText::Error(3));
+    EXPECT_EQ(LastLogLine(), log_text::Error(3));
     ExpectIdleAfterRun();
     EXPECT_FALSE(FormIO->Comm->Active());
     EXPECT_TRUE(FormIO->Comm->HungUp());
@@ -215,8 +215,8 @@ TEST_F(UpdateRunTest, DeviceKilledMidUpdateThenSendReopensThePort)
 
     ASSERT_FALSE(FSim.IsRunning()) << "the update ended before the device was killed";
     const QString last = LastLogLine();
-    EXPECT_TRUE(last == LogText::Error(3) || last == LogText::Error(9)) << last.toStdString();
-    EXPECT_FALSE(Log().contains(LogText::Done()));
+    EXPECT_TRUE(last == log_text::Error(3) || last == log_text::Error(9)) << last.toStdString();
+    EXPECT_FALSE(Log().contains(log_text::Done()));
     ExpectIdleAfterRun();
     EXPECT_FALSE(FormIO->Comm->Active());
     EXPECT_EQ(FormIO->lStatus->text(), QStringLiteral("False"));

@@ -119,9 +119,9 @@ TEST_P(RefusedRequestTest, EndsWithItsErrorLine)
     ASSERT_TRUE(report);
     ExpectNoFalseCompletion(*report);
 
-    EXPECT_EQ(LastLogLine(), LogText::Error(c.ErrorNumber));
-    EXPECT_EQ(Log().first(), LogText::Start());
-    EXPECT_EQ(Log().count(LogText::Error(c.ErrorNumber)), 1);
+    EXPECT_EQ(LastLogLine(), log_text::Error(c.ErrorNumber));
+    EXPECT_EQ(Log().first(), log_text::Start());
+    EXPECT_EQ(Log().count(log_text::Error(c.ErrorNumber)), 1);
     ExpectIdleAfterRun();
 
     EXPECT_EQ(report->Count("N"), c.Blocks);
@@ -178,7 +178,7 @@ TEST_F(UpdateRunTest, SecondRunStartsAfresh)
     const auto both = FSim.Stop();
     ASSERT_TRUE(both) << FSim.ErrorText().toStdString();
 
-    EXPECT_EQ(logAtFirstRequest, QStringList{LogText::Start()});
+    EXPECT_EQ(logAtFirstRequest, QStringList{log_text::Start()});
     EXPECT_EQ(percentAtFirstRequest, QStringLiteral("0%"));
     EXPECT_FALSE(closedDuringRun);
     EXPECT_TRUE(Main().isVisible());
@@ -212,7 +212,7 @@ TEST_F(UpdateRunTest, ClosedPortFailsAtOpenAfterTheTimeout)
     PressStart();
     EXPECT_GE(elapsed.elapsed(), 2450);
 
-    EXPECT_EQ(Log(), (QStringList{LogText::Start(), LogText::Error(1)}));
+    EXPECT_EQ(Log(), (QStringList{log_text::Start(), log_text::Error(1)}));
     EXPECT_EQ(FormIO->Comm->TotalSended, 0u);
     EXPECT_EQ(Main().eReciveASCII->text(), QStringLiteral("TOA:???"));
     EXPECT_EQ(Main().e_Answer->text(), QStringLiteral("?"));
@@ -237,7 +237,7 @@ TEST_F(UpdateRunTest, LateAnswerDoesNotConfirmTheNextBlock)
     ASSERT_TRUE(report);
     ExpectNoFalseCompletion(*report);
 
-    EXPECT_EQ(LastLogLine(), LogText::Error(3));
+    EXPECT_EQ(LastLogLine(), log_text::Error(3));
     EXPECT_EQ(report->Count("N"), 66);
     EXPECT_EQ(report->Count("L"), 1);
     EXPECT_EQ(report->Count("k"), 0);

@@ -130,9 +130,9 @@ TEST(DeviceLogLine, TheWindowsTextPrefixedByThePort)
         std::string Line;
     };
     const TLogCase cases[] = {
-        {"COM1", std::string(DialogueText::UpdateDone), "COM1: Обновление завершено."},
-        {"/dev/ttyUSB0", std::string(DialogueText::Error003), "/dev/ttyUSB0: Ошибка : #003"},
-        {"/dev/ttyUSB0", std::string(DialogueText::LabelSerial) + "0001", "/dev/ttyUSB0: Серийный № : 0001"},
+        {"COM1", std::string(dialogue_text::UpdateDone), "COM1: Обновление завершено."},
+        {"/dev/ttyUSB0", std::string(dialogue_text::Error003), "/dev/ttyUSB0: Ошибка : #003"},
+        {"/dev/ttyUSB0", std::string(dialogue_text::LabelSerial) + "0001", "/dev/ttyUSB0: Серийный № : 0001"},
         // Cut at the first NUL, as the window's log cuts it.
         {"COM2", std::string("\xCA\xEE\xF0\0tail", 8), "COM2: Кор"},
         {"COM2", std::string("\0everything", 11), "COM2: "},

@@ -114,8 +114,8 @@ TEST_F(HeadlessUpdateTest, CompleteUpdateDeliversThePackagesImage)
     EXPECT_EQ(report->speeds.last(), 57600);  // the last "H05" goes out before the switch back
     EXPECT_EQ(run.Speeds, (std::vector<std::uint32_t>{57600, 9600}));
     ASSERT_FALSE(run.Log.empty());
-    EXPECT_EQ(run.Log.front(), DialogueText::Start);
-    EXPECT_EQ(run.Log.back(), DialogueText::UpdateDone);
+    EXPECT_EQ(run.Log.front(), dialogue_text::Start);
+    EXPECT_EQ(run.Log.back(), dialogue_text::UpdateDone);
     EXPECT_EQ(run.Log.size(), 10u);
     EXPECT_EQ(run.LateAnswers, 0u);
 }
@@ -146,7 +146,7 @@ TEST_F(HeadlessUpdateTest, DevicesInParallelThreads)
             EXPECT_EQ(run.Outcome.Result, TUpdateResult::urAborted);
             EXPECT_EQ(run.Outcome.FailedRequest, TUpdateRequest::rqBlock);
             EXPECT_EQ(run.Outcome.BlocksSent, 300u);
-            EXPECT_EQ(run.Log.back(), DialogueText::Error003);
+            EXPECT_EQ(run.Log.back(), dialogue_text::Error003);
             EXPECT_EQ(report->Count(QStringLiteral("N")), 300);
         }
     }
@@ -166,7 +166,7 @@ TEST_F(HeadlessUpdateTest, LateAnswerDoesNotConfirmTheNextBlock)
     const auto report = sim.Stop();
     ASSERT_TRUE(report);
     EXPECT_EQ(run.Outcome.Result, TUpdateResult::urAborted);
-    EXPECT_EQ(run.Log.back(), DialogueText::Error003);
+    EXPECT_EQ(run.Log.back(), dialogue_text::Error003);
     EXPECT_EQ(report->Count("N"), 66);
     EXPECT_EQ(report->Count("L"), 1);
     EXPECT_EQ(run.LateAnswers, 1u);
@@ -194,7 +194,7 @@ TEST_F(HeadlessUpdateTest, StopEndsTheUpdateAndSendsNothingMore)
     ASSERT_EQ(update.wait_for(30s), std::future_status::ready);
     const TUpdateOutcome outcome = update.get();
     EXPECT_EQ(outcome.Result, TUpdateResult::urFailed);
-    EXPECT_NE(device.Log.back(), DialogueText::Error003);
+    EXPECT_NE(device.Log.back(), dialogue_text::Error003);
 
     // The request under way when the stop came may still be on its way to
     // the simulator: take its report once it holds every request begun
@@ -233,7 +233,7 @@ TEST_F(HeadlessUpdateTest, HangUpEndsTheUpdate)
     EXPECT_EQ(run.Outcome.FailedRequest, TUpdateRequest::rqBlock);
     EXPECT_EQ(run.Outcome.BlocksSent, 100u);
     EXPECT_TRUE(run.HungUp);
-    EXPECT_EQ(run.Log.back(), DialogueText::Error003);
+    EXPECT_EQ(run.Log.back(), dialogue_text::Error003);
 }
 
 } // namespace

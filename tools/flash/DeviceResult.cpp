@@ -96,11 +96,11 @@ std::string SummaryLine(const TDeviceResult &result)
 std::string_view ErrorCodeOf(TUpdateRequest request)
 {
     switch (request) {
-    case TUpdateRequest::rqOpen: return CodeOf(DialogueText::Error001);
-    case TUpdateRequest::rqParameters: return CodeOf(DialogueText::Error002);
-    case TUpdateRequest::rqBlock: return CodeOf(DialogueText::Error003);
-    case TUpdateRequest::rqCheckpoint: return CodeOf(DialogueText::Error009);
-    case TUpdateRequest::rqClose: return CodeOf(DialogueText::Error004);
+    case TUpdateRequest::rqOpen: return CodeOf(dialogue_text::Error001);
+    case TUpdateRequest::rqParameters: return CodeOf(dialogue_text::Error002);
+    case TUpdateRequest::rqBlock: return CodeOf(dialogue_text::Error003);
+    case TUpdateRequest::rqCheckpoint: return CodeOf(dialogue_text::Error009);
+    case TUpdateRequest::rqClose: return CodeOf(dialogue_text::Error004);
     case TUpdateRequest::rqNone: break;
     }
     return {};

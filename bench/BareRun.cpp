@@ -21,7 +21,7 @@ TExchangeFigures MeasureBareClient(const TPackageContents &contents, const QStri
     const TUpdateOutcome outcome = RunFirmwareUpdate(
         timed, std::span<const std::uint8_t>(contents.Image.data(), FirmwareBytesToSend), contents.Params);
     const TProcessUsage after = ReadProcessUsage();
-    if (outcome.Result != TUpdateResult::urCompleted)
+    if (outcome.Result != TUpdateResult::Completed)
         throw std::runtime_error("the update over the bare client did not complete");
 
     const auto report = simulator.Stop();

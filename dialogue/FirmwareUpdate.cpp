@@ -75,8 +75,8 @@ void RunSequence(TDeviceLine &line, std::span<const std::uint8_t> bytes,
     line.ClearLog();
     line.AppendLog(std::string(dialogue_text::Start));
 
-    RequireConfirmed(line, "j", dialogue_text::Error001, TUpdateRequest::rqOpen);
-    RequireConfirmed(line, ParametersCommand(params), dialogue_text::Error002, TUpdateRequest::rqParameters);
+    RequireConfirmed(line, "j", dialogue_text::Error001, TUpdateRequest::Open);
+    RequireConfirmed(line, ParametersCommand(params), dialogue_text::Error002, TUpdateRequest::Parameters);
     line.Exchange("H05"); // announces the speed change; the answer is not examined
     line.SetLineSpeed(TransferSpeed);
 
@@ -88,7 +88,7 @@ void RunSequence(TDeviceLine &line, std::span<const std::uint8_t> bytes,
     std::uint32_t sinceProgress = 0;
     for (std::size_t block = 0; block < blockCount; ++block) {
         ++blocksSent;
-        RequireConfirmed(line, BlockCommand(bytes, block), dialogue_text::Error003, TUpdateRequest::rqBlock);
+        RequireConfirmed(line, BlockCommand(bytes, block), dialogue_text::Error003, TUpdateRequest::Block);
         if (++sinceRandom == BlocksPerRandomRequest) {
             sinceRandom = 0;
             line.Exchange(RandomCommand(random));
@@ -97,11 +97,11 @@ void RunSequence(TDeviceLine &line, std::span<const std::uint8_t> bytes,
             sinceProgress = 0;
             // The step shows before "k" is confirmed.
             line.ProgressStep();
-            RequireConfirmed(line, "k", dialogue_text::Error009, TUpdateRequest::rqCheckpoint);
+            RequireConfirmed(line, "k", dialogue_text::Error009, TUpdateRequest::Checkpoint);
         }
     }
 
-    RequireConfirmed(line, "m", dialogue_text::Error004, TUpdateRequest::rqClose);
+    RequireConfirmed(line, "m", dialogue_text::Error004, TUpdateRequest::Close);
     line.Exchange("H05");
     line.SetLineSpeed(IdleSpeed);
     line.AppendLog(std::string(dialogue_text::UpdateDone));
@@ -115,13 +115,13 @@ TUpdateOutcome RunFirmwareUpdate(TDeviceLine &line, std::span<const std::uint8_t
     TUpdateOutcome outcome;
     try {
         RunSequence(line, bytesToSend, params, random, outcome.BlocksSent);
-        outcome.Result = TUpdateResult::urCompleted;
+        outcome.Result = TUpdateResult::Completed;
     } catch (const TUpdateAbort &abort) {
-        outcome.Result = TUpdateResult::urAborted;
+        outcome.Result = TUpdateResult::Aborted;
         outcome.FailedRequest = abort.Request;
     } catch (...) {
         // Anything else ends the run as well, silently: no error line.
-        outcome.Result = TUpdateResult::urFailed;
+        outcome.Result = TUpdateResult::Failed;
     }
     return outcome;
 }

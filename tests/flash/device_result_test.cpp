@@ -123,12 +123,12 @@ TEST(DeviceResult, SummaryLines)
 
 TEST(DeviceResult, ErrorCodesAreTheLogsOwn)
 {
-    EXPECT_EQ(ErrorCodeOf(TUpdateRequest::rqOpen), "#001");
-    EXPECT_EQ(ErrorCodeOf(TUpdateRequest::rqParameters), "#002");
-    EXPECT_EQ(ErrorCodeOf(TUpdateRequest::rqBlock), "#003");
-    EXPECT_EQ(ErrorCodeOf(TUpdateRequest::rqClose), "#004");
-    EXPECT_EQ(ErrorCodeOf(TUpdateRequest::rqCheckpoint), "#009");
-    EXPECT_EQ(ErrorCodeOf(TUpdateRequest::rqNone), "");
+    EXPECT_EQ(ErrorCodeOf(TUpdateRequest::Open), "#001");
+    EXPECT_EQ(ErrorCodeOf(TUpdateRequest::Parameters), "#002");
+    EXPECT_EQ(ErrorCodeOf(TUpdateRequest::Block), "#003");
+    EXPECT_EQ(ErrorCodeOf(TUpdateRequest::Close), "#004");
+    EXPECT_EQ(ErrorCodeOf(TUpdateRequest::Checkpoint), "#009");
+    EXPECT_EQ(ErrorCodeOf(TUpdateRequest::None), "");
 }
 
 TEST(FlashMessages, AFailedUpdateCarriesItsCodeAndStep)
@@ -140,12 +140,12 @@ TEST(FlashMessages, AFailedUpdateCarriesItsCodeAndStep)
     };
     using R = TUpdateRequest;
     const TFailureCase cases[] = {
-        {{TUpdateResult::urAborted, R::rqOpen, 0}, "COM1 (/dev/ttyS0): update failed with #001 at \"j\", opening the update"},
-        {{TUpdateResult::urAborted, R::rqParameters, 0}, "COM1 (/dev/ttyS0): update failed with #002 at \"I\", the package parameters"},
-        {{TUpdateResult::urAborted, R::rqBlock, 200}, "COM1 (/dev/ttyS0): update failed with #003 at \"N\", block 200"},
-        {{TUpdateResult::urAborted, R::rqCheckpoint, 76}, "COM1 (/dev/ttyS0): update failed with #009 at \"k\", after block 76"},
-        {{TUpdateResult::urAborted, R::rqClose, 7680}, "COM1 (/dev/ttyS0): update failed with #004 at \"m\", closing the update"},
-        {{TUpdateResult::urFailed, R::rqNone, 12}, "COM1 (/dev/ttyS0): update failed without an error code, after block 12"},
+        {{TUpdateResult::Aborted, R::Open, 0}, "COM1 (/dev/ttyS0): update failed with #001 at \"j\", opening the update"},
+        {{TUpdateResult::Aborted, R::Parameters, 0}, "COM1 (/dev/ttyS0): update failed with #002 at \"I\", the package parameters"},
+        {{TUpdateResult::Aborted, R::Block, 200}, "COM1 (/dev/ttyS0): update failed with #003 at \"N\", block 200"},
+        {{TUpdateResult::Aborted, R::Checkpoint, 76}, "COM1 (/dev/ttyS0): update failed with #009 at \"k\", after block 76"},
+        {{TUpdateResult::Aborted, R::Close, 7680}, "COM1 (/dev/ttyS0): update failed with #004 at \"m\", closing the update"},
+        {{TUpdateResult::Failed, R::None, 12}, "COM1 (/dev/ttyS0): update failed without an error code, after block 12"},
     };
     for (const TFailureCase &c : cases)
         EXPECT_EQ(UpdateFailureText(port, c.Outcome), c.Message);

@@ -99,7 +99,7 @@ TEST_F(HeadlessUpdateTest, CompleteUpdateDeliversThePackagesImage)
     const auto report = sim.Stop();
     ASSERT_TRUE(report) << sim.ErrorText().toStdString();
 
-    EXPECT_EQ(run.Outcome.Result, TUpdateResult::urCompleted);
+    EXPECT_EQ(run.Outcome.Result, TUpdateResult::Completed);
     EXPECT_EQ(run.Outcome.BlocksSent, 7680u);
     EXPECT_TRUE(report->image == Package().Image) << report->blocks << " blocks";
     EXPECT_TRUE(report->blocksInOrder);
@@ -140,11 +140,11 @@ TEST_F(HeadlessUpdateTest, DevicesInParallelThreads)
         const auto report = sims[i].Stop();
         ASSERT_TRUE(report) << sims[i].ErrorText().toStdString();
         if (faults[i].isEmpty()) {
-            EXPECT_EQ(run.Outcome.Result, TUpdateResult::urCompleted) << "device " << i;
+            EXPECT_EQ(run.Outcome.Result, TUpdateResult::Completed) << "device " << i;
             EXPECT_TRUE(report->image == Package().Image) << "device " << i;
         } else {
-            EXPECT_EQ(run.Outcome.Result, TUpdateResult::urAborted);
-            EXPECT_EQ(run.Outcome.FailedRequest, TUpdateRequest::rqBlock);
+            EXPECT_EQ(run.Outcome.Result, TUpdateResult::Aborted);
+            EXPECT_EQ(run.Outcome.FailedRequest, TUpdateRequest::Block);
             EXPECT_EQ(run.Outcome.BlocksSent, 300u);
             EXPECT_EQ(run.Log.back(), dialogue_text::Error003);
             EXPECT_EQ(report->Count(QStringLiteral("N")), 300);
@@ -165,7 +165,7 @@ TEST_F(HeadlessUpdateTest, LateAnswerDoesNotConfirmTheNextBlock)
     const TDeviceRun run = RunDevice(line, Package());
     const auto report = sim.Stop();
     ASSERT_TRUE(report);
-    EXPECT_EQ(run.Outcome.Result, TUpdateResult::urAborted);
+    EXPECT_EQ(run.Outcome.Result, TUpdateResult::Aborted);
     EXPECT_EQ(run.Log.back(), dialogue_text::Error003);
     EXPECT_EQ(report->Count("N"), 66);
     EXPECT_EQ(report->Count("L"), 1);
@@ -193,7 +193,7 @@ TEST_F(HeadlessUpdateTest, StopEndsTheUpdateAndSendsNothingMore)
     line->Stop();
     ASSERT_EQ(update.wait_for(30s), std::future_status::ready);
     const TUpdateOutcome outcome = update.get();
-    EXPECT_EQ(outcome.Result, TUpdateResult::urFailed);
+    EXPECT_EQ(outcome.Result, TUpdateResult::Failed);
     EXPECT_NE(device.Log.back(), dialogue_text::Error003);
 
     // The request under way when the stop came may still be on its way to
@@ -229,8 +229,8 @@ TEST_F(HeadlessUpdateTest, HangUpEndsTheUpdate)
     ASSERT_TRUE(line.Open(sim.SlavePath().toStdString(), 9600));
     const TDeviceRun run = RunDevice(line, Package());
     EXPECT_TRUE(sim.WaitForExit());
-    EXPECT_EQ(run.Outcome.Result, TUpdateResult::urAborted);
-    EXPECT_EQ(run.Outcome.FailedRequest, TUpdateRequest::rqBlock);
+    EXPECT_EQ(run.Outcome.Result, TUpdateResult::Aborted);
+    EXPECT_EQ(run.Outcome.FailedRequest, TUpdateRequest::Block);
     EXPECT_EQ(run.Outcome.BlocksSent, 100u);
     EXPECT_TRUE(run.HungUp);
     EXPECT_EQ(run.Log.back(), dialogue_text::Error003);

@@ -25,7 +25,7 @@ TExchangeFigures MeasureBareClient(const TPackageContents &contents, const QStri
         throw std::runtime_error("the update over the bare client did not complete");
 
     const auto report = simulator.Stop();
-    if (!report || report->blocks != static_cast<int>(FirmwareBytesToSend / 16) || !report->blocksInOrder)
+    if (!report || report->Blocks != static_cast<int>(FirmwareBytesToSend / 16) || !report->BlocksInOrder)
         throw std::runtime_error("the simulator did not receive the whole image from the bare client");
 
     TExchangeFigures figures = FiguresOf(timed);

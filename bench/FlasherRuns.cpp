@@ -143,7 +143,7 @@ TFlasherRun MeasureFlasher(const QString &packagePath, int devices, const QStrin
 
     for (auto &simulator : simulators) {
         const auto report = simulator->Stop();
-        if (!report || report->blocks != static_cast<int>(FirmwareBytesToSend / 16) || !report->blocksInOrder)
+        if (!report || report->Blocks != static_cast<int>(FirmwareBytesToSend / 16) || !report->BlocksInOrder)
             throw std::runtime_error("a simulator did not receive the whole image from korvana-flash");
     }
     return run;

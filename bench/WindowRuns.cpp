@@ -48,7 +48,7 @@ TExchangeFigures MeasureWindowsRun(const QString &packagePath, const QStringList
     OpenCom1On(simulator);
     TExchangeFigures figures = MeasureUpdateThroughWindows(packagePath);
     const auto report = simulator.Stop();
-    if (!report || report->blocks != static_cast<int>(FirmwareBytesToSend / 16) || !report->blocksInOrder)
+    if (!report || report->Blocks != static_cast<int>(FirmwareBytesToSend / 16) || !report->BlocksInOrder)
         throw std::runtime_error("the simulator did not receive the whole image from the windows");
     return figures;
 }

@@ -22,24 +22,24 @@ std::optional<TSimReport> TSimReport::FromJson(const QByteArray &text)
         return std::nullopt;
 
     TSimReport report;
-    report.json = document.object();
-    const QJsonObject &o = report.json;
-    report.reason = o.value("reason").toString();
+    report.Json = document.object();
+    const QJsonObject &o = report.Json;
+    report.Reason = o.value("reason").toString();
     for (const QJsonValue &v : o.value("commands").toArray())
-        report.commands.append(v.toString());
+        report.Commands.append(v.toString());
     for (const QJsonValue &v : o.value("speeds").toArray())
-        report.speeds.append(v.toInteger());
+        report.Speeds.append(v.toInteger());
     for (const QJsonValue &v : o.value("iParams").toArray())
-        report.iParams.append(v.toString());
-    report.image = QByteArray::fromHex(o.value("image").toString().toLatin1());
-    report.blocks = o.value("blocks").toInt();
-    report.blocksInOrder = o.value("blocksInOrder").toBool(true);
+        report.IParams.append(v.toString());
+    report.Image = QByteArray::fromHex(o.value("image").toString().toLatin1());
+    report.Blocks = o.value("blocks").toInt();
+    report.BlocksInOrder = o.value("blocksInOrder").toBool(true);
     const QJsonObject counts = o.value("counts").toObject();
     for (auto it = counts.begin(); it != counts.end(); ++it)
-        report.counts.insert(it.key(), it.value().toInt());
-    report.badChecksums = o.value("badChecksums").toInt();
-    report.bytesReceived = o.value("bytesReceived").toInteger();
-    report.answerWrites = o.value("answerWrites").toInteger();
+        report.Counts.insert(it.key(), it.value().toInt());
+    report.BadChecksums = o.value("badChecksums").toInt();
+    report.BytesReceived = o.value("bytesReceived").toInteger();
+    report.AnswerWrites = o.value("answerWrites").toInteger();
     return report;
 }
 

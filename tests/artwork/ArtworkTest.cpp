@@ -11,9 +11,9 @@
 namespace {
 
 struct TExpectedPicture {
-    TPicture listed;
-    int width;  // the designed sizes, written out here on their own
-    int height;
+    TPicture Listed;
+    int Width;  // the designed sizes, written out here on their own
+    int Height;
 };
 
 QString PathOf(const TPicture &picture)
@@ -39,14 +39,14 @@ TEST_F(ArtworkTest, EveryPictureLoadsWithItsSize)
     ASSERT_EQ(std::size(pictures), std::size(AllPictures));
     for (std::size_t i = 0; i < std::size(pictures); ++i) {
         const TExpectedPicture &picture = pictures[i];
-        SCOPED_TRACE(picture.listed.Resource);
-        EXPECT_STREQ(AllPictures[i].Resource, picture.listed.Resource);
-        EXPECT_EQ(picture.listed.Width, picture.width);
-        EXPECT_EQ(picture.listed.Height, picture.height);
-        const QImage image(PathOf(picture.listed));
+        SCOPED_TRACE(picture.Listed.Resource);
+        EXPECT_STREQ(AllPictures[i].Resource, picture.Listed.Resource);
+        EXPECT_EQ(picture.Listed.Width, picture.Width);
+        EXPECT_EQ(picture.Listed.Height, picture.Height);
+        const QImage image(PathOf(picture.Listed));
         ASSERT_FALSE(image.isNull());
-        EXPECT_EQ(image.width(), picture.width);
-        EXPECT_EQ(image.height(), picture.height);
+        EXPECT_EQ(image.width(), picture.Width);
+        EXPECT_EQ(image.height(), picture.Height);
     }
 }
 

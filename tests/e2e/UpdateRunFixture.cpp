@@ -144,8 +144,8 @@ void UpdateRunTest::ExpectNoFalseCompletion(const TSimReport &report) const
 {
     if (!Log().contains(log_text::Done()))
         return;
-    EXPECT_TRUE(report.blocksInOrder) << "completion claimed for blocks out of order";
-    EXPECT_TRUE(report.image == ExpectedImage()) << "completion claimed for " << report.blocks
+    EXPECT_TRUE(report.BlocksInOrder) << "completion claimed for blocks out of order";
+    EXPECT_TRUE(report.Image == ExpectedImage()) << "completion claimed for " << report.Blocks
                                                  << " blocks that do not make up the image";
 }
 

@@ -61,9 +61,9 @@ TEST_P(RideThroughTest, UpdateCompletes)
     // its label alone. The two frame lines are written all the same.
     EXPECT_EQ(Log(), CompleteRunLog(c.IdentityShown ? DefaultIdentityLines() : BareIdentityLines()));
     ExpectIdleAfterRun();
-    EXPECT_EQ(report->commands.size(), ExchangeCount);
-    EXPECT_TRUE(report->blocksInOrder);
-    EXPECT_TRUE(report->image == ExpectedImage());
+    EXPECT_EQ(report->Commands.size(), ExchangeCount);
+    EXPECT_TRUE(report->BlocksInOrder);
+    EXPECT_TRUE(report->Image == ExpectedImage());
     EXPECT_EQ(Main().labProgressPercent->text(), QStringLiteral("100%"));
     EXPECT_EQ(FSpeedAfterRun, 9600u);
 
@@ -110,7 +110,7 @@ TEST_P(NoAnswerTest, UpdateFailsAtOpen)
 
     EXPECT_EQ(Log(), (QStringList{log_text::Start(), log_text::Error(1)}));
     ExpectIdleAfterRun();
-    EXPECT_EQ(report->commands, QStringList{QStringLiteral("j")});
+    EXPECT_EQ(report->Commands, QStringList{QStringLiteral("j")});
     EXPECT_EQ(RxPacket.GoodAnswerCount, 0);
     EXPECT_EQ(RxPacket.GoodOtherCount, c.PacketsFromOthers);
     EXPECT_EQ(Main().eReciveASCII->text(), QStringLiteral("TOA:???"));
@@ -155,7 +155,7 @@ TEST_F(UpdateRunTest, HangUpMidTransferClosesThePortAndStartReopensIt)
     const auto report = FSim.Stop();
     ASSERT_TRUE(report) << FSim.ErrorText().toStdString();
     ExpectNoFalseCompletion(*report);
-    EXPECT_EQ(report->reason, QStringLiteral("hangup"));
+    EXPECT_EQ(report->Reason, QStringLiteral("hangup"));
     EXPECT_EQ(report->Count("N"), 3000);
     EXPECT_EQ(Main().labProgressPercent->text(), QStringLiteral("39%"));  // 2999 blocks confirmed
 
@@ -188,11 +188,11 @@ TEST_F(UpdateRunTest, HangUpMidTransferClosesThePortAndStartReopensIt)
     const auto second = FSim.Stop();
     ASSERT_TRUE(second) << FSim.ErrorText().toStdString();
     ExpectNoFalseCompletion(*second);
-    EXPECT_EQ(second->commands.size(), ExchangeCount);
-    EXPECT_TRUE(second->image == ExpectedImage());
+    EXPECT_EQ(second->Commands.size(), ExchangeCount);
+    EXPECT_TRUE(second->Image == ExpectedImage());
     // The reopened line began at the selected speed.
-    ASSERT_FALSE(second->speeds.isEmpty());
-    EXPECT_EQ(second->speeds.first(), 9600);
+    ASSERT_FALSE(second->Speeds.isEmpty());
+    EXPECT_EQ(second->Speeds.first(), 9600);
 }
 
 // The device process is killed part-way (at 10 %), whatever request is under
@@ -229,5 +229,5 @@ TEST_F(UpdateRunTest, DeviceKilledMidUpdateThenSendReopensThePort)
     EXPECT_TRUE(WaitFor([&] { return Main().eReciveASCII->text().mid(5) == QStringLiteral("0"); }));
     const auto report = FSim.Stop();
     ASSERT_TRUE(report) << FSim.ErrorText().toStdString();
-    EXPECT_EQ(report->commands, QStringList{QStringLiteral("H05")});
+    EXPECT_EQ(report->Commands, QStringList{QStringLiteral("H05")});
 }

@@ -113,8 +113,8 @@ TEST_P(ProgramEndingTest, MidUpdateLeavesTheLineAsFound)
     QTest::qWait(300);
     const auto later = FSim.RequestReport();
     ASSERT_TRUE(later) << FSim.ErrorText().toStdString();
-    EXPECT_EQ(later->commands.size(), atEnd->commands.size());
-    EXPECT_FALSE(atEnd->commands.contains(QStringLiteral("m")));
+    EXPECT_EQ(later->Commands.size(), atEnd->Commands.size());
+    EXPECT_FALSE(atEnd->Commands.contains(QStringLiteral("m")));
 
     QString why;
     EXPECT_TRUE(OthersCanOpen(port, why)) << "the line is not free for others: " << why.toStdString();

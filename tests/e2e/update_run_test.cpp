@@ -66,23 +66,23 @@ TEST_F(UpdateRunTest, CompleteRunWritesTheWholeImage)
     EXPECT_EQ(Log(), CompleteRunLog(DefaultIdentityLines()));
     ExpectIdleAfterRun();
 
-    EXPECT_EQ(report->image.size(), PackageImageSentSize);
-    EXPECT_TRUE(report->image == ExpectedImage());
-    EXPECT_EQ(report->blocks, BlockCount);
-    EXPECT_TRUE(report->blocksInOrder);
-    EXPECT_EQ(report->iParams, QStringList{ExpectedParams()});
+    EXPECT_EQ(report->Image.size(), PackageImageSentSize);
+    EXPECT_TRUE(report->Image == ExpectedImage());
+    EXPECT_EQ(report->Blocks, BlockCount);
+    EXPECT_TRUE(report->BlocksInOrder);
+    EXPECT_EQ(report->IParams, QStringList{ExpectedParams()});
     EXPECT_EQ(report->Count("N"), BlockCount);
     EXPECT_EQ(report->Count("L"), RandomRequestCount);
     EXPECT_EQ(report->Count("k"), ProgressStepCount);
-    ASSERT_EQ(report->commands.size(), ExchangeCount);
-    EXPECT_EQ(Shapes(report->commands), CompleteRunCommands());
+    ASSERT_EQ(report->Commands.size(), ExchangeCount);
+    EXPECT_EQ(Shapes(report->Commands), CompleteRunCommands());
 
     // "j", "I" and the first "H05" at the speed of the open port, everything
     // from the identity query on at the transfer speed.
-    ASSERT_EQ(report->speeds.size(), report->commands.size());
-    for (qsizetype i = 0; i < report->speeds.size(); ++i)
-        ASSERT_EQ(report->speeds[i], i < 3 ? 9600 : 57600) << "request " << i + 1 << " "
-                                                            << report->commands[i].toStdString();
+    ASSERT_EQ(report->Speeds.size(), report->Commands.size());
+    for (qsizetype i = 0; i < report->Speeds.size(); ++i)
+        ASSERT_EQ(report->Speeds[i], i < 3 ? 9600 : 57600) << "request " << i + 1 << " "
+                                                            << report->Commands[i].toStdString();
 
     EXPECT_EQ(Main().labProgressPercent->text(), QStringLiteral("100%"));
     EXPECT_TRUE(Main().labProgressPercent->isVisible());
@@ -127,11 +127,11 @@ TEST_P(RefusedRequestTest, EndsWithItsErrorLine)
     EXPECT_EQ(report->Count("N"), c.Blocks);
     EXPECT_EQ(report->Count("L"), c.RandomRequests);
     EXPECT_EQ(report->Count("k"), c.Checkpoints);
-    ASSERT_FALSE(report->commands.isEmpty());
+    ASSERT_FALSE(report->Commands.isEmpty());
     // Nothing goes out after the refused request: no "m", no closing "H05".
-    EXPECT_EQ(Shape(report->commands.last()), QString::fromLatin1(c.LastCommand));
-    EXPECT_TRUE(report->blocksInOrder);
-    EXPECT_TRUE(report->image == ExpectedImage().left(16 * c.Blocks));
+    EXPECT_EQ(Shape(report->Commands.last()), QString::fromLatin1(c.LastCommand));
+    EXPECT_TRUE(report->BlocksInOrder);
+    EXPECT_TRUE(report->Image == ExpectedImage().left(16 * c.Blocks));
 
     EXPECT_EQ(Main().labProgressPercent->text(), QString::fromLatin1(c.Percent));
     EXPECT_EQ(FSpeedAfterRun, c.SpeedAfter);
@@ -161,7 +161,7 @@ TEST_F(UpdateRunTest, SecondRunStartsAfresh)
     const auto first = FSim.RequestReport();
     ASSERT_TRUE(first) << FSim.ErrorText().toStdString();
     ASSERT_EQ(Log(), CompleteRunLog(DefaultIdentityLines()));
-    ASSERT_EQ(first->commands.size(), ExchangeCount);
+    ASSERT_EQ(first->Commands.size(), ExchangeCount);
 
     // Looks in while the second run waits for its first answer; the window
     // refuses to close meanwhile.
@@ -187,14 +187,14 @@ TEST_F(UpdateRunTest, SecondRunStartsAfresh)
     ExpectIdleAfterRun();
 
     // The second run sent exactly what the first did, image included.
-    ASSERT_EQ(both->commands.size(), 2 * ExchangeCount);
-    EXPECT_EQ(Shapes(both->commands.mid(ExchangeCount)), CompleteRunCommands());
+    ASSERT_EQ(both->Commands.size(), 2 * ExchangeCount);
+    EXPECT_EQ(Shapes(both->Commands.mid(ExchangeCount)), CompleteRunCommands());
     EXPECT_EQ(both->Count("N"), 2 * BlockCount);
     EXPECT_EQ(both->Count("L"), 2 * RandomRequestCount);
     EXPECT_EQ(both->Count("k"), 2 * ProgressStepCount);
-    EXPECT_TRUE(both->blocksInOrder);
-    EXPECT_TRUE(both->image == ExpectedImage() + ExpectedImage());
-    EXPECT_EQ(both->speeds.mid(ExchangeCount, 3), (QList<qint64>{9600, 9600, 9600}));
+    EXPECT_TRUE(both->BlocksInOrder);
+    EXPECT_TRUE(both->Image == ExpectedImage() + ExpectedImage());
+    EXPECT_EQ(both->Speeds.mid(ExchangeCount, 3), (QList<qint64>{9600, 9600, 9600}));
     EXPECT_EQ(speedAfter, 9600u);
 }
 
@@ -241,7 +241,7 @@ TEST_F(UpdateRunTest, LateAnswerDoesNotConfirmTheNextBlock)
     EXPECT_EQ(report->Count("N"), 66);
     EXPECT_EQ(report->Count("L"), 1);
     EXPECT_EQ(report->Count("k"), 0);
-    EXPECT_TRUE(report->blocksInOrder);
+    EXPECT_TRUE(report->BlocksInOrder);
     EXPECT_EQ(Main().LateAnswers().LateAnswers(), 1u);
     // Block 66 got no answer of its own.
     EXPECT_EQ(Main().eReciveASCII->text(), QStringLiteral("TOA:???"));
@@ -263,8 +263,8 @@ TEST_F(UpdateRunTest, LateRefusalOfAnEarlierRequestDoesNotStopTheUpdate)
 
     EXPECT_EQ(Log(), CompleteRunLog(DefaultIdentityLines()));
     EXPECT_EQ(report->Count("N"), BlockCount);
-    EXPECT_TRUE(report->blocksInOrder);
-    EXPECT_TRUE(report->image == ExpectedImage());
+    EXPECT_TRUE(report->BlocksInOrder);
+    EXPECT_TRUE(report->Image == ExpectedImage());
     EXPECT_EQ(Main().LateAnswers().LateAnswers(), 1u);
     EXPECT_EQ(FSpeedAfterRun, 9600u);
     ExpectIdleAfterRun();
@@ -283,8 +283,8 @@ TEST_F(UpdateRunTest, DeviceWithOneFixedLetterStillCompletes)
 
     EXPECT_EQ(Log(), CompleteRunLog(DefaultIdentityLines()));
     EXPECT_EQ(report->Count("N"), BlockCount);
-    EXPECT_EQ(report->commands.size(), ExchangeCount);
-    EXPECT_TRUE(report->image == ExpectedImage());
+    EXPECT_EQ(report->Commands.size(), ExchangeCount);
+    EXPECT_TRUE(report->Image == ExpectedImage());
     EXPECT_EQ(Main().LateAnswers().LateAnswers(), 0u);
     EXPECT_FALSE(Main().LateAnswers().Holds());
     ExpectIdleAfterRun();

@@ -101,17 +101,17 @@ TEST_F(HeadlessUpdateTest, CompleteUpdateDeliversThePackagesImage)
 
     EXPECT_EQ(run.Outcome.Result, TUpdateResult::Completed);
     EXPECT_EQ(run.Outcome.BlocksSent, 7680u);
-    EXPECT_TRUE(report->image == Package().Image) << report->blocks << " blocks";
-    EXPECT_TRUE(report->blocksInOrder);
-    EXPECT_EQ(report->commands.size(), 7911);
-    EXPECT_EQ(report->iParams, QStringList{QStringLiteral("0102A0FF")});
-    EXPECT_EQ(report->badChecksums, 0);
+    EXPECT_TRUE(report->Image == Package().Image) << report->Blocks << " blocks";
+    EXPECT_TRUE(report->BlocksInOrder);
+    EXPECT_EQ(report->Commands.size(), 7911);
+    EXPECT_EQ(report->IParams, QStringList{QStringLiteral("0102A0FF")});
+    EXPECT_EQ(report->BadChecksums, 0);
     // "j", "I" and the first "H05" at 9600, the rest at 57600, and back.
-    ASSERT_GE(report->speeds.size(), 4);
-    EXPECT_EQ(report->speeds[0], 9600);
-    EXPECT_EQ(report->speeds[2], 9600);
-    EXPECT_EQ(report->speeds[3], 57600);
-    EXPECT_EQ(report->speeds.last(), 57600);  // the last "H05" goes out before the switch back
+    ASSERT_GE(report->Speeds.size(), 4);
+    EXPECT_EQ(report->Speeds[0], 9600);
+    EXPECT_EQ(report->Speeds[2], 9600);
+    EXPECT_EQ(report->Speeds[3], 57600);
+    EXPECT_EQ(report->Speeds.last(), 57600);  // the last "H05" goes out before the switch back
     EXPECT_EQ(run.Speeds, (std::vector<std::uint32_t>{57600, 9600}));
     ASSERT_FALSE(run.Log.empty());
     EXPECT_EQ(run.Log.front(), dialogue_text::Start);
@@ -141,7 +141,7 @@ TEST_F(HeadlessUpdateTest, DevicesInParallelThreads)
         ASSERT_TRUE(report) << sims[i].ErrorText().toStdString();
         if (faults[i].isEmpty()) {
             EXPECT_EQ(run.Outcome.Result, TUpdateResult::Completed) << "device " << i;
-            EXPECT_TRUE(report->image == Package().Image) << "device " << i;
+            EXPECT_TRUE(report->Image == Package().Image) << "device " << i;
         } else {
             EXPECT_EQ(run.Outcome.Result, TUpdateResult::Aborted);
             EXPECT_EQ(run.Outcome.FailedRequest, TUpdateRequest::Block);
@@ -201,21 +201,21 @@ TEST_F(HeadlessUpdateTest, StopEndsTheUpdateAndSendsNothingMore)
     // before the stop (the stopped one may never have been sent).
     const auto begun = static_cast<qsizetype>(device.Exchanges.load());
     auto before = sim.RequestReport();
-    while (before && before->commands.size() < begun - 1 && std::chrono::steady_clock::now() < deadline) {
+    while (before && before->Commands.size() < begun - 1 && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(50ms);
         before = sim.RequestReport();
     }
     ASSERT_TRUE(before);
-    EXPECT_GE(before->commands.size(), begun - 1);
-    EXPECT_LE(before->commands.size(), begun);
+    EXPECT_GE(before->Commands.size(), begun - 1);
+    EXPECT_LE(before->Commands.size(), begun);
     line.reset();  // released
     THeadlessLine again;
     EXPECT_TRUE(again.Open(port, 9600));
     const auto after = sim.Stop();
     ASSERT_TRUE(after);
     // Nothing beyond the requests begun before the stop ever went out.
-    EXPECT_GE(after->commands.size(), before->commands.size());
-    EXPECT_LE(after->commands.size(), begun);
+    EXPECT_GE(after->Commands.size(), before->Commands.size());
+    EXPECT_LE(after->Commands.size(), begun);
 }
 
 // The device goes away mid-update: the request under way gets no answer and

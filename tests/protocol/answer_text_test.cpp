@@ -9,9 +9,9 @@
 TEST(AnswerText, IsCutFromTheCharacterRendering)
 {
     struct TCase {
-        const char *name;
-        std::string charText;
-        std::string answer;
+        const char *Name;
+        std::string CharText;
+        std::string Answer;
     };
     const std::string header = "\x96\x09\x01\x48\xC0";
     const TCase cases[] = {
@@ -28,14 +28,14 @@ TEST(AnswerText, IsCutFromTheCharacterRendering)
         {"empty", "", ""},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(AnswerText(c.charText), c.answer) << c.name;
+        EXPECT_EQ(AnswerText(c.CharText), c.Answer) << c.Name;
 }
 
 TEST(AnswerText, OfAReceivedAnswer)
 {
     struct TCase {
-        const char *stream;  // hex, as received
-        std::string answer;
+        const char *Stream;  // hex, as received
+        std::string Answer;
     };
     const TCase cases[] = {
         {"00 96 09 01 48 C0 85 FF", "\x05"},
@@ -44,10 +44,10 @@ TEST(AnswerText, OfAReceivedAnswer)
     };
     for (const auto &c : cases) {
         auto packet = FreshRecord();
-        Push(*packet, HexBytes(c.stream));
+        Push(*packet, HexBytes(c.Stream));
         AssemblePacket(*packet);
-        ASSERT_TRUE(packet->PacketReady) << c.stream;
-        EXPECT_EQ(AnswerText(packet->CharText), c.answer) << c.stream;
+        ASSERT_TRUE(packet->PacketReady) << c.Stream;
+        EXPECT_EQ(AnswerText(packet->CharText), c.Answer) << c.Stream;
     }
 }
 

@@ -51,8 +51,8 @@ TEST(ChunkSplit, WhatComesOutDependsOnTheSplit)
     ASSERT_EQ(stream.size(), 45u);
 
     struct TSplit {
-        std::size_t chunk;
-        std::vector<std::string> packets;
+        std::size_t Chunk;
+        std::vector<std::string> Packets;
     };
     const TSplit splits[] = {
         {stream.size(), {P2}},   // whole: P1 erased by the second call, P3 and P4 wait
@@ -63,5 +63,5 @@ TEST(ChunkSplit, WhatComesOutDependsOnTheSplit)
         {19, {P2, P4}},          // two packets in the first chunk: only the second survives
     };
     for (const auto &split : splits)
-        EXPECT_EQ(ConsumeInChunks(stream, split.chunk), split.packets) << "chunks of " << split.chunk;
+        EXPECT_EQ(ConsumeInChunks(stream, split.Chunk), split.Packets) << "chunks of " << split.Chunk;
 }

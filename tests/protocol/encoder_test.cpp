@@ -5,10 +5,10 @@
 namespace {
 
 struct TEncoderCase {
-    const char *name;
-    std::uint8_t command;
-    const char *data;  // hex
-    const char *wire;  // hex, without the frame start
+    const char *Name;
+    std::uint8_t Command;
+    const char *Data;  // hex
+    const char *Wire;  // hex, without the frame start
 };
 
 // Address 0x9049 throughout, each on a fresh record.
@@ -32,11 +32,11 @@ TEST(Encoder, GoldenPackets)
 {
     for (const auto &c : EncoderCases) {
         auto packet = FreshRecord();
-        BuildPacket(*packet, 0x9049, c.command, Text(HexBytes(c.data)));
-        const auto expected = HexBytes(c.wire);
-        EXPECT_EQ(Wire(*packet), expected) << c.name;
-        EXPECT_EQ(GetWireLength(*packet), static_cast<std::int32_t>(expected.size())) << c.name;
-        EXPECT_EQ(GetWireText(*packet), Text(expected)) << c.name;
+        BuildPacket(*packet, 0x9049, c.Command, Text(HexBytes(c.Data)));
+        const auto expected = HexBytes(c.Wire);
+        EXPECT_EQ(Wire(*packet), expected) << c.Name;
+        EXPECT_EQ(GetWireLength(*packet), static_cast<std::int32_t>(expected.size())) << c.Name;
+        EXPECT_EQ(GetWireText(*packet), Text(expected)) << c.Name;
     }
 }
 

@@ -17,8 +17,8 @@ TEST(Framing, PrefixesAreTheFrameStartAndTheCommutatorsFourBytes)
 TEST(Framing, ChecksumIsTheSumModulo256WithZeroSentAsOne)
 {
     struct TCase {
-        const char *bytes;  // hex, the bytes behind the checksum byte
-        std::uint8_t checksum;
+        const char *Bytes;  // hex, the bytes behind the checksum byte
+        std::uint8_t Checksum;
     };
     const TCase cases[] = {
         {"90 49 6A", 0x43},
@@ -29,17 +29,17 @@ TEST(Framing, ChecksumIsTheSumModulo256WithZeroSentAsOne)
         {"80 80 80", 0x80},
     };
     for (const auto &c : cases) {
-        const auto bytes = HexBytes(c.bytes);
-        EXPECT_EQ(PacketChecksum(bytes), c.checksum) << c.bytes;
+        const auto bytes = HexBytes(c.Bytes);
+        EXPECT_EQ(PacketChecksum(bytes), c.Checksum) << c.Bytes;
     }
 }
 
 TEST(Framing, CommandLinesBecomePrefixAndPacket)
 {
     struct TCase {
-        const char *line;
-        bool commutator;
-        const char *wire;  // hex, prefix included
+        const char *Line;
+        bool Commutator;
+        const char *Wire;  // hex, prefix included
     };
     // Each on a fresh record.
     const TCase cases[] = {
@@ -58,10 +58,10 @@ TEST(Framing, CommandLinesBecomePrefixAndPacket)
     };
     for (const auto &c : cases) {
         auto packet = FreshRecord();
-        const std::string frame = FramedRequest(*packet, c.line, c.commutator);
-        EXPECT_EQ(frame, Text(HexBytes(c.wire))) << c.line << (c.commutator ? " with UC" : "");
+        const std::string frame = FramedRequest(*packet, c.Line, c.Commutator);
+        EXPECT_EQ(frame, Text(HexBytes(c.Wire))) << c.Line << (c.Commutator ? " with UC" : "");
         // The packet is built in the record it was given.
-        EXPECT_EQ(frame.substr(RequestPrefix(c.commutator).size()), GetWireText(*packet)) << c.line;
+        EXPECT_EQ(frame.substr(RequestPrefix(c.Commutator).size()), GetWireText(*packet)) << c.Line;
     }
 }
 

@@ -15,9 +15,9 @@ TEST(HexText, WritesUpperCaseWithLeadingZeros)
 TEST(HexText, ReadersTakeOnlyUpperCaseDigits)
 {
     struct TCase {
-        std::string text;
-        int byte;
-        int word;
+        std::string Text;
+        int Byte;
+        int Word;
     };
     const TCase cases[] = {
         {"9049", 0x90, 0x9049},
@@ -34,8 +34,8 @@ TEST(HexText, ReadersTakeOnlyUpperCaseDigits)
         {"904", 0x90, 0x9040},
     };
     for (const auto &c : cases) {
-        EXPECT_EQ(HexToByte(c.text), c.byte) << '"' << c.text << '"';
-        EXPECT_EQ(HexToWord(c.text), c.word) << '"' << c.text << '"';
+        EXPECT_EQ(HexToByte(c.Text), c.Byte) << '"' << c.Text << '"';
+        EXPECT_EQ(HexToWord(c.Text), c.Word) << '"' << c.Text << '"';
     }
 }
 

@@ -5,12 +5,12 @@
 namespace {
 
 struct TReceiverCase {
-    const char *name;
-    const char *stream;  // hex, pushed into a fresh record
-    bool ready;
-    bool answer;
-    const char *hexText;
-    int goodAnswer, badAnswer, goodOther;
+    const char *Name;
+    const char *Stream;  // hex, pushed into a fresh record
+    bool Ready;
+    bool Answer;
+    const char *HexText;
+    int GoodAnswer, BadAnswer, GoodOther;
 };
 
 const TReceiverCase ReceiverCases[] = {
@@ -31,16 +31,16 @@ TEST(Receiver, GoldenStreams)
 {
     for (const auto &c : ReceiverCases) {
         auto packet = FreshRecord();
-        Push(*packet, HexBytes(c.stream));
+        Push(*packet, HexBytes(c.Stream));
         AssemblePacket(*packet);
-        EXPECT_EQ(packet->PacketReady, c.ready) << c.name;
-        EXPECT_EQ(packet->IsAnswer, c.ready && c.answer) << c.name;
-        EXPECT_EQ(packet->IsOther, c.ready && !c.answer) << c.name;
-        EXPECT_EQ(packet->HexText, c.hexText) << c.name;
-        EXPECT_EQ(packet->GoodAnswerCount, c.goodAnswer) << c.name;
-        EXPECT_EQ(packet->BadAnswerCount, c.badAnswer) << c.name;
-        EXPECT_EQ(packet->GoodOtherCount, c.goodOther) << c.name;
-        EXPECT_FALSE(FifoHasData(packet->Fifo)) << c.name;
+        EXPECT_EQ(packet->PacketReady, c.Ready) << c.Name;
+        EXPECT_EQ(packet->IsAnswer, c.Ready && c.Answer) << c.Name;
+        EXPECT_EQ(packet->IsOther, c.Ready && !c.Answer) << c.Name;
+        EXPECT_EQ(packet->HexText, c.HexText) << c.Name;
+        EXPECT_EQ(packet->GoodAnswerCount, c.GoodAnswer) << c.Name;
+        EXPECT_EQ(packet->BadAnswerCount, c.BadAnswer) << c.Name;
+        EXPECT_EQ(packet->GoodOtherCount, c.GoodOther) << c.Name;
+        EXPECT_FALSE(FifoHasData(packet->Fifo)) << c.Name;
     }
 }
 

@@ -82,11 +82,11 @@ TEST_F(TerminalTest, FileThatCannotBeCreatedCapturesNothing)
 }
 
 struct TCloseCase {
-    const char *name;
-    std::function<void(TFormIO &)> close;
+    const char *Name;
+    std::function<void(TFormIO &)> Close;
 };
 
-inline void PrintTo(const TCloseCase &c, std::ostream *out) { *out << c.name; }
+inline void PrintTo(const TCloseCase &c, std::ostream *out) { *out << c.Name; }
 
 class TerminalCloseTest : public TerminalTest, public ::testing::WithParamInterface<TCloseCase> {};
 
@@ -96,7 +96,7 @@ TEST_P(TerminalCloseTest, ClosingTheWindowEndsTheCapture)
     Form->rb_Dump_Easy->setChecked(true);
     Form->bbOpenSwapFileClick();
     Receive(HexBytes("01 02 03 04 05 06 07 08 09 0A 0B 0C 0D 0E 0F 10 11 12"));
-    GetParam().close(*Form);
+    GetParam().Close(*Form);
     EXPECT_FALSE(Form->isVisible());
     EXPECT_FALSE(Form->SwapFileOpen());
 
@@ -123,4 +123,4 @@ INSTANTIATE_TEST_SUITE_P(
                                     QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
                                     QCoreApplication::sendEvent(&f, &escape);
                                 }}),
-    [](const ::testing::TestParamInfo<TCloseCase> &testCase) { return std::string(testCase.param.name); });
+    [](const ::testing::TestParamInfo<TCloseCase> &testCase) { return std::string(testCase.param.Name); });

@@ -99,14 +99,14 @@ TEST_F(TerminalReceiveTest, PartialPacketWaitsForTheNextChunk)
 }
 
 struct TChunkCase {
-    const char *name;
-    const char *chunk;
-    const char *shownHex;  // e_Receive_HEX afterwards; "<" when nothing was taken
-    int notifications;
-    bool isAnswer;
+    const char *Name;
+    const char *Chunk;
+    const char *ShownHex;  // e_Receive_HEX afterwards; "<" when nothing was taken
+    int Notifications;
+    bool IsAnswer;
 };
 
-inline void PrintTo(const TChunkCase &c, std::ostream *out) { *out << c.name; }
+inline void PrintTo(const TChunkCase &c, std::ostream *out) { *out << c.Name; }
 
 class TerminalPacketTest : public TerminalReceiveTest,
                            public ::testing::WithParamInterface<TChunkCase> {};
@@ -115,17 +115,17 @@ TEST_P(TerminalPacketTest, ReadyPacketIsShownCopiedAndAnswersAreNotified)
 {
     const TChunkCase &c = GetParam();
     Form->SetHandleReDirect(&Receiver);
-    Receive(HexBytes(c.chunk));
+    Receive(HexBytes(c.Chunk));
 
-    const std::string shown = c.shownHex;
+    const std::string shown = c.ShownHex;
     EXPECT_EQ(Form->e_Receive_HEX->text().toStdString(), shown);
     EXPECT_FALSE(RxPacket.PacketReady);
     if (shown != "<") {
         EXPECT_EQ(LastPacket.HexText, shown);
         EXPECT_EQ(LastPacket.HexText.size(), 2 * LastPacket.CharText.size() + 4);  // both renderings copied
         EXPECT_FALSE(LastPacket.PacketReady);
-        EXPECT_EQ(LastPacket.IsAnswer, c.isAnswer);
-        EXPECT_EQ(LastPacket.IsOther, !c.isAnswer);
+        EXPECT_EQ(LastPacket.IsAnswer, c.IsAnswer);
+        EXPECT_EQ(LastPacket.IsOther, !c.IsAnswer);
     } else {
         EXPECT_TRUE(LastPacket.HexText.empty());
     }
@@ -133,7 +133,7 @@ TEST_P(TerminalPacketTest, ReadyPacketIsShownCopiedAndAnswersAreNotified)
     // Posted, not sent: nothing has arrived while the handler ran.
     EXPECT_EQ(Receiver.Count, 0);
     DeliverPosted();
-    EXPECT_EQ(Receiver.Count, c.notifications);
+    EXPECT_EQ(Receiver.Count, c.Notifications);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -148,7 +148,7 @@ INSTANTIATE_TEST_SUITE_P(
                   true},
         // ... and a packet followed by the start of the next is not lost.
         TChunkCase{"CompleteThenPartial", "00 74 09 01 6A 00 99 09", "74-0901-6A-00-0000", 1, true}),
-    [](const ::testing::TestParamInfo<TChunkCase> &testCase) { return std::string(testCase.param.name); });
+    [](const ::testing::TestParamInfo<TChunkCase> &testCase) { return std::string(testCase.param.Name); });
 
 TEST_F(TerminalReceiveTest, ThirdPacketOfAChunkWaitsInTheFifo)
 {

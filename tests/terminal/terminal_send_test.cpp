@@ -32,14 +32,14 @@ protected:
 };
 
 struct TSendCase {
-    const char *line;
-    bool commutator;
-    const char *wire;
+    const char *Line;
+    bool Commutator;
+    const char *Wire;
 };
 
 inline void PrintTo(const TSendCase &c, std::ostream *out)
 {
-    *out << c.line << (c.commutator ? " with UC" : "");
+    *out << c.Line << (c.Commutator ? " with UC" : "");
 }
 
 class TerminalSendLineTest : public TerminalSendTest, public ::testing::WithParamInterface<TSendCase> {};
@@ -49,9 +49,9 @@ class TerminalSendLineTest : public TerminalSendTest, public ::testing::WithPara
 TEST_P(TerminalSendLineTest, WritesPrefixAndPacketInOneGo)
 {
     const TSendCase &c = GetParam();
-    Form->cbUseCommutator->setChecked(c.commutator);
-    Send(c.line);
-    const auto expected = HexBytes(c.wire);
+    Form->cbUseCommutator->setChecked(c.Commutator);
+    Send(c.Line);
+    const auto expected = HexBytes(c.Wire);
     EXPECT_EQ(Line.Read(expected.size()), expected);
     EXPECT_TRUE(Line.Pending().empty());
     EXPECT_EQ(Form->Comm->TotalSended, expected.size());

@@ -132,9 +132,9 @@ TEST_F(DumpWindowTest, ControlsCarryTheirFormNames)
 TEST_F(DumpWindowTest, TypedBaseIsRoundedToARowAndCapped)
 {
     struct TCase {
-        const char *typed;
-        const char *shownAs;  // upper-cased while typing
-        int base;
+        const char *Typed;
+        const char *ShownAs;  // upper-cased while typing
+        int Base;
     };
     const TCase cases[] = {
         {"1234", "1234", 0x1230}, {"FFFF", "FFFF", 0x3F00}, {"3f0a", "3F0A", 0x3F00},
@@ -142,14 +142,14 @@ TEST_F(DumpWindowTest, TypedBaseIsRoundedToARowAndCapped)
         {"G1", "G1", 0x0100},
     };
     for (const TCase &c : cases) {
-        SCOPED_TRACE(c.typed);
+        SCOPED_TRACE(c.Typed);
         Window.eBaseAddress->clear();
-        QTest::keyClicks(Window.eBaseAddress, QString::fromLatin1(c.typed));
-        EXPECT_EQ(Window.eBaseAddress->text(), QString::fromLatin1(c.shownAs));
+        QTest::keyClicks(Window.eBaseAddress, QString::fromLatin1(c.Typed));
+        EXPECT_EQ(Window.eBaseAddress->text(), QString::fromLatin1(c.ShownAs));
         QTest::mouseDClick(Window.eBaseAddress, Qt::LeftButton);
 
-        EXPECT_EQ(Window.BaseAddress(), c.base);
-        EXPECT_EQ(Window.eBaseAddress->text(), Hex4(c.base));
+        EXPECT_EQ(Window.BaseAddress(), c.Base);
+        EXPECT_EQ(Window.eBaseAddress->text(), Hex4(c.Base));
         const QStringList addresses = Lines(Window.mAddress);
         const QStringList hexRows = Lines(Window.mDumpHEX);
         const QStringList charRows = Lines(Window.mDumpASCII);
@@ -157,8 +157,8 @@ TEST_F(DumpWindowTest, TypedBaseIsRoundedToARowAndCapped)
         ASSERT_EQ(hexRows.size(), 16);
         ASSERT_EQ(charRows.size(), 16);
         for (int row = 0; row < 16; ++row) {
-            EXPECT_EQ(addresses[row], Hex4(c.base + 16 * row));
-            EXPECT_EQ(hexRows[row], HexRow(c.base + 16 * row));
+            EXPECT_EQ(addresses[row], Hex4(c.Base + 16 * row));
+            EXPECT_EQ(hexRows[row], HexRow(c.Base + 16 * row));
             EXPECT_EQ(charRows[row].size(), 16);
         }
     }
@@ -168,10 +168,10 @@ TEST_F(DumpWindowTest, PagingStaysInsideTheFirst16KiB)
 {
     enum class TAction { BackButton, ForwardButton, PageUp, PageDown, Home };
     struct TCase {
-        int tag;
-        int start;
-        TAction action;
-        int expected;
+        int Tag;
+        int Start;
+        TAction Action;
+        int Expected;
     };
     const TCase cases[] = {
         {3, 0x0300, TAction::BackButton, 0x0300},    // below one step: stays
@@ -186,13 +186,13 @@ TEST_F(DumpWindowTest, PagingStaysInsideTheFirst16KiB)
     QRadioButton *steps[] = {Window.rbds_16, Window.rbds_256, Window.rbds_512, Window.rbds_1024};
     const int stepSizes[] = {16, 256, 512, 1024};
     for (const TCase &c : cases) {
-        SCOPED_TRACE(testing::Message() << "step " << stepSizes[c.tag] << " base " << Hex4(c.start).toStdString());
-        QTest::mouseClick(steps[c.tag], Qt::LeftButton);
-        ASSERT_EQ(Window.PageStep(), stepSizes[c.tag]);
-        ShowBase(Hex4(c.start));
+        SCOPED_TRACE(testing::Message() << "step " << stepSizes[c.Tag] << " base " << Hex4(c.Start).toStdString());
+        QTest::mouseClick(steps[c.Tag], Qt::LeftButton);
+        ASSERT_EQ(Window.PageStep(), stepSizes[c.Tag]);
+        ShowBase(Hex4(c.Start));
         Window.e_sAddr->setFocus();
         Window.e_sAddr->end(false);
-        switch (c.action) {
+        switch (c.Action) {
         case TAction::BackButton: QTest::mouseClick(Window.bbDecBaseAddress, Qt::LeftButton); break;
         case TAction::ForwardButton: QTest::mouseClick(Window.bbIncBaseAddress, Qt::LeftButton); break;
         case TAction::PageUp: QTest::keyClick(Window.e_sAddr, Qt::Key_PageUp); break;
@@ -202,9 +202,9 @@ TEST_F(DumpWindowTest, PagingStaysInsideTheFirst16KiB)
             EXPECT_EQ(Window.e_sAddr->cursorPosition(), 0) << "the edit gets the key too";
             break;
         }
-        EXPECT_EQ(Window.BaseAddress(), c.expected);
-        EXPECT_EQ(Window.eBaseAddress->text(), Hex4(c.expected));
-        EXPECT_EQ(Lines(Window.mAddress).constFirst(), Hex4(c.expected));
+        EXPECT_EQ(Window.BaseAddress(), c.Expected);
+        EXPECT_EQ(Window.eBaseAddress->text(), Hex4(c.Expected));
+        EXPECT_EQ(Lines(Window.mAddress).constFirst(), Hex4(c.Expected));
     }
 }
 
@@ -219,21 +219,21 @@ TEST_F(DumpWindowTest, UnknownStepTagKeepsTheStep)
 TEST_F(DumpWindowTest, CharacterColumnShowsPrintableAndCyrillicBytes)
 {
     struct TCase {
-        std::uint8_t byte;
-        const char *shown;  // UTF-8
+        std::uint8_t Byte;
+        const char *Shown;  // UTF-8
     };
     const TCase cases[] = {
         {0x40, "."}, {0x41, "A"}, {0xC0, "А"}, {0xFF, "я"}, {0x7A, "z"}, {0x7B, "."}, {0x20, " "}, {0x3F, "?"},
         {0x1F, "."}, {0x00, "."}, {0xA8, "."}, {0xBF, "."}, {0x30, "0"}, {0xD0, "Р"}, {0x7F, "."}, {0x5A, "Z"},
     };
     for (std::size_t i = 0; i < std::size(cases); ++i)
-        Buffer[0x0100 + i] = cases[i].byte;
+        Buffer[0x0100 + i] = cases[i].Byte;
     ShowBase(QStringLiteral("0100"));
     const QString row = Lines(Window.mDumpASCII).constFirst();
     ASSERT_EQ(row.size(), 16);
     for (std::size_t i = 0; i < std::size(cases); ++i)
-        EXPECT_EQ(row.mid(static_cast<qsizetype>(i), 1), QString::fromUtf8(cases[i].shown))
-            << "byte " << int(cases[i].byte);
+        EXPECT_EQ(row.mid(static_cast<qsizetype>(i), 1), QString::fromUtf8(cases[i].Shown))
+            << "byte " << int(cases[i].Byte);
     EXPECT_EQ(Lines(Window.mDumpHEX).constFirst(),
               QStringLiteral("40 41 C0 FF 7A 7B 20 3F 1F 00 A8 BF 30 D0 7F 5A "));
 }
@@ -241,10 +241,10 @@ TEST_F(DumpWindowTest, CharacterColumnShowsPrintableAndCyrillicBytes)
 TEST_F(DumpWindowTest, SaveRangeIsClampedToTheBuffer)
 {
     struct TCase {
-        const char *start;
-        const char *end;
-        int startAddr;
-        int byteCount;
+        const char *Start;
+        const char *End;
+        int StartAddr;
+        int ByteCount;
     };
     const TCase cases[] = {
         {"0000", "2000", 0x0000, 8192},  {"3000", "5000", 0x3000, 4096}, {"5000", "6000", 0x0000, 16384},
@@ -252,24 +252,24 @@ TEST_F(DumpWindowTest, SaveRangeIsClampedToTheBuffer)
         {"1000", "10000", 0x1000, 0},
     };
     for (const TCase &c : cases) {
-        SCOPED_TRACE(testing::Message() << c.start << "-" << c.end);
-        Window.e_sAddr->setText(QString::fromLatin1(c.start));
-        Window.e_eAddr->setText(QString::fromLatin1(c.end));
+        SCOPED_TRACE(testing::Message() << c.Start << "-" << c.End);
+        Window.e_sAddr->setText(QString::fromLatin1(c.Start));
+        Window.e_eAddr->setText(QString::fromLatin1(c.End));
         Window.pCalc->trigger();
-        EXPECT_EQ(Window.StartAddr(), c.startAddr);
-        EXPECT_EQ(Window.ByteCount(), c.byteCount);
-        EXPECT_EQ(Window.e_MaxBytes->text(), QString::number(c.byteCount));
-        EXPECT_EQ(Window.e_sAddr->text(), QString::fromLatin1(c.start)) << "range edits keep what was typed";
+        EXPECT_EQ(Window.StartAddr(), c.StartAddr);
+        EXPECT_EQ(Window.ByteCount(), c.ByteCount);
+        EXPECT_EQ(Window.e_MaxBytes->text(), QString::number(c.ByteCount));
+        EXPECT_EQ(Window.e_sAddr->text(), QString::fromLatin1(c.Start)) << "range edits keep what was typed";
     }
 }
 
 TEST_F(DumpWindowTest, SavingWritesExactlyTheRange)
 {
     struct TCase {
-        const char *start;
-        const char *end;
-        int first;
-        int count;
+        const char *Start;
+        const char *End;
+        int First;
+        int Count;
     };
     const TCase cases[] = {{"0010", "0030", 0x10, 0x20}, {"5000", "6000", 0, 0x4000}, {"2000", "1000", 0, 0}};
     QTemporaryDir dir;
@@ -277,7 +277,7 @@ TEST_F(DumpWindowTest, SavingWritesExactlyTheRange)
     TDialogDriver driver;
     int index = 0;
     for (const TCase &c : cases) {
-        SCOPED_TRACE(testing::Message() << c.start << "-" << c.end);
+        SCOPED_TRACE(testing::Message() << c.Start << "-" << c.End);
         driver.SaveAs = dir.filePath(QStringLiteral("dump%1.bin").arg(index++));
         {
             // A file already there is replaced, not appended to.
@@ -285,13 +285,13 @@ TEST_F(DumpWindowTest, SavingWritesExactlyTheRange)
             ASSERT_TRUE(old.open(QIODevice::WriteOnly));
             old.write(QByteArray(0x5000, 'x'));
         }
-        Window.e_sAddr->setText(QString::fromLatin1(c.start));
-        Window.e_eAddr->setText(QString::fromLatin1(c.end));
+        Window.e_sAddr->setText(QString::fromLatin1(c.Start));
+        Window.e_eAddr->setText(QString::fromLatin1(c.End));
         QTest::mouseClick(Window.bbWriteToFile, Qt::LeftButton);
 
         QFile saved(driver.SaveAs);
         ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
-        const QByteArray expected(reinterpret_cast<const char *>(Buffer.data()) + c.first, c.count);
+        const QByteArray expected(reinterpret_cast<const char *>(Buffer.data()) + c.First, c.Count);
         EXPECT_EQ(saved.readAll(), expected);
         EXPECT_TRUE(Window.bbWriteToFile->isEnabled());
     }

@@ -19,14 +19,14 @@ QImage Picture(const QString &name)
 bool TSkinLooks::Load(QString *error)
 {
     const QImage whole = Picture(QStringLiteral("background.png"));
-    background = whole;
-    fileHighlighted = Picture(QStringLiteral("file_1.png"));
-    startHighlighted = Picture(QStringLiteral("start_1.png"));
-    exitHighlighted = Picture(QStringLiteral("exit_1.png"));
-    bannerColour = Picture(QStringLiteral("banner_color.png"));
-    sampleBanner = Picture(QStringLiteral("sample_banner.bmp"));
-    for (const QImage *picture : {&background, &fileHighlighted, &startHighlighted, &exitHighlighted,
-                                  &bannerColour, &sampleBanner}) {
+    Background = whole;
+    FileHighlighted = Picture(QStringLiteral("file_1.png"));
+    StartHighlighted = Picture(QStringLiteral("start_1.png"));
+    ExitHighlighted = Picture(QStringLiteral("exit_1.png"));
+    BannerColour = Picture(QStringLiteral("banner_color.png"));
+    SampleBanner = Picture(QStringLiteral("sample_banner.bmp"));
+    for (const QImage *picture : {&Background, &FileHighlighted, &StartHighlighted, &ExitHighlighted,
+                                  &BannerColour, &SampleBanner}) {
         if (picture->isNull()) {
             *error = QStringLiteral("the artwork is missing in ") + TKorvanaSession::SkinDirectory();
             return false;
@@ -132,7 +132,7 @@ QString TKorvanaSession::ProgramOutput()
 bool TKorvanaSession::ButtonsPassive()
 {
     for (const QRect &area : {FileButtonArea, StartButtonArea, ExitButtonArea}) {
-        if (MainArea(area) != FLooks.background.copy(area))
+        if (MainArea(area) != FLooks.Background.copy(area))
             return false;
     }
     return true;
@@ -229,7 +229,7 @@ std::optional<TSimReport> TKorvanaSession::WaitForUpdateEnd(int timeoutMs)
         report = FSim.RequestReport();
         if (!report)
             return false;
-        const QStringList &commands = report->commands;
+        const QStringList &commands = report->Commands;
         return commands.size() >= 2 && commands.at(commands.size() - 2) == QStringLiteral("m") &&
                commands.last() == QStringLiteral("H05");
     };

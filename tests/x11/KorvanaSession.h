@@ -38,8 +38,8 @@ inline constexpr QPoint OnStatusLog(200, 300);
 
 // The pictures the program draws, as the build's artwork generator made them.
 struct TSkinLooks {
-    QImage background, fileHighlighted, startHighlighted, exitHighlighted;
-    QImage bannerColour, sampleBanner;
+    QImage Background, FileHighlighted, StartHighlighted, ExitHighlighted;
+    QImage BannerColour, SampleBanner;
     bool Load(QString *error);
 };
 
@@ -72,9 +72,9 @@ public:
 
     // --- what the operator sees in the main window ---
     QImage MainArea(QRect area) { return FX->Grab(FMain, area); }
-    bool FileHighlighted() { return MainArea(FileButtonArea) == FLooks.fileHighlighted; }
-    bool StartHighlighted() { return MainArea(StartButtonArea) == FLooks.startHighlighted; }
-    bool ExitHighlighted() { return MainArea(ExitButtonArea) == FLooks.exitHighlighted; }
+    bool FileHighlighted() { return MainArea(FileButtonArea) == FLooks.FileHighlighted; }
+    bool StartHighlighted() { return MainArea(StartButtonArea) == FLooks.StartHighlighted; }
+    bool ExitHighlighted() { return MainArea(ExitButtonArea) == FLooks.ExitHighlighted; }
     bool ButtonsPassive();  // File, Start and Exit as the background draws them
     bool BannerShows(const QImage &picture);
     // Hovers from the background onto `where` and waits for `lit`.

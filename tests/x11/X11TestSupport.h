@@ -77,7 +77,7 @@ protected:
 
     bool WaitForPackageShown()
     {
-        return X().WaitUntil([this] { return S().BannerShows(S().Looks().sampleBanner); }, ReactDeadlineMs);
+        return X().WaitUntil([this] { return S().BannerShows(S().Looks().SampleBanner); }, ReactDeadlineMs);
     }
 
     // The Tab key `count` times in the main window, Shift held when `back`.
@@ -121,9 +121,9 @@ protected:
         X().Click(Main(), OnStart);
         const auto report = S().WaitForUpdateEnd(UpdateDeadlineMs);
         ASSERT_TRUE(report) << "the update did not end";
-        EXPECT_EQ(report->blocks, 7680);
-        EXPECT_TRUE(report->blocksInOrder);
-        ASSERT_TRUE(X().WaitUntil([this] { return S().BannerShows(S().Looks().bannerColour); }, ReactDeadlineMs))
+        EXPECT_EQ(report->Blocks, 7680);
+        EXPECT_TRUE(report->BlocksInOrder);
+        ASSERT_TRUE(X().WaitUntil([this] { return S().BannerShows(S().Looks().BannerColour); }, ReactDeadlineMs))
             << "the banner did not reach 100%";
         std::optional<QStringList> log;
         ASSERT_TRUE(X().WaitUntil([&] {

@@ -66,7 +66,7 @@ public:
         X().Key("Return");
         if (!X().WaitForNoWindow(FileDialogName, ReactDeadlineMs, true))
             return Fail(QStringLiteral("the file dialog did not close"));
-        if (!X().WaitUntil([this] { return FSession.BannerShows(FSession.Looks().sampleBanner); },
+        if (!X().WaitUntil([this] { return FSession.BannerShows(FSession.Looks().SampleBanner); },
                            ReactDeadlineMs))
             return Fail(QStringLiteral("the package's banner did not show: not accepted"));
         Say(QStringLiteral("The package is verified: its notes and banner are shown."));
@@ -78,14 +78,14 @@ public:
         X().Click(Main(), OnStart);
         if (X().WaitUntil([this] {
                 const auto report = FSession.Simulator().RequestReport();
-                return report && report->blocks >= 7680 / 3;
+                return report && report->Blocks >= 7680 / 3;
             }, UpdateDeadlineMs, 250))
             Shot(QStringLiteral("4-updating"));
         const auto report = FSession.WaitForUpdateEnd(UpdateDeadlineMs);
         if (!report)
             return Fail(QStringLiteral("the update did not end"));
-        Say(QStringLiteral("The device got %1 blocks; waiting for the log...").arg(report->blocks));
-        X().WaitUntil([this] { return FSession.BannerShows(FSession.Looks().bannerColour); }, ReactDeadlineMs);
+        Say(QStringLiteral("The device got %1 blocks; waiting for the log...").arg(report->Blocks));
+        X().WaitUntil([this] { return FSession.BannerShows(FSession.Looks().BannerColour); }, ReactDeadlineMs);
         Shot(QStringLiteral("5-done"));
 
         std::optional<QStringList> log;

@@ -22,8 +22,8 @@ QPainterPath PlateShape(const QRect &place)
 
 QPainterPath WordShape(const TWordButton &button, QPointF shift = {})
 {
-    return painting::CenteredText(button.word, painting::SansFont(WordPixelSize),
-                                  QRectF(button.place).center() + shift);
+    return painting::CenteredText(button.Word, painting::SansFont(WordPixelSize),
+                                  QRectF(button.Place).center() + shift);
 }
 
 // A picture of the button's size whose pixels are the bare skin beneath it.
@@ -132,10 +132,10 @@ void PaintPassiveWord(QPainter &painter, const TWordButton &button)
 
 QImage DrawWordButton(const QImage &bareSkin, const TWordButton &button, TButtonLook look)
 {
-    QImage picture = CutFromSkin(bareSkin, button.place);
+    QImage picture = CutFromSkin(bareSkin, button.Place);
     QPainter painter(&picture);
-    painter.translate(-button.place.topLeft());
-    PaintPlate(painter, button.place, look);
+    painter.translate(-button.Place.topLeft());
+    PaintPlate(painter, button.Place, look);
     switch (look) {
     case TButtonLook::Passive:
         PaintPassiveWord(painter, button);

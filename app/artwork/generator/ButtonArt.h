@@ -14,8 +14,8 @@ class QPainter;
 enum class TButtonLook { Passive, Highlighted, Pressed };
 
 struct TWordButton {
-    QString word;
-    QRect place;  // client coordinates of the button picture
+    QString Word;
+    QRect Place;  // client coordinates of the button picture
 };
 
 const std::array<TWordButton, 3> &WordButtons();

@@ -9,10 +9,10 @@ namespace {
 using TPixel = std::array<int, 3>;
 
 struct TBox {
-    std::size_t begin;
-    std::size_t end;  // one past the last pixel
+    std::size_t Begin;
+    std::size_t End;  // one past the last pixel
 
-    std::size_t Size() const { return end - begin; }
+    std::size_t Size() const { return End - Begin; }
 };
 
 // The channel with the widest spread inside the box, and that spread.
@@ -22,8 +22,8 @@ std::pair<std::size_t, int> WidestChannel(const std::vector<TPixel> &pixels, con
     int bestRange = -1;
     for (std::size_t channel = 0; channel < 3; ++channel) {
         const auto [low, high] = std::minmax_element(
-            pixels.begin() + static_cast<std::ptrdiff_t>(box.begin),
-            pixels.begin() + static_cast<std::ptrdiff_t>(box.end),
+            pixels.begin() + static_cast<std::ptrdiff_t>(box.Begin),
+            pixels.begin() + static_cast<std::ptrdiff_t>(box.End),
             [channel](const TPixel &a, const TPixel &b) { return a[channel] < b[channel]; });
         const int range = (*high)[channel] - (*low)[channel];
         if (range > bestRange) {
@@ -37,7 +37,7 @@ std::pair<std::size_t, int> WidestChannel(const std::vector<TPixel> &pixels, con
 QRgb Average(const std::vector<TPixel> &pixels, const TBox &box)
 {
     std::array<long long, 3> sum{};
-    for (std::size_t i = box.begin; i < box.end; ++i)
+    for (std::size_t i = box.Begin; i < box.End; ++i)
         for (std::size_t channel = 0; channel < 3; ++channel)
             sum[channel] += pixels[i][channel];
     const auto count = static_cast<long long>(box.Size());
@@ -81,15 +81,15 @@ QList<QRgb> MedianCutPalette(const QImage &picture, int colourCount)
         if (chosen == boxes.size())
             break;  // every box holds a single colour: the palette is exact
         const TBox box = boxes[chosen];
-        const auto first = pixels.begin() + static_cast<std::ptrdiff_t>(box.begin);
-        const auto last = pixels.begin() + static_cast<std::ptrdiff_t>(box.end);
+        const auto first = pixels.begin() + static_cast<std::ptrdiff_t>(box.Begin);
+        const auto last = pixels.begin() + static_cast<std::ptrdiff_t>(box.End);
         const auto middle = first + static_cast<std::ptrdiff_t>(box.Size() / 2);
         std::nth_element(first, middle, last, [chosenChannel](const TPixel &a, const TPixel &b) {
             return a[chosenChannel] < b[chosenChannel];
         });
-        const std::size_t split = box.begin + box.Size() / 2;
-        boxes[chosen] = {box.begin, split};
-        boxes.push_back({split, box.end});
+        const std::size_t split = box.Begin + box.Size() / 2;
+        boxes[chosen] = {box.Begin, split};
+        boxes.push_back({split, box.End});
     }
 
     QList<QRgb> palette;

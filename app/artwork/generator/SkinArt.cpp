@@ -60,7 +60,7 @@ QImage DrawBackground(const QImage &bareSkin)
     QImage background = bareSkin;
     QPainter painter(&background);
     for (const TWordButton &button : WordButtons()) {
-        PaintPlate(painter, button.place, TButtonLook::Passive);
+        PaintPlate(painter, button.Place, TButtonLook::Passive);
         PaintPassiveWord(painter, button);
     }
     return background;

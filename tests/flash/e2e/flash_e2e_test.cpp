@@ -70,7 +70,7 @@ protected:
     {
         ASSERT_TRUE(sim.Start(arguments)) << sim.ErrorText().toStdString();
     }
-    QString Package() const { return QString::fromStdString(package.string()); }
+    QString Package() const { return QString::fromStdString(PackagePath.string()); }
 
     static QByteArray ExpectedImage()
     {
@@ -78,8 +78,8 @@ protected:
         return QByteArray(reinterpret_cast<const char *>(image.data()), PackageImageSentSize);
     }
 
-    TTempTree tree;
-    std::filesystem::path package = WriteSamplePackage(tree);
+    TTempTree Tree;
+    std::filesystem::path PackagePath = WriteSamplePackage(Tree);
 };
 
 TEST_F(FlashEndToEnd, AGoodUpdateWritesThePackagesImage)
@@ -91,10 +91,10 @@ TEST_F(FlashEndToEnd, AGoodUpdateWritesThePackagesImage)
     EXPECT_EQ(run.Status, 0) << run.Err.toStdString();
     const auto report = sim.Stop();
     ASSERT_TRUE(report);
-    EXPECT_EQ(report->blocks, 7680);
-    EXPECT_TRUE(report->blocksInOrder);
-    EXPECT_TRUE(report->image == ExpectedImage()) << "the simulator's image is not the package's";
-    EXPECT_EQ(report->iParams, QStringList{"0102A0FF"});
+    EXPECT_EQ(report->Blocks, 7680);
+    EXPECT_TRUE(report->BlocksInOrder);
+    EXPECT_TRUE(report->Image == ExpectedImage()) << "the simulator's image is not the package's";
+    EXPECT_EQ(report->IParams, QStringList{"0102A0FF"});
     EXPECT_TRUE(run.Out.contains("\"outcome\":\"updated\",\"errorCode\":null,\"blocksConfirmed\":7680,"))
         << run.Out.toStdString();
     EXPECT_TRUE(run.Err.contains(sim.SlavePath() + ": Обновление завершено.\n")) << run.Err.toStdString();
@@ -114,7 +114,7 @@ TEST_F(FlashEndToEnd, ALateAnswerIsCountedAndTheUpdateGoesOn)
     EXPECT_TRUE(run.Err.contains(", late answers: 1")) << run.Err.toStdString();
     const auto report = sim.Stop();
     ASSERT_TRUE(report);
-    EXPECT_TRUE(report->image == ExpectedImage());
+    EXPECT_TRUE(report->Image == ExpectedImage());
 }
 
 TEST_F(FlashEndToEnd, EachFailureOfTheTableExitsFourWithItsCode)
@@ -135,14 +135,14 @@ TEST_F(FlashEndToEnd, EachFailureOfTheTableExitsFourWithItsCode)
         const auto report = sim.Stop();
         ASSERT_TRUE(report);
         // Nothing goes out after the request that failed.
-        ASSERT_FALSE(report->commands.isEmpty());
-        EXPECT_EQ(report->commands.last().left(1), QString(c.Fault).left(1));
+        ASSERT_FALSE(report->Commands.isEmpty());
+        EXPECT_EQ(report->Commands.last().left(1), QString(c.Fault).left(1));
     }
 }
 
 TEST_F(FlashEndToEnd, AMissingOrBusyPortExitsThreeNamingTheReason)
 {
-    const QString missing = QString::fromStdString((tree / "no-such-port").string());
+    const QString missing = QString::fromStdString((Tree / "no-such-port").string());
     const auto absent = RunFlash({Package(), "--port", missing});
     ASSERT_TRUE(absent.Finished);
     EXPECT_EQ(absent.Status, 3);
@@ -160,7 +160,7 @@ TEST_F(FlashEndToEnd, AMissingOrBusyPortExitsThreeNamingTheReason)
     holder.Link->Release();
     const auto report = sim.Stop();
     ASSERT_TRUE(report);
-    EXPECT_TRUE(report->commands.isEmpty());
+    EXPECT_TRUE(report->Commands.isEmpty());
 }
 
 TEST_F(FlashEndToEnd, TwoDevicesOneFailingTheOtherCompletes)
@@ -183,10 +183,10 @@ TEST_F(FlashEndToEnd, TwoDevicesOneFailingTheOtherCompletes)
         << json[1].toStdString();
     const auto goodReport = good.Stop();
     ASSERT_TRUE(goodReport);
-    EXPECT_TRUE(goodReport->image == ExpectedImage());
+    EXPECT_TRUE(goodReport->Image == ExpectedImage());
     const auto failingReport = failing.Stop();
     ASSERT_TRUE(failingReport);
-    EXPECT_EQ(failingReport->blocks, 200);
+    EXPECT_EQ(failingReport->Blocks, 200);
 }
 
 TEST_F(FlashEndToEnd, SigtermMidUpdateExits143AndLeavesThePortFree)
@@ -218,8 +218,8 @@ TEST_F(FlashEndToEnd, SigtermMidUpdateExits143AndLeavesThePortFree)
     EXPECT_TRUE(again.Link) << "the port cannot be opened again: " << static_cast<int>(again.Error);
     const auto report = sim.Stop();
     ASSERT_TRUE(report);
-    ASSERT_FALSE(report->commands.isEmpty());
-    const QString last = report->commands.last();
+    ASSERT_FALSE(report->Commands.isEmpty());
+    const QString last = report->Commands.last();
     EXPECT_TRUE(last == "N" || last.startsWith('L') || last == "k") << "sent more after the stop: " << last.toStdString();
     EXPECT_EQ(report->Count("m"), 0);
 }

@@ -2,7 +2,7 @@
 
 #include "dialogue/DeviceInfo.h"
 #include "dialogue/DialogueTexts.h"
-#include "protocol/HexFifo.h"
+#include "protocol/HexText.h"
 
 #include <algorithm>
 #include <cstddef>

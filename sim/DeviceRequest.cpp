@@ -1,6 +1,6 @@
 #include "sim/DeviceRequest.h"
 
-#include "protocol/HexFifo.h"
+#include "protocol/HexText.h"
 #include "protocol/WireFormat.h"
 
 TDeviceRequest ReadRequest(const TLPacket &packet)

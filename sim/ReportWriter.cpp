@@ -1,6 +1,6 @@
 #include "sim/ReportWriter.h"
 
-#include "protocol/HexFifo.h"
+#include "protocol/HexText.h"
 #include "protocol/LPACKET.h"
 
 #include <cerrno>

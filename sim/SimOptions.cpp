@@ -1,7 +1,7 @@
 #include "sim/SimOptions.h"
 
 #include "protocol/Cp1251.h"
-#include "protocol/HexFifo.h"
+#include "protocol/HexText.h"
 
 #include <charconv>
 #include <getopt.h>

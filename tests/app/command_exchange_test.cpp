@@ -1,6 +1,6 @@
 #include "tests/app/AppTestSupport.h"
 
-#include "protocol/HexFifo.h"
+#include "protocol/ByteFifo.h"
 #include "protocol/LPACKET.h"
 #include "protocol/WireFormat.h"
 #include "serial/UIO.h"

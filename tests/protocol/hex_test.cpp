@@ -1,4 +1,4 @@
-#include "protocol/HexFifo.h"
+#include "protocol/HexText.h"
 
 #include <gtest/gtest.h>
 

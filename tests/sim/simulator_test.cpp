@@ -2,7 +2,7 @@
 
 #include "SimLineClient.h"
 
-#include "protocol/HexFifo.h"
+#include "protocol/HexText.h"
 #include "sim/DeviceIdentity.h"
 #include "sim/LinePacer.h"
 #include "sim/LineSpeed.h"

@@ -4,7 +4,7 @@
 #include "tests/support/PtyLine.h"
 #include "TerminalFixture.h"
 
-#include "protocol/HexFifo.h"
+#include "protocol/HexText.h"
 
 #include <QLabel>
 #include <QLineEdit>

@@ -102,7 +102,7 @@ int TSimulatorLoop::Run()
     }
 
     while (FRunning) {
-        const Clock::time_point now = Clock::now();
+        const TClock::time_point now = TClock::now();
         ReleaseDueAnswers(now);
         TakeDueChunks(now);
         WritePending();
@@ -149,7 +149,7 @@ void TSimulatorLoop::ReadLine()
         // now; from here on the schedule says when each has arrived.
         const auto count = static_cast<std::size_t>(n);
         FRecorder.OnBytesReceived(count);
-        const WireRun run = FInbound.Book(count, Clock::now(), CurrentSpeed());
+        const WireRun run = FInbound.Book(count, TClock::now(), CurrentSpeed());
         FeedReceiver(std::string_view(chunk, count), run);
         return;
     }
@@ -184,7 +184,7 @@ void TSimulatorLoop::FeedReceiver(std::string_view bytes, const WireRun &run)
     }
 }
 
-void TSimulatorLoop::HandleRequest(const TDeviceRequest &request, Clock::time_point arrived)
+void TSimulatorLoop::HandleRequest(const TDeviceRequest &request, TClock::time_point arrived)
 {
     FRecorder.OnRequest(request, CurrentSpeed());
     const TFaultDecision decision = FFaults.OnRequest(request.Command);
@@ -211,7 +211,7 @@ void TSimulatorLoop::HandleRequest(const TDeviceRequest &request, Clock::time_po
     SendAnswer(std::move(bytes), acknowledgesBlock, arrived);
 }
 
-void TSimulatorLoop::SendAnswer(std::string bytes, bool acknowledgesBlock, Clock::time_point earliest)
+void TSimulatorLoop::SendAnswer(std::string bytes, bool acknowledgesBlock, TClock::time_point earliest)
 {
     if (acknowledgesBlock)
         FRecorder.OnBlockAcknowledged();
@@ -220,7 +220,7 @@ void TSimulatorLoop::SendAnswer(std::string bytes, bool acknowledgesBlock, Clock
         FOutbox.push_back(std::move(chunk));
 }
 
-void TSimulatorLoop::ReleaseDueAnswers(Clock::time_point now)
+void TSimulatorLoop::ReleaseDueAnswers(TClock::time_point now)
 {
     // In the order they fall due; answers due at the same moment keep their order.
     std::stable_sort(FDelayed.begin(), FDelayed.end(),
@@ -233,7 +233,7 @@ void TSimulatorLoop::ReleaseDueAnswers(Clock::time_point now)
     FDelayed.erase(FDelayed.begin(), firstPending);
 }
 
-void TSimulatorLoop::TakeDueChunks(Clock::time_point now)
+void TSimulatorLoop::TakeDueChunks(TClock::time_point now)
 {
     // Booked in wire order, so the front is always the next to fall due.
     while (!FOutbox.empty() && FOutbox.front().Due <= now) {
@@ -265,8 +265,8 @@ void TSimulatorLoop::WritePending()
 
 void TSimulatorLoop::ArmTimer()
 {
-    std::optional<Clock::time_point> next;
-    auto consider = [&](Clock::time_point t) {
+    std::optional<TClock::time_point> next;
+    auto consider = [&](TClock::time_point t) {
         if (!next || t < *next)
             next = t;
     };

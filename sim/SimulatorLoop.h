@@ -36,10 +36,10 @@ public:
     static bool BlockControlSignals();
 
 private:
-    using Clock = LinePacer::Clock;
+    using TClock = LinePacer::Clock;
 
     struct TDelayedAnswer {
-        Clock::time_point Due;
+        TClock::time_point Due;
         std::string Bytes;
         bool AcknowledgesBlock;
     };
@@ -48,10 +48,10 @@ private:
     std::uint32_t CurrentSpeed() const;
     void ReadLine();
     void FeedReceiver(std::string_view bytes, const WireRun &run);
-    void HandleRequest(const TDeviceRequest &request, Clock::time_point arrived);
-    void SendAnswer(std::string bytes, bool acknowledgesBlock, Clock::time_point earliest);
-    void ReleaseDueAnswers(Clock::time_point now);
-    void TakeDueChunks(Clock::time_point now);
+    void HandleRequest(const TDeviceRequest &request, TClock::time_point arrived);
+    void SendAnswer(std::string bytes, bool acknowledgesBlock, TClock::time_point earliest);
+    void ReleaseDueAnswers(TClock::time_point now);
+    void TakeDueChunks(TClock::time_point now);
     void WritePending();
     void ArmTimer();
     void HandleSignals();

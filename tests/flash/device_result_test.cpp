@@ -32,11 +32,11 @@ TEST(FlashExit, TheTableOfStatuses)
 TEST(FlashExit, SeveralDevicesEndWithTheHighest)
 {
     using E = TFlashExit;
-    struct HighestCase {
+    struct THighestCase {
         std::vector<E> Devices;
         E Highest;
     };
-    const HighestCase cases[] = {
+    const THighestCase cases[] = {
         {{}, E::Updated},
         {{E::Updated, E::Updated}, E::Updated},
         {{E::Updated, E::DeviceFailed, E::Updated}, E::DeviceFailed},
@@ -45,7 +45,7 @@ TEST(FlashExit, SeveralDevicesEndWithTheHighest)
         {{E::DeviceFailed, E::Interrupted}, E::Interrupted},
         {{E::Terminated, E::Interrupted, E::Updated}, E::Terminated},
     };
-    for (const HighestCase &c : cases)
+    for (const THighestCase &c : cases)
         EXPECT_EQ(HighestExit(c.Devices), c.Highest) << c.Devices.size();
 }
 
@@ -104,11 +104,11 @@ TEST(DeviceResult, JsonObjectHoldsEveryField)
 TEST(DeviceResult, SummaryLines)
 {
     using O = TDeviceOutcome;
-    struct SummaryCase {
+    struct TSummaryCase {
         TDeviceResult Result;
         std::string Line;
     };
-    const SummaryCase cases[] = {
+    const TSummaryCase cases[] = {
         {{"/dev/ttyUSB0", O::Updated, "", 7680, 45.0, 0}, "/dev/ttyUSB0: updated, 7680 blocks in 45.0 s (2731 B/s)"},
         {{"COM2", O::DeviceFailed, "#003", 199, 3.25, 0}, "COM2: device failed with #003, 199 blocks confirmed in 3.2 s"},
         {{"COM2", O::DeviceFailed, "", 12, 1.0, 1}, "COM2: device failed, 12 blocks confirmed in 1.0 s, late answers: 1"},
@@ -117,37 +117,37 @@ TEST(DeviceResult, SummaryLines)
         {{"COM4", O::Interrupted, "", 0, 0.5, 0}, "COM4: stopped by SIGINT, 0 blocks confirmed in 0.5 s"},
         {{"/dev/x\x1B", O::PortFailed, "", 0, 0.0, 0}, "/dev/x\\x1B: port not opened"},
     };
-    for (const SummaryCase &c : cases)
+    for (const TSummaryCase &c : cases)
         EXPECT_EQ(SummaryLine(c.Result), c.Line);
 }
 
 TEST(DeviceResult, ErrorCodesAreTheLogsOwn)
 {
-    EXPECT_EQ(ErrorCodeOf(TUpdateRequest::rqOpen), "#001");
-    EXPECT_EQ(ErrorCodeOf(TUpdateRequest::rqParameters), "#002");
-    EXPECT_EQ(ErrorCodeOf(TUpdateRequest::rqBlock), "#003");
-    EXPECT_EQ(ErrorCodeOf(TUpdateRequest::rqClose), "#004");
-    EXPECT_EQ(ErrorCodeOf(TUpdateRequest::rqCheckpoint), "#009");
-    EXPECT_EQ(ErrorCodeOf(TUpdateRequest::rqNone), "");
+    EXPECT_EQ(ErrorCodeOf(TUpdateRequest::Open), "#001");
+    EXPECT_EQ(ErrorCodeOf(TUpdateRequest::Parameters), "#002");
+    EXPECT_EQ(ErrorCodeOf(TUpdateRequest::Block), "#003");
+    EXPECT_EQ(ErrorCodeOf(TUpdateRequest::Close), "#004");
+    EXPECT_EQ(ErrorCodeOf(TUpdateRequest::Checkpoint), "#009");
+    EXPECT_EQ(ErrorCodeOf(TUpdateRequest::None), "");
 }
 
 TEST(FlashMessages, AFailedUpdateCarriesItsCodeAndStep)
 {
     const TFlashPort port{"COM1", "/dev/ttyS0"};
-    struct FailureCase {
+    struct TFailureCase {
         TUpdateOutcome Outcome;
         std::string Message;
     };
     using R = TUpdateRequest;
-    const FailureCase cases[] = {
-        {{TUpdateResult::urAborted, R::rqOpen, 0}, "COM1 (/dev/ttyS0): update failed with #001 at \"j\", opening the update"},
-        {{TUpdateResult::urAborted, R::rqParameters, 0}, "COM1 (/dev/ttyS0): update failed with #002 at \"I\", the package parameters"},
-        {{TUpdateResult::urAborted, R::rqBlock, 200}, "COM1 (/dev/ttyS0): update failed with #003 at \"N\", block 200"},
-        {{TUpdateResult::urAborted, R::rqCheckpoint, 76}, "COM1 (/dev/ttyS0): update failed with #009 at \"k\", after block 76"},
-        {{TUpdateResult::urAborted, R::rqClose, 7680}, "COM1 (/dev/ttyS0): update failed with #004 at \"m\", closing the update"},
-        {{TUpdateResult::urFailed, R::rqNone, 12}, "COM1 (/dev/ttyS0): update failed without an error code, after block 12"},
+    const TFailureCase cases[] = {
+        {{TUpdateResult::Aborted, R::Open, 0}, "COM1 (/dev/ttyS0): update failed with #001 at \"j\", opening the update"},
+        {{TUpdateResult::Aborted, R::Parameters, 0}, "COM1 (/dev/ttyS0): update failed with #002 at \"I\", the package parameters"},
+        {{TUpdateResult::Aborted, R::Block, 200}, "COM1 (/dev/ttyS0): update failed with #003 at \"N\", block 200"},
+        {{TUpdateResult::Aborted, R::Checkpoint, 76}, "COM1 (/dev/ttyS0): update failed with #009 at \"k\", after block 76"},
+        {{TUpdateResult::Aborted, R::Close, 7680}, "COM1 (/dev/ttyS0): update failed with #004 at \"m\", closing the update"},
+        {{TUpdateResult::Failed, R::None, 12}, "COM1 (/dev/ttyS0): update failed without an error code, after block 12"},
     };
-    for (const FailureCase &c : cases)
+    for (const TFailureCase &c : cases)
         EXPECT_EQ(UpdateFailureText(port, c.Outcome), c.Message);
     // A path given as it is opened is named once.
     EXPECT_EQ(UpdateFailureText({"/dev/ttyUSB0", "/dev/ttyUSB0"}, cases[2].Outcome),

@@ -10,16 +10,16 @@ namespace {
 
 constexpr int UsageErrorStatus = 2;
 
-int UsageError(const ProgramUsage &usage, const std::string &message)
+int UsageError(const TProgramUsage &usage, const std::string &message)
 {
     std::fprintf(stderr, "%s: %s\nUsage: %s %s\nTry '%s --help'.\n", usage.Name, message.c_str(), usage.Name,
                  usage.Synopsis, usage.Name);
     return UsageErrorStatus;
 }
 
-const ProgramOption *OwnOption(const ProgramUsage &usage, std::string_view argument)
+const TProgramOption *OwnOption(const TProgramUsage &usage, std::string_view argument)
 {
-    for (const ProgramOption &option : usage.Options)
+    for (const TProgramOption &option : usage.Options)
         if (argument == option.Name)
             return &option;
     return nullptr;
@@ -27,7 +27,7 @@ const ProgramOption *OwnOption(const ProgramUsage &usage, std::string_view argum
 
 } // namespace
 
-std::optional<int> AnswerProgramOptions(const ProgramUsage &usage, int argc, char **argv)
+std::optional<int> AnswerProgramOptions(const TProgramUsage &usage, int argc, char **argv)
 {
     int plain = 0;
     bool optionsEnd = false;
@@ -45,7 +45,7 @@ std::optional<int> AnswerProgramOptions(const ProgramUsage &usage, int argc, cha
             optionsEnd = true;
             continue;
         }
-        if (const ProgramOption *own = optionsEnd ? nullptr : OwnOption(usage, argument)) {
+        if (const TProgramOption *own = optionsEnd ? nullptr : OwnOption(usage, argument)) {
             if (own->TakesValue && ++i == argc)
                 return UsageError(usage, "option '" + std::string(argument) + "' needs a value");
             continue;

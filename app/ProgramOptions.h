@@ -7,20 +7,20 @@
 #include <span>
 
 // An option of the program's own, which the program reads itself.
-struct ProgramOption {
+struct TProgramOption {
     const char *Name;  // "--chatty-seconds"
     bool TakesValue = false;
 };
 
-struct ProgramUsage {
+struct TProgramUsage {
     const char *Name;         // the executable's name, e.g. "korvana"
     const char *Synopsis;     // what follows the name on the usage line
     const char *Description;  // the rest of the --help text
     int Arguments = 0;        // how many plain arguments the program takes
-    std::span<const ProgramOption> Options = {};  // passed on to the program
+    std::span<const TProgramOption> Options = {};  // passed on to the program
 };
 
 // Prints the help or the version, or a usage error naming the wrong argument
 // on stderr, and returns the exit status (0, or 2 for a usage error). Returns
 // nothing when the program should run with its plain arguments.
-std::optional<int> AnswerProgramOptions(const ProgramUsage &usage, int argc, char **argv);
+std::optional<int> AnswerProgramOptions(const TProgramUsage &usage, int argc, char **argv);

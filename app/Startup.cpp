@@ -18,7 +18,7 @@ void CreateProgramWindows()
     FormOther = new TFormOther;
     FormDUMP = new TFormDUMP;
     FormMain->SetTerminal(FormIO);
-    FormIO->SetIcons(SkinPixmap(kSendIcon), SkinPixmap(kReceiveIcon));
+    FormIO->SetIcons(SkinPixmap(SendIcon), SkinPixmap(ReceiveIcon));
     // DUMP in the terminal shows the dump window over the receive buffer.
     FormIO->ShowDumpWindow = [](const std::uint8_t *Buffer) {
         if (!FormDUMP)
@@ -48,9 +48,9 @@ int RunKorvana(int argc, char **argv)
     // window's caption.
     QApplication::setApplicationName(QStringLiteral("KORVANA!"));
     InitSkinPictures();
-    if (!CheckSkinPictures(kAllPictures, MissingPictureStopsStartUp) && MissingPictureStopsStartUp)
+    if (!CheckSkinPictures(AllPictures, MissingPictureStopsStartUp) && MissingPictureStopsStartUp)
         return 1;
-    QApplication::setWindowIcon(QIcon(SkinPixmap(kIcon)));
+    QApplication::setWindowIcon(QIcon(SkinPixmap(Icon)));
     // The main window ends the program, whatever other window is still open.
     QApplication::setQuitOnLastWindowClosed(false);
 

@@ -175,30 +175,30 @@ void TFormMain::CreateControls()
 {
     // Visible part. Creation order is stacking order: later images lie on top.
     imgBackground = Picture(this, "imgBackground", 0, 0, 632, 446,
-                            SkinPicture(kBackground, Silver), true);
+                            SkinPicture(Background, Silver), true);
 
-    FBannerColor = SkinPicture(kBannerColor, QColor(40, 110, 200));
-    FBannerBW = SkinPicture(kBannerBW, QColor(128, 128, 128));
+    FBannerColor = SkinPicture(BannerColor, QColor(40, 110, 200));
+    FBannerBW = SkinPicture(BannerBW, QColor(128, 128, 128));
     imgBanner = StillPicture(this, "imgBanner", 28, 28, BannerWidth, BannerHeight, QImage());
 
     // Each button: pressed _2 at the bottom, highlighted _1, hover zone _3 on top.
-    imgBut_File_2 = Picture(this, "imgBut_File_2", 523, 23, 100, 44, SkinPicture(kFile2, Navy), false);
-    imgBut_File_1 = Picture(this, "imgBut_File_1", 523, 23, 100, 44, SkinPicture(kFile1, Qt::blue), false);
+    imgBut_File_2 = Picture(this, "imgBut_File_2", 523, 23, 100, 44, SkinPicture(File2, Navy), false);
+    imgBut_File_1 = Picture(this, "imgBut_File_1", 523, 23, 100, 44, SkinPicture(File1, Qt::blue), false);
     imgBut_File_3 = Picture(this, "imgBut_File_3", 527, 23, 95, 44, QImage(), true);
-    imgBut_Start_2 = Picture(this, "imgBut_Start_2", 486, 74, 138, 40, SkinPicture(kStart2, Navy), false);
-    imgBut_Start_1 = Picture(this, "imgBut_Start_1", 486, 74, 138, 40, SkinPicture(kStart1, Qt::blue), false);
+    imgBut_Start_2 = Picture(this, "imgBut_Start_2", 486, 74, 138, 40, SkinPicture(Start2, Navy), false);
+    imgBut_Start_1 = Picture(this, "imgBut_Start_1", 486, 74, 138, 40, SkinPicture(Start1, Qt::blue), false);
     imgBut_Start_3 = Picture(this, "imgBut_Start_3", 486, 74, 139, 45, QImage(), true);
-    imgBut_Exit_2 = Picture(this, "imgBut_Exit_2", 511, 123, 113, 45, SkinPicture(kExit2, Navy), false);
-    imgBut_Exit_1 = Picture(this, "imgBut_Exit_1", 511, 123, 113, 45, SkinPicture(kExit1, Qt::blue), false);
+    imgBut_Exit_2 = Picture(this, "imgBut_Exit_2", 511, 123, 113, 45, SkinPicture(Exit2, Navy), false);
+    imgBut_Exit_1 = Picture(this, "imgBut_Exit_1", 511, 123, 113, 45, SkinPicture(Exit1, Qt::blue), false);
     imgBut_Exit_3 = Picture(this, "imgBut_Exit_3", 511, 123, 113, 37, QImage(), true);
-    imgBut_Info_2 = Picture(this, "imgBut_Info_2", 574, 347, 44, 58, SkinPicture(kInfo2, Navy), false);
-    imgBut_Info_1 = Picture(this, "imgBut_Info_1", 574, 347, 44, 58, SkinPicture(kInfo1, Qt::blue), true);
-    imgBut_Info_3 = Picture(this, "imgBut_Info_3", 574, 347, 44, 58, SkinPicture(kInfo3, Qt::gray), true);
+    imgBut_Info_2 = Picture(this, "imgBut_Info_2", 574, 347, 44, 58, SkinPicture(Info2, Navy), false);
+    imgBut_Info_1 = Picture(this, "imgBut_Info_1", 574, 347, 44, 58, SkinPicture(Info1, Qt::blue), true);
+    imgBut_Info_3 = Picture(this, "imgBut_Info_3", 574, 347, 44, 58, SkinPicture(Info3, Qt::gray), true);
 
     Label1 = Place(new QLabel(QStringLiteral("Ver. 1.08"), this), "Label1", 572, 420, 43, 13);
     FitFontToWidth(Label1);
     imgGirlColor = StillPicture(this, "imgGirlColor", 561, 171, 69, 171,
-                                SkinPicture(kGirlColor, QColor(200, 120, 120)));
+                                SkinPicture(GirlColor, QColor(200, 120, 120)));
     imgGirlColor->setToolTip(QStringLiteral("Select COM-x (mouse-right)"));
 
     labProgressPercent = Place(new QLabel(QStringLiteral("0%"), this), "labProgressPercent",
@@ -215,7 +215,7 @@ void TFormMain::CreateControls()
 
     // Service area: outside the visible part, working storage of the procedures.
     imgBannerBW = StillPicture(this, "imgBannerBW", 636, 4, BannerWidth, BannerHeight, FBannerBW);
-    imgGirlBW = StillPicture(this, "imgGirlBW", 644, 0, 69, 171, SkinPicture(kGirlBW, Qt::gray));
+    imgGirlBW = StillPicture(this, "imgGirlBW", 644, 0, 69, 171, SkinPicture(GirlBW, Qt::gray));
 
     Memo1 = Place(new QPlainTextEdit(this), "Memo1", 716, 56, 125, 133);
     Memo1->setTabChangesFocus(true);  // Tab moves on along the tab order, never into the text

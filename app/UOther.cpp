@@ -16,5 +16,5 @@ TFormOther::TFormOther(QWidget *parent) : QWidget(parent, Qt::Window)
     Image1 = new QLabel(this);
     Image1->setObjectName(QStringLiteral("Image1"));
     Image1->setGeometry(516, 88, 32, 32);
-    Image1->setPixmap(SkinPixmap(kIcon));
+    Image1->setPixmap(SkinPixmap(Icon));
 }

@@ -3,7 +3,7 @@
 
 namespace {
 
-const ProgramUsage KorvanaUsage{
+const TProgramUsage KorvanaUsage{
     "korvana", "[--help | --version]",
     R"(Writes firmware into a device on an RS-232 line from an update package (.kvn).
 

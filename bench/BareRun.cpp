@@ -7,25 +7,25 @@
 
 #include <stdexcept>
 
-TExchangeFigures MeasureBareClient(const PackageContents &contents, const QStringList &simulatorArguments)
+TExchangeFigures MeasureBareClient(const TPackageContents &contents, const QStringList &simulatorArguments)
 {
-    SimulatorProcess simulator;
-    if (!simulator.start(simulatorArguments))
-        throw std::runtime_error("simulator for the bare client: " + simulator.errorText().toStdString());
-    TRawLine raw(simulator.slavePath().toStdString());
+    TSimulatorProcess simulator;
+    if (!simulator.Start(simulatorArguments))
+        throw std::runtime_error("simulator for the bare client: " + simulator.ErrorText().toStdString());
+    TRawLine raw(simulator.SlavePath().toStdString());
     if (!raw.IsOpen())
-        throw std::runtime_error("the bare client cannot open " + simulator.slavePath().toStdString());
+        throw std::runtime_error("the bare client cannot open " + simulator.SlavePath().toStdString());
 
     TTimedLine timed(raw);
     const TProcessUsage before = ReadProcessUsage();
     const TUpdateOutcome outcome = RunFirmwareUpdate(
         timed, std::span<const std::uint8_t>(contents.Image.data(), FirmwareBytesToSend), contents.Params);
     const TProcessUsage after = ReadProcessUsage();
-    if (outcome.Result != TUpdateResult::urCompleted)
+    if (outcome.Result != TUpdateResult::Completed)
         throw std::runtime_error("the update over the bare client did not complete");
 
-    const auto report = simulator.stop();
-    if (!report || report->blocks != static_cast<int>(FirmwareBytesToSend / 16) || !report->blocksInOrder)
+    const auto report = simulator.Stop();
+    if (!report || report->Blocks != static_cast<int>(FirmwareBytesToSend / 16) || !report->BlocksInOrder)
         throw std::runtime_error("the simulator did not receive the whole image from the bare client");
 
     TExchangeFigures figures = FiguresOf(timed);

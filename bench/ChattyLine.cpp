@@ -1,7 +1,8 @@
 #include "bench/ChattyLine.h"
 
 #include "app/UMain.h"
-#include "protocol/HexFifo.h"
+#include "protocol/ByteFifo.h"
+#include "protocol/HexText.h"
 #include "protocol/LPACKET.h"
 #include "serial/UIO.h"
 

@@ -105,14 +105,14 @@ QString FlasherExecutablePath()
 
 TFlasherRun MeasureFlasher(const QString &packagePath, int devices, const QStringList &simulatorArguments)
 {
-    std::vector<std::unique_ptr<SimulatorProcess>> simulators;
+    std::vector<std::unique_ptr<TSimulatorProcess>> simulators;
     std::vector<std::string> arguments{FlasherExecutablePath().toStdString(), packagePath.toStdString()};
     for (int i = 0; i < devices; ++i) {
-        auto simulator = std::make_unique<SimulatorProcess>();
-        if (!simulator->start(simulatorArguments))
-            throw std::runtime_error("simulator for the flasher: " + simulator->errorText().toStdString());
+        auto simulator = std::make_unique<TSimulatorProcess>();
+        if (!simulator->Start(simulatorArguments))
+            throw std::runtime_error("simulator for the flasher: " + simulator->ErrorText().toStdString());
         arguments.push_back("--port");
-        arguments.push_back(simulator->slavePath().toStdString());
+        arguments.push_back(simulator->SlavePath().toStdString());
         simulators.push_back(std::move(simulator));
     }
     arguments.push_back("--json");
@@ -142,8 +142,8 @@ TFlasherRun MeasureFlasher(const QString &packagePath, int devices, const QStrin
                                  + exit.Out.left(2000).toStdString());
 
     for (auto &simulator : simulators) {
-        const auto report = simulator->stop();
-        if (!report || report->blocks != static_cast<int>(FirmwareBytesToSend / 16) || !report->blocksInOrder)
+        const auto report = simulator->Stop();
+        if (!report || report->Blocks != static_cast<int>(FirmwareBytesToSend / 16) || !report->BlocksInOrder)
             throw std::runtime_error("a simulator did not receive the whole image from korvana-flash");
     }
     return run;

@@ -2,6 +2,7 @@
 
 #include "protocol/AnswerText.h"
 #include "protocol/CommandLine.h"
+#include "protocol/HexText.h"
 #include "protocol/LPACKET.h"
 #include "sim/LineSpeed.h"
 

@@ -31,24 +31,24 @@ double SecondsSince(std::chrono::steady_clock::time_point start)
 
 } // namespace
 
-void OpenCom1On(const SimulatorProcess &simulator)
+void OpenCom1On(const TSimulatorProcess &simulator)
 {
     // COM1 is the simulator's slave; the port change reads the name anew.
-    setenv("KORVANA_COM1", QFile::encodeName(simulator.slavePath()).constData(), 1);
+    setenv("KORVANA_COM1", QFile::encodeName(simulator.SlavePath()).constData(), 1);
     FormMain->cbSelectPortChange();
     if (!FormIO || !FormIO->Comm || !FormIO->Comm->Active())
-        throw std::runtime_error("COM1 did not open on " + simulator.slavePath().toStdString());
+        throw std::runtime_error("COM1 did not open on " + simulator.SlavePath().toStdString());
 }
 
 TExchangeFigures MeasureWindowsRun(const QString &packagePath, const QStringList &simulatorArguments)
 {
-    SimulatorProcess simulator;
-    if (!simulator.start(simulatorArguments))
-        throw std::runtime_error("korvana-sim did not start: " + simulator.errorText().toStdString());
+    TSimulatorProcess simulator;
+    if (!simulator.Start(simulatorArguments))
+        throw std::runtime_error("korvana-sim did not start: " + simulator.ErrorText().toStdString());
     OpenCom1On(simulator);
     TExchangeFigures figures = MeasureUpdateThroughWindows(packagePath);
-    const auto report = simulator.stop();
-    if (!report || report->blocks != static_cast<int>(FirmwareBytesToSend / 16) || !report->blocksInOrder)
+    const auto report = simulator.Stop();
+    if (!report || report->Blocks != static_cast<int>(FirmwareBytesToSend / 16) || !report->BlocksInOrder)
         throw std::runtime_error("the simulator did not receive the whole image from the windows");
     return figures;
 }

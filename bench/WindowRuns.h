@@ -10,11 +10,11 @@
 
 #include <string>
 
-class SimulatorProcess;
+class TSimulatorProcess;
 
 // Points COM1 at the simulator and runs the port change; std::runtime_error
 // when the port does not open.
-void OpenCom1On(const SimulatorProcess &simulator);
+void OpenCom1On(const TSimulatorProcess &simulator);
 
 // Loads the package through the File action's steps, then runs Start's
 // procedure with every exchange timed. std::runtime_error when the update

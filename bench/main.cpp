@@ -37,7 +37,7 @@
 
 namespace {
 
-const ProgramOption BenchOptions[] = {
+const TProgramOption BenchOptions[] = {
     {"--pairs", true},       {"--paced-pairs", true}, {"--xvfb-runs", true},
     {"--busy-files", true},  {"--chatty-seconds", true}, {"--chatty-only"},
     {"--flasher-pairs", true}, {"--flasher-devices", true}, {"--flasher-only"}, {"--no-flasher"},
@@ -46,7 +46,7 @@ const ProgramOption BenchOptions[] = {
     {"--windows-run-only"},  {"--wait-only"}, {"--rename-files", true}, {"--files", true}, {"--renames-per-second", true},
 };
 
-const ProgramUsage BenchUsage{
+const TProgramUsage BenchUsage{
     "korvana-bench",
     "[--quick] [--pairs N] [--paced-pairs N] [--xvfb-runs N] [--busy-files N] [--chatty-seconds S] "
     "[--chatty-only] [--flasher-pairs N] [--flasher-devices N] [--flasher-only | --no-flasher] | --help | --version",
@@ -191,14 +191,14 @@ std::vector<TRunPair> MeasurePairs(const QString &packagePath, int pairs, const 
 
 TTimeoutWait MeasureWaitOnSilentLine()
 {
-    SimulatorProcess simulator;
-    if (!simulator.start({QStringLiteral("--silent"), QStringLiteral("all")}))
-        throw std::runtime_error("korvana-sim did not start: " + simulator.errorText().toStdString());
+    TSimulatorProcess simulator;
+    if (!simulator.Start({QStringLiteral("--silent"), QStringLiteral("all")}))
+        throw std::runtime_error("korvana-sim did not start: " + simulator.ErrorText().toStdString());
     OpenCom1On(simulator);
     TTimeoutWait wait = MeasureTimeoutWait();
     if (wait.Answer != NoAnswerText)
         throw std::runtime_error("the silent simulator answered: " + wait.Answer);
-    simulator.stop();
+    simulator.Stop();
     return wait;
 }
 

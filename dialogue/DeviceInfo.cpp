@@ -41,23 +41,23 @@ struct TIdentityItem {
 };
 
 constexpr std::array<TIdentityItem, 5> IdentityItems{{
-    {"G01", DialogueText::LabelName},
-    {"G02", DialogueText::LabelManufacturer},
-    {"G03", DialogueText::LabelDate},
-    {"G04", DialogueText::LabelBatch},
-    {"G05", DialogueText::LabelSerial},
+    {"G01", dialogue_text::LabelName},
+    {"G02", dialogue_text::LabelManufacturer},
+    {"G03", dialogue_text::LabelDate},
+    {"G04", dialogue_text::LabelBatch},
+    {"G05", dialogue_text::LabelSerial},
 }};
 
 } // namespace
 
 void GetInfoDevice(TDeviceLine &line)
 {
-    line.AppendLog(std::string(DialogueText::Frame));
+    line.AppendLog(std::string(dialogue_text::Frame));
     const TIdentityKey key = KeyFromAnswer(line.Exchange("G07"));
     for (const TIdentityItem &item : IdentityItems) {
         const std::string answer = line.Exchange(item.Request);
         line.AppendLog(std::string(item.Label) + Unscramble(answer, key));
     }
     line.Exchange("G06"); // asked for, never shown
-    line.AppendLog(std::string(DialogueText::Frame));
+    line.AppendLog(std::string(dialogue_text::Frame));
 }

@@ -3,7 +3,7 @@
 
 #include <string_view>
 
-namespace DialogueText {
+namespace dialogue_text {
 
 inline constexpr std::string_view Frame = "=============";
 
@@ -26,4 +26,4 @@ inline constexpr std::string_view Error003 = "\xCE\xF8\xE8\xE1\xEA\xE0 : #003"; 
 inline constexpr std::string_view Error009 = "\xCE\xF8\xE8\xE1\xEA\xE0 : #009"; // "Ошибка : #009"
 inline constexpr std::string_view Error004 = "\xCE\xF8\xE8\xE1\xEA\xE0 : #004"; // "Ошибка : #004"
 
-} // namespace DialogueText
+} // namespace dialogue_text

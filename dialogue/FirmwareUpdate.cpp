@@ -2,7 +2,7 @@
 
 #include "dialogue/DeviceInfo.h"
 #include "dialogue/DialogueTexts.h"
-#include "protocol/HexFifo.h"
+#include "protocol/HexText.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -73,22 +73,22 @@ void RunSequence(TDeviceLine &line, std::span<const std::uint8_t> bytes,
 {
     line.ProgressClear();
     line.ClearLog();
-    line.AppendLog(std::string(DialogueText::Start));
+    line.AppendLog(std::string(dialogue_text::Start));
 
-    RequireConfirmed(line, "j", DialogueText::Error001, TUpdateRequest::rqOpen);
-    RequireConfirmed(line, ParametersCommand(params), DialogueText::Error002, TUpdateRequest::rqParameters);
+    RequireConfirmed(line, "j", dialogue_text::Error001, TUpdateRequest::Open);
+    RequireConfirmed(line, ParametersCommand(params), dialogue_text::Error002, TUpdateRequest::Parameters);
     line.Exchange("H05"); // announces the speed change; the answer is not examined
     line.SetLineSpeed(TransferSpeed);
 
     GetInfoDevice(line);
-    line.AppendLog(std::string(DialogueText::Updating));
+    line.AppendLog(std::string(dialogue_text::Updating));
 
     const std::size_t blockCount = (bytes.size() + BlockSize - 1) / BlockSize;
     std::uint32_t sinceRandom = 0;
     std::uint32_t sinceProgress = 0;
     for (std::size_t block = 0; block < blockCount; ++block) {
         ++blocksSent;
-        RequireConfirmed(line, BlockCommand(bytes, block), DialogueText::Error003, TUpdateRequest::rqBlock);
+        RequireConfirmed(line, BlockCommand(bytes, block), dialogue_text::Error003, TUpdateRequest::Block);
         if (++sinceRandom == BlocksPerRandomRequest) {
             sinceRandom = 0;
             line.Exchange(RandomCommand(random));
@@ -97,14 +97,14 @@ void RunSequence(TDeviceLine &line, std::span<const std::uint8_t> bytes,
             sinceProgress = 0;
             // The step shows before "k" is confirmed.
             line.ProgressStep();
-            RequireConfirmed(line, "k", DialogueText::Error009, TUpdateRequest::rqCheckpoint);
+            RequireConfirmed(line, "k", dialogue_text::Error009, TUpdateRequest::Checkpoint);
         }
     }
 
-    RequireConfirmed(line, "m", DialogueText::Error004, TUpdateRequest::rqClose);
+    RequireConfirmed(line, "m", dialogue_text::Error004, TUpdateRequest::Close);
     line.Exchange("H05");
     line.SetLineSpeed(IdleSpeed);
-    line.AppendLog(std::string(DialogueText::UpdateDone));
+    line.AppendLog(std::string(dialogue_text::UpdateDone));
 }
 
 } // namespace
@@ -115,13 +115,13 @@ TUpdateOutcome RunFirmwareUpdate(TDeviceLine &line, std::span<const std::uint8_t
     TUpdateOutcome outcome;
     try {
         RunSequence(line, bytesToSend, params, random, outcome.BlocksSent);
-        outcome.Result = TUpdateResult::urCompleted;
+        outcome.Result = TUpdateResult::Completed;
     } catch (const TUpdateAbort &abort) {
-        outcome.Result = TUpdateResult::urAborted;
+        outcome.Result = TUpdateResult::Aborted;
         outcome.FailedRequest = abort.Request;
     } catch (...) {
         // Anything else ends the run as well, silently: no error line.
-        outcome.Result = TUpdateResult::urFailed;
+        outcome.Result = TUpdateResult::Failed;
     }
     return outcome;
 }

@@ -20,24 +20,24 @@ inline constexpr std::size_t FirmwareBlockSize = 16;
 inline constexpr std::uint32_t FirmwareBlockCount = FirmwareBytesToSend / FirmwareBlockSize;
 
 enum class TUpdateResult {
-    urCompleted, // "Обновление завершено." logged, line back at 9600 bit/s
-    urAborted,   // a request that must succeed got another answer than "0"
-    urFailed,    // something else threw inside the run; no error line
+    Completed, // "Обновление завершено." logged, line back at 9600 bit/s
+    Aborted,   // a request that must succeed got another answer than "0"
+    Failed,    // something else threw inside the run; no error line
 };
 
 // The request that ended an aborted run, with its error line number.
 enum class TUpdateRequest {
-    rqNone,
-    rqOpen,       // "j"  -> #001
-    rqParameters, // "I"  -> #002
-    rqBlock,      // "N"  -> #003
-    rqCheckpoint, // "k"  -> #009
-    rqClose,      // "m"  -> #004
+    None,
+    Open,       // "j"  -> #001
+    Parameters, // "I"  -> #002
+    Block,      // "N"  -> #003
+    Checkpoint, // "k"  -> #009
+    Close,      // "m"  -> #004
 };
 
 struct TUpdateOutcome {
-    TUpdateResult Result = TUpdateResult::urFailed;
-    TUpdateRequest FailedRequest = TUpdateRequest::rqNone;
+    TUpdateResult Result = TUpdateResult::Failed;
+    TUpdateRequest FailedRequest = TUpdateRequest::None;
     std::uint32_t BlocksSent = 0; // "N" requests that went out, the failing one included
 };
 

@@ -1,6 +1,6 @@
 #include "dialogue/HeadlessLine.h"
 
-#include "protocol/HexFifo.h"
+#include "protocol/HexText.h"
 
 #include <cerrno>
 

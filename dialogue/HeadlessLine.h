@@ -33,7 +33,7 @@
 //   line.BeginRun();                             // the late-answer rule holds for this update
 //   const TUpdateOutcome outcome = RunFirmwareUpdate(flasherLine, image, params);
 //   line.EndRun();
-//   // A Stop during the run makes it end urFailed, without an error line.
+//   // A Stop during the run makes it end TUpdateResult::Failed, without an error line.
 
 #include "dialogue/CommandExchange.h"
 #include "dialogue/ExchangeHost.h"

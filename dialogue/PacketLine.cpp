@@ -1,7 +1,7 @@
 #include "dialogue/PacketLine.h"
 
+#include "protocol/ByteFifo.h"
 #include "protocol/CommandLine.h"
-#include "protocol/HexFifo.h"
 #include "protocol/WireFormat.h"
 
 namespace {

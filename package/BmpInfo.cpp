@@ -39,7 +39,7 @@ bool IsBitDepth(std::uint32_t bits)
 
 // Where the parts of a BMP lie, for a file whose header ReadBmpInfo took.
 struct TBmpLayout {
-    BmpInfo Info;
+    TBmpInfo Info;
     std::uint32_t Compression = CompressionNone;
     std::size_t TableAt = 0;       // colour table or bit-field masks
     std::uint32_t Colours = 0;     // entries of the colour table
@@ -112,7 +112,7 @@ std::uint8_t Byte(std::string_view bytes, std::size_t at)
 // end of a row or above the top row are dropped. True when an end-of-bitmap
 // code lies wholly inside the stream.
 template <typename Put>
-bool WalkRle(std::string_view stream, bool rle4, const BmpInfo &info, Put put)
+bool WalkRle(std::string_view stream, bool rle4, const TBmpInfo &info, Put put)
 {
     std::size_t at = 0;
     std::int64_t x = 0;
@@ -220,7 +220,7 @@ std::string ExpandRle(std::string_view bytes, const TBmpLayout &layout, std::int
 
 }  // namespace
 
-std::optional<BmpInfo> ReadBmpInfo(std::string_view bytes)
+std::optional<TBmpInfo> ReadBmpInfo(std::string_view bytes)
 {
     if (bytes.size() < FileHeaderSize + 4 || bytes[0] != 'B' || bytes[1] != 'M')
         return std::nullopt;
@@ -250,7 +250,7 @@ std::optional<BmpInfo> ReadBmpInfo(std::string_view bytes)
     if (planes != 1 || !IsBitDepth(bits) || width <= 0 || height == 0
         || height == std::numeric_limits<std::int32_t>::min())
         return std::nullopt;
-    return BmpInfo{static_cast<std::int32_t>(width),
+    return TBmpInfo{static_cast<std::int32_t>(width),
                    static_cast<std::int32_t>(height < 0 ? -height : height), height < 0,
                    static_cast<std::uint16_t>(bits)};
 }
@@ -272,7 +272,7 @@ std::optional<std::string> BmpToShow(std::string_view bytes, std::int32_t maxWid
     return ExpandRle(bytes, *layout, maxWidth, maxHeight);
 }
 
-std::string WriteBmp(const BmpParts &parts)
+std::string WriteBmp(const TBmpParts &parts)
 {
     const auto tableSize = static_cast<std::uint32_t>(parts.Colours.size() * 4);
     const auto pixelOffset = static_cast<std::uint32_t>(FileHeaderSize + InfoHeaderSize + tableSize);

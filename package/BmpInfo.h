@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-struct BmpInfo {
+struct TBmpInfo {
     std::int32_t Width;
     std::int32_t Height;  // rows, also for a top-down picture
     bool TopDown;         // stored with a negative height
@@ -18,7 +18,7 @@ struct BmpInfo {
 };
 
 // Nothing when the bytes do not start with a well-formed BMP header.
-std::optional<BmpInfo> ReadBmpInfo(std::string_view bytes);
+std::optional<TBmpInfo> ReadBmpInfo(std::string_view bytes);
 
 // The one check of whether a banner is a valid bitmap, for the window and the
 // kvn tool alike: a header ReadBmpInfo takes, a compression that suits the
@@ -38,7 +38,7 @@ std::optional<std::string> BmpToShow(std::string_view bytes, std::int32_t maxWid
                                      std::int32_t maxHeight);
 
 // The parts of a BMP file to write, in the form a BITMAPINFOHEADER states them.
-struct BmpParts {
+struct TBmpParts {
     std::int32_t Width = 0;
     std::int32_t Height = 0;             // negative for a picture stored top-down
     std::uint16_t BitsPerPixel = 24;
@@ -50,4 +50,4 @@ struct BmpParts {
 // The one BMP writer: the "BM" file header, a BITMAPINFOHEADER that counts
 // parts.Colours as the colours used, the colour table, then the pixel bytes
 // as they are. Nothing is checked, so tests can write malformed pictures too.
-std::string WriteBmp(const BmpParts &parts);
+std::string WriteBmp(const TBmpParts &parts);

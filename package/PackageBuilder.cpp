@@ -42,7 +42,7 @@ TPackageKey MakeKey(std::uint32_t seed)
     return key;
 }
 
-std::vector<std::uint8_t> BuildPackage(const PackageContents &contents)
+std::vector<std::uint8_t> BuildPackage(const TPackageContents &contents)
 {
     RequireFits("firmware image", contents.Image.size(), PackageImageRegionSize);
     RequireFits("release notes", contents.Notes.size(), PackageNotesMaxLength);

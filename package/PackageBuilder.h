@@ -11,7 +11,7 @@
 // The same seed gives the same key on every platform: std::mt19937 draws the same numbers everywhere.
 TPackageKey MakeKey(std::uint32_t seed);
 
-struct PackageContents {
+struct TPackageContents {
     std::vector<std::uint8_t> Image;   // at most 131,072 bytes; the rest of the region is 0xFF
     std::array<std::uint8_t, PackageParamCount> Params{};
     std::string Notes;                 // Windows-1251 bytes, at most 16,380
@@ -26,7 +26,7 @@ inline constexpr std::uint8_t PackageImageFill = 0xFF;
 // A scrambled package of exactly PackageMinimumSize bytes with a matching
 // trailer. std::invalid_argument, naming the part, when a part does not fit
 // its region.
-std::vector<std::uint8_t> BuildPackage(const PackageContents &contents);
+std::vector<std::uint8_t> BuildPackage(const TPackageContents &contents);
 
 // Rewrites the trailer to match the bytes before it, e.g. after a test has
 // changed a package on purpose. std::invalid_argument when the package is

@@ -15,8 +15,8 @@
 
 namespace {
 
-std::atomic<bool> fillSeedSet{false};
-std::atomic<std::uint32_t> fillSeed{0};
+std::atomic<bool> FillSeedSet{false};
+std::atomic<std::uint32_t> FillSeed{0};
 
 // Seeded from the clock at every load; the counter keeps two loads within
 // one clock tick apart.
@@ -68,8 +68,8 @@ void FillWithRandomBytes(TPackageBuffer &buffer, std::uint32_t seed)
 
 void SetLoadFillSeedForTesting(std::optional<std::uint32_t> seed)
 {
-    fillSeed = seed.value_or(0);
-    fillSeedSet = seed.has_value();
+    FillSeed = seed.value_or(0);
+    FillSeedSet = seed.has_value();
 }
 
 bool LoadFileToBuffer(TPackageBuffer &buffer, TPackageSums &sums, const std::string &fileName,
@@ -78,7 +78,7 @@ bool LoadFileToBuffer(TPackageBuffer &buffer, TPackageSums &sums, const std::str
     loaded = 0;
     try {
         std::fill(sums.begin(), sums.begin() + PackageSumFirstParam, 0);
-        FillWithRandomBytes(buffer, fillSeedSet ? fillSeed.load() : ClockSeed());
+        FillWithRandomBytes(buffer, FillSeedSet ? FillSeed.load() : ClockSeed());
         loaded = ReadFileOverBuffer(buffer, fileName);
         return true;
     } catch (const std::exception &) {

@@ -1,6 +1,6 @@
 #include "protocol/CommandLine.h"
 
-#include "protocol/HexFifo.h"
+#include "protocol/HexText.h"
 #include "protocol/LPACKET.h"
 #include "protocol/WireFormat.h"
 

@@ -1,5 +1,7 @@
 #include "protocol/LPACKET.h"
 
+#include "protocol/HexText.h"
+
 #include <algorithm>
 #include <cstring>
 

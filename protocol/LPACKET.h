@@ -7,7 +7,7 @@
 // byte, 1..16 data bytes sent with bit 7 set, and one or two mask bytes that
 // carry the data bytes' original bit 7. The bits and sizes are in WireFormat.h.
 
-#include "protocol/HexFifo.h"
+#include "protocol/ByteFifo.h"
 #include "protocol/WireFormat.h"
 
 #include <cstdint>

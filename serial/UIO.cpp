@@ -1,7 +1,7 @@
 #include "serial/UIO.h"
 
 #include "protocol/Cp1251.h"
-#include "protocol/HexFifo.h"
+#include "protocol/HexText.h"
 #include "protocol/WireFormat.h"
 #include "serial/ConfigDialog.h"
 

@@ -14,12 +14,12 @@ std::uint8_t ChecksumOfWire(const std::string &wire)
 
 } // namespace
 
-AnswerEncoder::AnswerEncoder() : m_packet(std::make_unique<TLPacket>())
+TAnswerEncoder::TAnswerEncoder() : FPacket(std::make_unique<TLPacket>())
 {
-    ResetPacketRecord(*m_packet);
+    ResetPacketRecord(*FPacket);
 }
 
-std::string AnswerEncoder::Encode(std::uint16_t from, std::uint8_t command, const std::string &data,
+std::string TAnswerEncoder::Encode(std::uint16_t from, std::uint8_t command, const std::string &data,
                                   bool badChecksum)
 {
     std::string payload = data.substr(0, MaxDataBytes);
@@ -30,8 +30,8 @@ std::string AnswerEncoder::Encode(std::uint16_t from, std::uint8_t command, cons
     // BuildPacket chooses short or long on bit 0x20 alone: encode long, then patch.
     const auto encodedCommand =
         shortCommand ? static_cast<std::uint8_t>(command & ~ShortCommandBit) : command;
-    BuildPacket(*m_packet, from, encodedCommand, payload);
-    std::string wire = GetWireText(*m_packet);
+    BuildPacket(*FPacket, from, encodedCommand, payload);
+    std::string wire = GetWireText(*FPacket);
     if (shortCommand) {
         wire[3] = static_cast<char>(command | HighBit);
         wire[0] = static_cast<char>(ChecksumOfWire(wire));

@@ -9,9 +9,9 @@
 
 inline constexpr std::uint16_t DefaultAnswerAddress = 0x0901;
 
-class AnswerEncoder {
+class TAnswerEncoder {
 public:
-    AnswerEncoder();
+    TAnswerEncoder();
 
     // The answer from `from` to a request with `command`, carrying `data`
     // (1..16 bytes; longer data are cut, empty data become one 0x00 byte).
@@ -25,5 +25,5 @@ public:
                        bool badChecksum);
 
 private:
-    std::unique_ptr<TLPacket> m_packet;  // ~1 MiB because of its FIFO
+    std::unique_ptr<TLPacket> FPacket;  // ~1 MiB because of its FIFO
 };

@@ -2,9 +2,9 @@
 
 #include "protocol/Cp1251.h"
 
-DeviceIdentity DeviceIdentity::Defaults()
+TDeviceIdentity TDeviceIdentity::Defaults()
 {
-    DeviceIdentity identity;
+    TDeviceIdentity identity;
     identity.Name = Utf8ToCp1251("Корвана-М2");
     identity.Manufacturer = Utf8ToCp1251("НПП Сигнал");
     identity.Date = "20.12.2026";
@@ -15,7 +15,7 @@ DeviceIdentity DeviceIdentity::Defaults()
     return identity;
 }
 
-const std::string &DeviceIdentity::Item(int number) const
+const std::string &TDeviceIdentity::Item(int number) const
 {
     static const std::string none;
     switch (number) {

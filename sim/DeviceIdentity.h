@@ -11,7 +11,7 @@ inline constexpr std::size_t IdentityItemMaxLength = 16;
 
 using TIdentityKey = std::array<std::uint8_t, IdentityKeyLength>;
 
-struct DeviceIdentity {
+struct TDeviceIdentity {
     std::string Name;          // "G01"
     std::string Manufacturer;  // "G02"
     std::string Date;          // "G03"
@@ -23,7 +23,7 @@ struct DeviceIdentity {
     // every byte, holds 0x98 (unassigned in Windows-1251, so it can only show
     // up through a wrong unscrambling) and differs from every item byte at the
     // same position, so no scrambled byte becomes 0x00 and cuts the answer.
-    static DeviceIdentity Defaults();
+    static TDeviceIdentity Defaults();
 
     // Item 1..5, empty for any other number.
     const std::string &Item(int number) const;

@@ -6,21 +6,21 @@
 
 #include <string>
 
-class DeviceModel {
+class TDeviceModel {
 public:
-    explicit DeviceModel(DeviceIdentity identity);
+    explicit TDeviceModel(TDeviceIdentity identity);
 
     // The data bytes of the answer (1..16 bytes):
     //  "G07"        the 16 key bytes;
     //  "G01".."G05" the identity item XOR the key;
     //  anything else, "G06" included, "0".
-    std::string AnswerData(const DeviceRequest &request) const;
+    std::string AnswerData(const TDeviceRequest &request) const;
 
-    const DeviceIdentity &Identity() const { return m_identity; }
+    const TDeviceIdentity &Identity() const { return FIdentity; }
 
     static constexpr const char *Acknowledge = "0";
     static constexpr const char *Refusal = "1";
 
 private:
-    DeviceIdentity m_identity;
+    TDeviceIdentity FIdentity;
 };

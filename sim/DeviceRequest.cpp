@@ -1,11 +1,11 @@
 #include "sim/DeviceRequest.h"
 
-#include "protocol/HexFifo.h"
+#include "protocol/HexText.h"
 #include "protocol/WireFormat.h"
 
-DeviceRequest ReadRequest(const TLPacket &packet)
+TDeviceRequest ReadRequest(const TLPacket &packet)
 {
-    DeviceRequest request;
+    TDeviceRequest request;
     request.Address = static_cast<std::uint16_t>((packet.Bytes[2] << 8) | packet.Bytes[3]);
     request.Command = packet.Bytes[CommandBytePos];
     const std::uint8_t lengthByte = packet.Bytes[5];
@@ -24,7 +24,7 @@ std::string CommandName(std::uint8_t command)
     return "0x" + ByteToHex(command);
 }
 
-std::string RequestName(const DeviceRequest &request)
+std::string RequestName(const TDeviceRequest &request)
 {
     std::string name = CommandName(request.Command);
     if (request.Command == CommandBlock)

@@ -26,34 +26,34 @@ std::optional<std::uint8_t> ParseCommand(std::string_view text)
 
 } // namespace
 
-FaultPlan::FaultPlan(FaultSettings settings) : m_settings(std::move(settings)) {}
+TFaultPlan::TFaultPlan(TFaultSettings settings) : FSettings(std::move(settings)) {}
 
-bool FaultPlan::Hits(const CountedFault &fault, std::uint8_t command, int ordinal, int total)
+bool TFaultPlan::Hits(const TCountedFault &fault, std::uint8_t command, int ordinal, int total)
 {
     if (fault.Command == 0)
         return fault.Ordinal == total;
     return fault.Command == command && fault.Ordinal == ordinal;
 }
 
-FaultDecision FaultPlan::OnRequest(std::uint8_t command)
+TFaultDecision TFaultPlan::OnRequest(std::uint8_t command)
 {
-    const int ordinal = ++m_perCommand[command];
-    ++m_total;
+    const int ordinal = ++FPerCommand[command];
+    ++FTotal;
 
-    FaultDecision decision;
-    decision.Hangup = m_settings.Hangup && Hits(*m_settings.Hangup, command, ordinal, m_total);
-    decision.Silent = m_settings.SilentAll || m_settings.Silent.count(command) != 0;
-    for (const CountedFault &fault : m_settings.SilentAt)
-        decision.Silent = decision.Silent || Hits(fault, command, ordinal, m_total);
-    for (const CountedFault &fault : m_settings.Wrong)
-        decision.Wrong = decision.Wrong || Hits(fault, command, ordinal, m_total);
-    for (const LateFault &fault : m_settings.Late)
-        if (Hits(fault.Request, command, ordinal, m_total))
+    TFaultDecision decision;
+    decision.Hangup = FSettings.Hangup && Hits(*FSettings.Hangup, command, ordinal, FTotal);
+    decision.Silent = FSettings.SilentAll || FSettings.Silent.count(command) != 0;
+    for (const TCountedFault &fault : FSettings.SilentAt)
+        decision.Silent = decision.Silent || Hits(fault, command, ordinal, FTotal);
+    for (const TCountedFault &fault : FSettings.Wrong)
+        decision.Wrong = decision.Wrong || Hits(fault, command, ordinal, FTotal);
+    for (const TLateFault &fault : FSettings.Late)
+        if (Hits(fault.Request, command, ordinal, FTotal))
             decision.DelayMs = fault.DelayMs;
     return decision;
 }
 
-std::optional<CountedFault> ParseCountedFault(std::string_view text, bool allowAll)
+std::optional<TCountedFault> ParseCountedFault(std::string_view text, bool allowAll)
 {
     const auto colon = text.find(':');
     if (colon == std::string_view::npos) {
@@ -62,16 +62,16 @@ std::optional<CountedFault> ParseCountedFault(std::string_view text, bool allowA
         const auto ordinal = ParsePositive(text, 1'000'000'000);
         if (!ordinal)
             return std::nullopt;
-        return CountedFault{0, *ordinal};
+        return TCountedFault{0, *ordinal};
     }
     const auto command = ParseCommand(text.substr(0, colon));
     const auto ordinal = ParsePositive(text.substr(colon + 1), 1'000'000'000);
     if (!command || !ordinal)
         return std::nullopt;
-    return CountedFault{*command, *ordinal};
+    return TCountedFault{*command, *ordinal};
 }
 
-std::optional<LateFault> ParseLateFault(std::string_view text)
+std::optional<TLateFault> ParseLateFault(std::string_view text)
 {
     const auto last = text.rfind(':');
     if (last == std::string_view::npos)
@@ -80,10 +80,10 @@ std::optional<LateFault> ParseLateFault(std::string_view text)
     const auto delay = ParsePositive(text.substr(last + 1), MaxDelayMs);
     if (!request || !delay)
         return std::nullopt;
-    return LateFault{*request, *delay};
+    return TLateFault{*request, *delay};
 }
 
-bool ParseSilentSet(std::string_view text, FaultSettings &settings)
+bool ParseSilentSet(std::string_view text, TFaultSettings &settings)
 {
     if (text.empty())
         return false;

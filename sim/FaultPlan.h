@@ -11,50 +11,50 @@
 
 // The k-th request (1-based) of one command letter, or of all requests when
 // Command is 0.
-struct CountedFault {
+struct TCountedFault {
     std::uint8_t Command = 0;
     int Ordinal = 0;
 };
 
-struct LateFault {
-    CountedFault Request;
+struct TLateFault {
+    TCountedFault Request;
     int DelayMs = 0;
 };
 
-struct FaultSettings {
-    std::vector<CountedFault> Wrong;   // answered "1"
+struct TFaultSettings {
+    std::vector<TCountedFault> Wrong;   // answered "1"
     std::set<std::uint8_t> Silent;     // never answered
-    std::vector<CountedFault> SilentAt;  // these requests alone go unanswered
+    std::vector<TCountedFault> SilentAt;  // these requests alone go unanswered
     bool SilentAll = false;
-    std::vector<LateFault> Late;       // answered after a delay
-    std::optional<CountedFault> Hangup;  // the line goes down at this request
+    std::vector<TLateFault> Late;       // answered after a delay
+    std::optional<TCountedFault> Hangup;  // the line goes down at this request
 };
 
-struct FaultDecision {
+struct TFaultDecision {
     bool Hangup = false;  // drop the line instead of answering
     bool Silent = false;
     bool Wrong = false;
     int DelayMs = 0;
 };
 
-class FaultPlan {
+class TFaultPlan {
 public:
-    explicit FaultPlan(FaultSettings settings);
+    explicit TFaultPlan(TFaultSettings settings);
 
     // Counts the request and says how it is to be treated.
-    FaultDecision OnRequest(std::uint8_t command);
+    TFaultDecision OnRequest(std::uint8_t command);
 
 private:
-    static bool Hits(const CountedFault &fault, std::uint8_t command, int ordinal, int total);
+    static bool Hits(const TCountedFault &fault, std::uint8_t command, int ordinal, int total);
 
-    FaultSettings m_settings;
-    std::map<std::uint8_t, int> m_perCommand;
-    int m_total = 0;
+    TFaultSettings FSettings;
+    std::map<std::uint8_t, int> FPerCommand;
+    int FTotal = 0;
 };
 
 // "N:200" -> the 200th "N". With allowAll, a bare count ("5000") counts every request.
-std::optional<CountedFault> ParseCountedFault(std::string_view text, bool allowAll);
+std::optional<TCountedFault> ParseCountedFault(std::string_view text, bool allowAll);
 // "N:10:3000" -> the 10th "N", 3000 ms late.
-std::optional<LateFault> ParseLateFault(std::string_view text);
+std::optional<TLateFault> ParseLateFault(std::string_view text);
 // "HLG" -> {'H','L','G'}; "all" sets SilentAll; "L:118" adds the 118th "L" alone.
-bool ParseSilentSet(std::string_view text, FaultSettings &settings);
+bool ParseSilentSet(std::string_view text, TFaultSettings &settings);

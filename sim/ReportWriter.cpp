@@ -1,6 +1,6 @@
 #include "sim/ReportWriter.h"
 
-#include "protocol/HexFifo.h"
+#include "protocol/HexText.h"
 #include "protocol/LPACKET.h"
 
 #include <cerrno>
@@ -55,7 +55,7 @@ void AppendArray(std::string &out, const Range &items, AppendItem appendItem)
 
 } // namespace
 
-std::string ReportJson(const RequestRecord &record, std::string_view reason)
+std::string ReportJson(const TRequestRecord &record, std::string_view reason)
 {
     std::string out;
     out.reserve(record.Image.size() * 2 + record.Commands.size() * 12 + 512);

@@ -17,7 +17,7 @@
 #include <string>
 #include <string_view>
 
-std::string ReportJson(const RequestRecord &record, std::string_view reason);
+std::string ReportJson(const TRequestRecord &record, std::string_view reason);
 
 // Writes a temporary file beside `path` and renames it over `path`, so a
 // reader sees the old report or the new one, never half of one.

@@ -2,17 +2,17 @@
 
 #include "protocol/LPACKET.h"
 
-void RequestRecorder::OnRequest(const DeviceRequest &request, std::uint32_t lineSpeed)
+void TRequestRecorder::OnRequest(const TDeviceRequest &request, std::uint32_t lineSpeed)
 {
-    m_record.Commands.push_back(RequestName(request));
-    m_record.Speeds.push_back(lineSpeed);
-    ++m_record.Counts[CommandName(request.Command)];
+    FRecord.Commands.push_back(RequestName(request));
+    FRecord.Speeds.push_back(lineSpeed);
+    ++FRecord.Counts[CommandName(request.Command)];
     if (request.Command == CommandParameters)
-        m_record.Parameters.push_back(request.Data);
+        FRecord.Parameters.push_back(request.Data);
     if (request.Command == CommandBlock) {
-        if (m_blockPending || request.Data.size() != MaxDataBytes)
-            m_record.BlocksInOrder = false;
-        m_record.Image += request.Data;
-        m_blockPending = true;
+        if (FBlockPending || request.Data.size() != MaxDataBytes)
+            FRecord.BlocksInOrder = false;
+        FRecord.Image += request.Data;
+        FBlockPending = true;
     }
 }

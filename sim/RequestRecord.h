@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-struct RequestRecord {
+struct TRequestRecord {
     std::vector<std::string> Commands;    // RequestName of every request, in order
     std::vector<std::uint32_t> Speeds;    // line speed when each request was complete
     std::vector<std::string> Parameters;  // data of every "I", in order
@@ -23,18 +23,18 @@ struct RequestRecord {
 // Keeps the record. A block counts as in order when it holds 16 bytes and the
 // block before it was acknowledged with "0" before it arrived; a tool that
 // moves on past a refused, lost or late block shows up as out of order.
-class RequestRecorder {
+class TRequestRecorder {
 public:
-    void OnBytesReceived(std::size_t count) { m_record.BytesReceived += count; }
-    void OnBadChecksum() { ++m_record.BadChecksums; }
-    void OnAnswerWrite() { ++m_record.AnswerWrites; }
-    void OnRequest(const DeviceRequest &request, std::uint32_t lineSpeed);
+    void OnBytesReceived(std::size_t count) { FRecord.BytesReceived += count; }
+    void OnBadChecksum() { ++FRecord.BadChecksums; }
+    void OnAnswerWrite() { ++FRecord.AnswerWrites; }
+    void OnRequest(const TDeviceRequest &request, std::uint32_t lineSpeed);
     // The "0" for the latest block has gone to the line.
-    void OnBlockAcknowledged() { m_blockPending = false; }
+    void OnBlockAcknowledged() { FBlockPending = false; }
 
-    const RequestRecord &Record() const { return m_record; }
+    const TRequestRecord &Record() const { return FRecord; }
 
 private:
-    RequestRecord m_record;
-    bool m_blockPending = false;
+    TRequestRecord FRecord;
+    bool FBlockPending = false;
 };

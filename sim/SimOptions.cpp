@@ -1,7 +1,7 @@
 #include "sim/SimOptions.h"
 
 #include "protocol/Cp1251.h"
-#include "protocol/HexFifo.h"
+#include "protocol/HexText.h"
 
 #include <charconv>
 #include <getopt.h>
@@ -9,7 +9,7 @@
 
 namespace {
 
-enum OptionId : int {
+enum TOptionId : int {
     OptDevice = 1000,
     OptLink,
     OptReport,
@@ -110,10 +110,10 @@ std::optional<std::string> ParseItem(std::string_view utf8)
 
 } // namespace
 
-SimOptionsResult ParseSimOptions(int argc, char **argv)
+TSimOptionsResult ParseSimOptions(int argc, char **argv)
 {
-    SimOptionsResult result;
-    SimOptions options;
+    TSimOptionsResult result;
+    TSimOptions options;
     auto fail = [&](const std::string &message) {
         result.Error = message;
         return result;

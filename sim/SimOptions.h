@@ -8,14 +8,14 @@
 #include <optional>
 #include <string>
 
-struct SimOptions {
+struct TSimOptions {
     std::string DevicePath;  // empty: create a pseudo-terminal pair
     std::string LinkPath;
     std::string ReportPath;
     std::uint16_t AnswerAddress = 0x0901;
     std::uint8_t AnswerLetter = 0;  // 0: every answer repeats its request's command
-    DeviceIdentity Identity = DeviceIdentity::Defaults();
-    FaultSettings Faults;
+    TDeviceIdentity Identity = TDeviceIdentity::Defaults();
+    TFaultSettings Faults;
     int NoiseBytes = 0;
     bool BadChecksum = false;
     bool Split = false;
@@ -23,13 +23,13 @@ struct SimOptions {
     std::optional<std::uint32_t> Seed;
 };
 
-struct SimOptionsResult {
-    std::optional<SimOptions> Options;  // nothing on an error or after --help or --version
+struct TSimOptionsResult {
+    std::optional<TSimOptions> Options;  // nothing on an error or after --help or --version
     bool Help = false;
     bool Version = false;
     std::string Error;
 };
 
-SimOptionsResult ParseSimOptions(int argc, char **argv);
+TSimOptionsResult ParseSimOptions(int argc, char **argv);
 
 std::string SimHelpText();

@@ -34,83 +34,83 @@ bool SetRaw9600(int fd)
 
 } // namespace
 
-std::unique_ptr<SimPort> SimPort::OpenPseudoTerminal(std::string &error)
+std::unique_ptr<TSimPort> TSimPort::OpenPseudoTerminal(std::string &error)
 {
-    std::unique_ptr<SimPort> port(new SimPort);
-    port->m_lineFd = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (port->m_lineFd < 0) {
+    std::unique_ptr<TSimPort> port(new TSimPort);
+    port->FLineFd = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (port->FLineFd < 0) {
         error = SystemError("posix_openpt");
         return nullptr;
     }
     char name[PATH_MAX] = {};
-    if (grantpt(port->m_lineFd) != 0 || unlockpt(port->m_lineFd) != 0
-        || ptsname_r(port->m_lineFd, name, sizeof name) != 0) {
+    if (grantpt(port->FLineFd) != 0 || unlockpt(port->FLineFd) != 0
+        || ptsname_r(port->FLineFd, name, sizeof name) != 0) {
         error = SystemError("pty setup");
         return nullptr;
     }
-    port->m_path = name;
-    port->m_ownSlaveFd = open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (port->m_ownSlaveFd < 0) {
-        error = SystemError("open " + port->m_path);
+    port->FPath = name;
+    port->FOwnSlaveFd = open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (port->FOwnSlaveFd < 0) {
+        error = SystemError("open " + port->FPath);
         return nullptr;
     }
-    if (!SetRaw9600(port->m_ownSlaveFd)) {
-        error = SystemError("raw mode on " + port->m_path);
+    if (!SetRaw9600(port->FOwnSlaveFd)) {
+        error = SystemError("raw mode on " + port->FPath);
         return nullptr;
     }
     return port;
 }
 
-std::unique_ptr<SimPort> SimPort::OpenDevice(const std::string &path, std::string &error)
+std::unique_ptr<TSimPort> TSimPort::OpenDevice(const std::string &path, std::string &error)
 {
-    std::unique_ptr<SimPort> port(new SimPort);
-    port->m_path = path;
-    port->m_lineFd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (port->m_lineFd < 0) {
+    std::unique_ptr<TSimPort> port(new TSimPort);
+    port->FPath = path;
+    port->FLineFd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (port->FLineFd < 0) {
         error = SystemError("open " + path);
         return nullptr;
     }
-    if (!SetRaw9600(port->m_lineFd)) {
+    if (!SetRaw9600(port->FLineFd)) {
         error = SystemError("raw mode on " + path);
         return nullptr;
     }
     return port;
 }
 
-SimPort::~SimPort()
+TSimPort::~TSimPort()
 {
     Close();
 }
 
-bool SimPort::CreateLink(const std::string &linkPath, std::string &error)
+bool TSimPort::CreateLink(const std::string &linkPath, std::string &error)
 {
     // Build the new link beside the old one and rename it over, so the name
     // never points nowhere.
     const std::string temporary = linkPath + ".new";
     unlink(temporary.c_str());
-    if (symlink(m_path.c_str(), temporary.c_str()) != 0 || rename(temporary.c_str(), linkPath.c_str()) != 0) {
+    if (symlink(FPath.c_str(), temporary.c_str()) != 0 || rename(temporary.c_str(), linkPath.c_str()) != 0) {
         error = SystemError("link " + linkPath);
         unlink(temporary.c_str());
         return false;
     }
-    m_linkPath = linkPath;
+    FLinkPath = linkPath;
     return true;
 }
 
-void SimPort::Close()
+void TSimPort::Close()
 {
-    if (m_lineFd >= 0)
-        close(m_lineFd);
-    if (m_ownSlaveFd >= 0)
-        close(m_ownSlaveFd);
-    m_lineFd = -1;
-    m_ownSlaveFd = -1;
-    if (!m_linkPath.empty()) {
+    if (FLineFd >= 0)
+        close(FLineFd);
+    if (FOwnSlaveFd >= 0)
+        close(FOwnSlaveFd);
+    FLineFd = -1;
+    FOwnSlaveFd = -1;
+    if (!FLinkPath.empty()) {
         // Only our own link: a newer simulator may have taken the name over.
         char target[PATH_MAX] = {};
-        const ssize_t n = readlink(m_linkPath.c_str(), target, sizeof target - 1);
-        if (n >= 0 && m_path == std::string(target, static_cast<std::size_t>(n)))
-            unlink(m_linkPath.c_str());
-        m_linkPath.clear();
+        const ssize_t n = readlink(FLinkPath.c_str(), target, sizeof target - 1);
+        if (n >= 0 && FPath == std::string(target, static_cast<std::size_t>(n)))
+            unlink(FLinkPath.c_str());
+        FLinkPath.clear();
     }
 }

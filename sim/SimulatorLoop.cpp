@@ -32,7 +32,7 @@ sigset_t ControlSignals()
     return set;
 }
 
-std::uint32_t RandomSeed(const SimOptions &options)
+std::uint32_t RandomSeed(const TSimOptions &options)
 {
     if (options.Seed)
         return *options.Seed;
@@ -42,7 +42,7 @@ std::uint32_t RandomSeed(const SimOptions &options)
 
 } // namespace
 
-bool SimulatorLoop::BlockControlSignals()
+bool TSimulatorLoop::BlockControlSignals()
 {
     const sigset_t set = ControlSignals();
     // A closed stdout must not kill the device.
@@ -50,50 +50,50 @@ bool SimulatorLoop::BlockControlSignals()
     return sigprocmask(SIG_BLOCK, &set, nullptr) == 0;
 }
 
-SimulatorLoop::SimulatorLoop(SimOptions options, std::unique_ptr<SimPort> port)
-    : m_options(std::move(options)),
-      m_port(std::move(port)),
-      m_model(m_options.Identity),
-      m_faults(m_options.Faults),
-      m_receiver(std::make_unique<TLPacket>()),
-      m_inbound(m_options.Paced),
-      m_outbound(m_options.Paced),
-      m_random(RandomSeed(m_options))
+TSimulatorLoop::TSimulatorLoop(TSimOptions options, std::unique_ptr<TSimPort> port)
+    : FOptions(std::move(options)),
+      FPort(std::move(port)),
+      FModel(FOptions.Identity),
+      FFaults(FOptions.Faults),
+      FReceiver(std::make_unique<TLPacket>()),
+      FInbound(FOptions.Paced),
+      FOutbound(FOptions.Paced),
+      FRandom(RandomSeed(FOptions))
 {
-    ResetPacketRecord(*m_receiver);
+    ResetPacketRecord(*FReceiver);
 }
 
-SimulatorLoop::~SimulatorLoop()
+TSimulatorLoop::~TSimulatorLoop()
 {
-    if (m_signalFd >= 0)
-        close(m_signalFd);
-    if (m_timerFd >= 0)
-        close(m_timerFd);
+    if (FSignalFd >= 0)
+        close(FSignalFd);
+    if (FTimerFd >= 0)
+        close(FTimerFd);
 }
 
-bool SimulatorLoop::SetUpDescriptors(std::string &error)
+bool TSimulatorLoop::SetUpDescriptors(std::string &error)
 {
     const sigset_t set = ControlSignals();
-    m_signalFd = signalfd(-1, &set, SFD_NONBLOCK | SFD_CLOEXEC);
-    m_timerFd = timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
-    if (m_signalFd < 0 || m_timerFd < 0) {
+    FSignalFd = signalfd(-1, &set, SFD_NONBLOCK | SFD_CLOEXEC);
+    FTimerFd = timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
+    if (FSignalFd < 0 || FTimerFd < 0) {
         error = std::strerror(errno);
         return false;
     }
     // The default 50 us of timer slack would add itself to every paced answer.
-    if (m_options.Paced)
+    if (FOptions.Paced)
         prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
     return true;
 }
 
-std::uint32_t SimulatorLoop::CurrentSpeed() const
+std::uint32_t TSimulatorLoop::CurrentSpeed() const
 {
-    if (m_port->LineFd() < 0)
+    if (FPort->LineFd() < 0)
         return DefaultSpeed;
-    return ReadLineSpeed(m_port->LineFd()).value_or(DefaultSpeed);
+    return ReadLineSpeed(FPort->LineFd()).value_or(DefaultSpeed);
 }
 
-int SimulatorLoop::Run()
+int TSimulatorLoop::Run()
 {
     std::string error;
     if (!SetUpDescriptors(error)) {
@@ -101,31 +101,31 @@ int SimulatorLoop::Run()
         return 1;
     }
 
-    while (m_running) {
-        const Clock::time_point now = Clock::now();
+    while (FRunning) {
+        const TClock::time_point now = TClock::now();
         ReleaseDueAnswers(now);
         TakeDueChunks(now);
         WritePending();
-        if (!m_running)
+        if (!FRunning)
             break;
         ArmTimer();
 
         pollfd fds[3] = {
-            {m_port->LineFd(), static_cast<short>(POLLIN | (m_writeBuffer.empty() ? 0 : POLLOUT)), 0},
-            {m_signalFd, POLLIN, 0},
-            {m_timerFd, POLLIN, 0},
+            {FPort->LineFd(), static_cast<short>(POLLIN | (FWriteBuffer.empty() ? 0 : POLLOUT)), 0},
+            {FSignalFd, POLLIN, 0},
+            {FTimerFd, POLLIN, 0},
         };
         if (poll(fds, 3, -1) < 0) {
             if (errno == EINTR)
                 continue;
             std::fprintf(stderr, "korvana-sim: poll: %s\n", std::strerror(errno));
-            m_stopReason = "line-lost";
-            m_lineLost = true;
+            FStopReason = "line-lost";
+            FLineLost = true;
             break;
         }
         if (fds[2].revents & POLLIN) {
             std::uint64_t expirations = 0;
-            [[maybe_unused]] const ssize_t n = read(m_timerFd, &expirations, sizeof expirations);
+            [[maybe_unused]] const ssize_t n = read(FTimerFd, &expirations, sizeof expirations);
         }
         if (fds[1].revents & POLLIN)
             HandleSignals();
@@ -133,23 +133,23 @@ int SimulatorLoop::Run()
             ReadLine();
     }
 
-    if (m_hangup || m_lineLost)
-        m_port->Close();
-    WriteReport(m_stopReason);
-    m_port->Close();
-    return m_lineLost ? 1 : 0;
+    if (FHangup || FLineLost)
+        FPort->Close();
+    WriteReport(FStopReason);
+    FPort->Close();
+    return FLineLost ? 1 : 0;
 }
 
-void SimulatorLoop::ReadLine()
+void TSimulatorLoop::ReadLine()
 {
     char chunk[ReadChunk];
-    const ssize_t n = read(m_port->LineFd(), chunk, sizeof chunk);
+    const ssize_t n = read(FPort->LineFd(), chunk, sizeof chunk);
     if (n > 0) {
         // The bytes were on their way since the tool wrote them, at the latest
         // now; from here on the schedule says when each has arrived.
         const auto count = static_cast<std::size_t>(n);
-        m_recorder.OnBytesReceived(count);
-        const WireRun run = m_inbound.Book(count, Clock::now(), CurrentSpeed());
+        FRecorder.OnBytesReceived(count);
+        const WireRun run = FInbound.Book(count, TClock::now(), CurrentSpeed());
         FeedReceiver(std::string_view(chunk, count), run);
         return;
     }
@@ -157,122 +157,122 @@ void SimulatorLoop::ReadLine()
         return;
     // End of file or an error on the line: the device (or the pty) is gone.
     std::fprintf(stderr, "korvana-sim: line lost: %s\n", n == 0 ? "end of file" : std::strerror(errno));
-    m_stopReason = "line-lost";
-    m_lineLost = true;
-    m_running = false;
+    FStopReason = "line-lost";
+    FLineLost = true;
+    FRunning = false;
 }
 
-void SimulatorLoop::FeedReceiver(std::string_view bytes, const WireRun &run)
+void TSimulatorLoop::FeedReceiver(std::string_view bytes, const WireRun &run)
 {
     // The receiver is drained after every byte that completes a packet, so its
     // FIFO never holds more than one read chunk. A request is taken at once;
     // its answer is booked from when its last byte arrives on the wire.
     for (std::size_t i = 0; i < bytes.size(); ++i) {
-        FifoPush(m_receiver->Fifo, static_cast<std::uint8_t>(bytes[i]));
-        const std::int32_t badBefore = m_receiver->BadAnswerCount + m_receiver->BadOtherCount;
-        AssemblePacket(*m_receiver);
-        if (!m_receiver->PacketReady)
+        FifoPush(FReceiver->Fifo, static_cast<std::uint8_t>(bytes[i]));
+        const std::int32_t badBefore = FReceiver->BadAnswerCount + FReceiver->BadOtherCount;
+        AssemblePacket(*FReceiver);
+        if (!FReceiver->PacketReady)
             continue;
-        m_receiver->PacketReady = false;
-        if (m_receiver->BadAnswerCount + m_receiver->BadOtherCount != badBefore) {
-            m_recorder.OnBadChecksum();
+        FReceiver->PacketReady = false;
+        if (FReceiver->BadAnswerCount + FReceiver->BadOtherCount != badBefore) {
+            FRecorder.OnBadChecksum();
             continue;
         }
-        HandleRequest(ReadRequest(*m_receiver), run.EndOf(i));
-        if (!m_running)
+        HandleRequest(ReadRequest(*FReceiver), run.EndOf(i));
+        if (!FRunning)
             return;
     }
 }
 
-void SimulatorLoop::HandleRequest(const DeviceRequest &request, Clock::time_point arrived)
+void TSimulatorLoop::HandleRequest(const TDeviceRequest &request, TClock::time_point arrived)
 {
-    m_recorder.OnRequest(request, CurrentSpeed());
-    const FaultDecision decision = m_faults.OnRequest(request.Command);
+    FRecorder.OnRequest(request, CurrentSpeed());
+    const TFaultDecision decision = FFaults.OnRequest(request.Command);
     if (decision.Hangup) {
-        m_hangup = true;
-        m_stopReason = "hangup";
-        m_running = false;
+        FHangup = true;
+        FStopReason = "hangup";
+        FRunning = false;
         return;
     }
     if (decision.Silent)
         return;
 
-    const std::string data = decision.Wrong ? DeviceModel::Refusal : m_model.AnswerData(request);
+    const std::string data = decision.Wrong ? TDeviceModel::Refusal : FModel.AnswerData(request);
     std::string bytes = NoiseBytes()
-        + m_encoder.Encode(m_options.AnswerAddress,
-                           m_options.AnswerLetter != 0 ? m_options.AnswerLetter : request.Command, data,
-                           m_options.BadChecksum);
-    const bool acknowledgesBlock = request.Command == CommandBlock && data == DeviceModel::Acknowledge;
+        + FEncoder.Encode(FOptions.AnswerAddress,
+                           FOptions.AnswerLetter != 0 ? FOptions.AnswerLetter : request.Command, data,
+                           FOptions.BadChecksum);
+    const bool acknowledgesBlock = request.Command == CommandBlock && data == TDeviceModel::Acknowledge;
     if (decision.DelayMs > 0) {
-        m_delayed.push_back({arrived + std::chrono::milliseconds(decision.DelayMs), std::move(bytes),
+        FDelayed.push_back({arrived + std::chrono::milliseconds(decision.DelayMs), std::move(bytes),
                              acknowledgesBlock});
         return;
     }
     SendAnswer(std::move(bytes), acknowledgesBlock, arrived);
 }
 
-void SimulatorLoop::SendAnswer(std::string bytes, bool acknowledgesBlock, Clock::time_point earliest)
+void TSimulatorLoop::SendAnswer(std::string bytes, bool acknowledgesBlock, TClock::time_point earliest)
 {
     if (acknowledgesBlock)
-        m_recorder.OnBlockAcknowledged();
-    const WireRun run = m_outbound.Book(bytes.size(), earliest, CurrentSpeed());
+        FRecorder.OnBlockAcknowledged();
+    const WireRun run = FOutbound.Book(bytes.size(), earliest, CurrentSpeed());
     for (DeliveryChunk &chunk : ChunksAsDelivered(bytes, run))
-        m_outbox.push_back(std::move(chunk));
+        FOutbox.push_back(std::move(chunk));
 }
 
-void SimulatorLoop::ReleaseDueAnswers(Clock::time_point now)
+void TSimulatorLoop::ReleaseDueAnswers(TClock::time_point now)
 {
     // In the order they fall due; answers due at the same moment keep their order.
-    std::stable_sort(m_delayed.begin(), m_delayed.end(),
-                     [](const DelayedAnswer &a, const DelayedAnswer &b) { return a.Due < b.Due; });
-    auto firstPending = m_delayed.begin();
-    while (firstPending != m_delayed.end() && firstPending->Due <= now) {
+    std::stable_sort(FDelayed.begin(), FDelayed.end(),
+                     [](const TDelayedAnswer &a, const TDelayedAnswer &b) { return a.Due < b.Due; });
+    auto firstPending = FDelayed.begin();
+    while (firstPending != FDelayed.end() && firstPending->Due <= now) {
         SendAnswer(std::move(firstPending->Bytes), firstPending->AcknowledgesBlock, firstPending->Due);
         ++firstPending;
     }
-    m_delayed.erase(m_delayed.begin(), firstPending);
+    FDelayed.erase(FDelayed.begin(), firstPending);
 }
 
-void SimulatorLoop::TakeDueChunks(Clock::time_point now)
+void TSimulatorLoop::TakeDueChunks(TClock::time_point now)
 {
     // Booked in wire order, so the front is always the next to fall due.
-    while (!m_outbox.empty() && m_outbox.front().Due <= now) {
-        m_writeBuffer += m_outbox.front().Bytes;
-        m_outbox.pop_front();
+    while (!FOutbox.empty() && FOutbox.front().Due <= now) {
+        FWriteBuffer += FOutbox.front().Bytes;
+        FOutbox.pop_front();
     }
 }
 
-void SimulatorLoop::WritePending()
+void TSimulatorLoop::WritePending()
 {
-    while (!m_writeBuffer.empty()) {
-        const std::size_t count = m_options.Split ? 1 : m_writeBuffer.size();
-        const ssize_t n = write(m_port->LineFd(), m_writeBuffer.data(), count);
+    while (!FWriteBuffer.empty()) {
+        const std::size_t count = FOptions.Split ? 1 : FWriteBuffer.size();
+        const ssize_t n = write(FPort->LineFd(), FWriteBuffer.data(), count);
         if (n < 0) {
             if (errno == EINTR)
                 continue;
             if (errno == EAGAIN)
                 return;  // the tool is not reading; poll tells when there is room
             std::fprintf(stderr, "korvana-sim: write: %s\n", std::strerror(errno));
-            m_stopReason = "line-lost";
-            m_lineLost = true;
-            m_running = false;
+            FStopReason = "line-lost";
+            FLineLost = true;
+            FRunning = false;
             return;
         }
-        m_recorder.OnAnswerWrite();
-        m_writeBuffer.erase(0, static_cast<std::size_t>(n));
+        FRecorder.OnAnswerWrite();
+        FWriteBuffer.erase(0, static_cast<std::size_t>(n));
     }
 }
 
-void SimulatorLoop::ArmTimer()
+void TSimulatorLoop::ArmTimer()
 {
-    std::optional<Clock::time_point> next;
-    auto consider = [&](Clock::time_point t) {
+    std::optional<TClock::time_point> next;
+    auto consider = [&](TClock::time_point t) {
         if (!next || t < *next)
             next = t;
     };
-    if (!m_outbox.empty())
-        consider(m_outbox.front().Due);
-    for (const DelayedAnswer &answer : m_delayed)
+    if (!FOutbox.empty())
+        consider(FOutbox.front().Due);
+    for (const TDelayedAnswer &answer : FDelayed)
         consider(answer.Due);
 
     // An absolute deadline on the steady clock's own CLOCK_MONOTONIC: however
@@ -286,40 +286,40 @@ void SimulatorLoop::ArmTimer()
         timer.it_value.tv_sec = static_cast<time_t>(ns / 1'000'000'000);
         timer.it_value.tv_nsec = static_cast<long>(ns % 1'000'000'000);
     }
-    timerfd_settime(m_timerFd, TFD_TIMER_ABSTIME, &timer, nullptr);
+    timerfd_settime(FTimerFd, TFD_TIMER_ABSTIME, &timer, nullptr);
 }
 
-void SimulatorLoop::HandleSignals()
+void TSimulatorLoop::HandleSignals()
 {
     signalfd_siginfo info{};
-    while (read(m_signalFd, &info, sizeof info) == static_cast<ssize_t>(sizeof info)) {
+    while (read(FSignalFd, &info, sizeof info) == static_cast<ssize_t>(sizeof info)) {
         if (info.ssi_signo == SIGUSR1) {
             WriteReport("running");
         } else {
-            m_stopReason = "terminated";
-            m_running = false;
+            FStopReason = "terminated";
+            FRunning = false;
         }
     }
 }
 
-void SimulatorLoop::WriteReport(const char *reason)
+void TSimulatorLoop::WriteReport(const char *reason)
 {
-    if (m_options.ReportPath.empty())
+    if (FOptions.ReportPath.empty())
         return;
     std::string error;
-    if (!WriteFileAtomically(m_options.ReportPath, ReportJson(m_recorder.Record(), reason), error)) {
+    if (!WriteFileAtomically(FOptions.ReportPath, ReportJson(FRecorder.Record(), reason), error)) {
         std::fprintf(stderr, "korvana-sim: report: %s\n", error.c_str());
         return;
     }
-    std::printf("report %s\n", m_options.ReportPath.c_str());
+    std::printf("report %s\n", FOptions.ReportPath.c_str());
     std::fflush(stdout);
 }
 
-std::string SimulatorLoop::NoiseBytes()
+std::string TSimulatorLoop::NoiseBytes()
 {
     std::uniform_int_distribution<int> nonZeroByte(1, 255);
     std::string noise;
-    for (int i = 0; i < m_options.NoiseBytes; ++i)
-        noise.push_back(static_cast<char>(nonZeroByte(m_random)));
+    for (int i = 0; i < FOptions.NoiseBytes; ++i)
+        noise.push_back(static_cast<char>(nonZeroByte(FRandom)));
     return noise;
 }

@@ -19,15 +19,15 @@
 #include <string_view>
 #include <vector>
 
-class SimulatorLoop {
+class TSimulatorLoop {
 public:
     // Takes the port over. SIGTERM, SIGINT, SIGHUP and SIGUSR1 must already be
     // blocked in the calling thread (see BlockControlSignals), so they arrive
     // through the signalfd only.
-    SimulatorLoop(SimOptions options, std::unique_ptr<SimPort> port);
-    ~SimulatorLoop();
-    SimulatorLoop(const SimulatorLoop &) = delete;
-    SimulatorLoop &operator=(const SimulatorLoop &) = delete;
+    TSimulatorLoop(TSimOptions options, std::unique_ptr<TSimPort> port);
+    ~TSimulatorLoop();
+    TSimulatorLoop(const TSimulatorLoop &) = delete;
+    TSimulatorLoop &operator=(const TSimulatorLoop &) = delete;
 
     // Runs until a terminating signal, a hang-up fault or a lost line; writes
     // the final report. Returns the process exit code.
@@ -36,10 +36,10 @@ public:
     static bool BlockControlSignals();
 
 private:
-    using Clock = LinePacer::Clock;
+    using TClock = LinePacer::Clock;
 
-    struct DelayedAnswer {
-        Clock::time_point Due;
+    struct TDelayedAnswer {
+        TClock::time_point Due;
         std::string Bytes;
         bool AcknowledgesBlock;
     };
@@ -48,33 +48,33 @@ private:
     std::uint32_t CurrentSpeed() const;
     void ReadLine();
     void FeedReceiver(std::string_view bytes, const WireRun &run);
-    void HandleRequest(const DeviceRequest &request, Clock::time_point arrived);
-    void SendAnswer(std::string bytes, bool acknowledgesBlock, Clock::time_point earliest);
-    void ReleaseDueAnswers(Clock::time_point now);
-    void TakeDueChunks(Clock::time_point now);
+    void HandleRequest(const TDeviceRequest &request, TClock::time_point arrived);
+    void SendAnswer(std::string bytes, bool acknowledgesBlock, TClock::time_point earliest);
+    void ReleaseDueAnswers(TClock::time_point now);
+    void TakeDueChunks(TClock::time_point now);
     void WritePending();
     void ArmTimer();
     void HandleSignals();
     void WriteReport(const char *reason);
     std::string NoiseBytes();
 
-    SimOptions m_options;
-    std::unique_ptr<SimPort> m_port;
-    DeviceModel m_model;
-    FaultPlan m_faults;
-    AnswerEncoder m_encoder;
-    RequestRecorder m_recorder;
-    std::unique_ptr<TLPacket> m_receiver;  // ~1 MiB because of its FIFO
-    LinePacer m_inbound;
-    LinePacer m_outbound;
-    std::deque<DeliveryChunk> m_outbox;  // booked answer bytes, in the order they fall due
-    std::vector<DelayedAnswer> m_delayed;
-    std::string m_writeBuffer;           // due, not yet taken by the line
-    std::mt19937 m_random;
-    int m_signalFd = -1;
-    int m_timerFd = -1;
-    bool m_running = true;
-    bool m_hangup = false;
-    bool m_lineLost = false;
-    const char *m_stopReason = "terminated";
+    TSimOptions FOptions;
+    std::unique_ptr<TSimPort> FPort;
+    TDeviceModel FModel;
+    TFaultPlan FFaults;
+    TAnswerEncoder FEncoder;
+    TRequestRecorder FRecorder;
+    std::unique_ptr<TLPacket> FReceiver;  // ~1 MiB because of its FIFO
+    LinePacer FInbound;
+    LinePacer FOutbound;
+    std::deque<DeliveryChunk> FOutbox;  // booked answer bytes, in the order they fall due
+    std::vector<TDelayedAnswer> FDelayed;
+    std::string FWriteBuffer;           // due, not yet taken by the line
+    std::mt19937 FRandom;
+    int FSignalFd = -1;
+    int FTimerFd = -1;
+    bool FRunning = true;
+    bool FHangup = false;
+    bool FLineLost = false;
+    const char *FStopReason = "terminated";
 };

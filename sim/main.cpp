@@ -11,7 +11,7 @@
 
 int main(int argc, char **argv)
 {
-    SimOptionsResult parsed = ParseSimOptions(argc, argv);
+    TSimOptionsResult parsed = ParseSimOptions(argc, argv);
     if (parsed.Help) {
         std::fputs(SimHelpText().c_str(), stdout);
         return 0;
@@ -25,19 +25,19 @@ int main(int argc, char **argv)
                      parsed.Error.c_str());
         return 2;
     }
-    SimOptions &options = *parsed.Options;
+    TSimOptions &options = *parsed.Options;
 
     // Before anything else, so a signal sent right after the path line is
     // already queued for the signalfd and never takes its default action.
-    if (!SimulatorLoop::BlockControlSignals()) {
+    if (!TSimulatorLoop::BlockControlSignals()) {
         std::perror("korvana-sim: sigprocmask");
         return 1;
     }
 
     std::string error;
-    std::unique_ptr<SimPort> port = options.DevicePath.empty()
-        ? SimPort::OpenPseudoTerminal(error)
-        : SimPort::OpenDevice(options.DevicePath, error);
+    std::unique_ptr<TSimPort> port = options.DevicePath.empty()
+        ? TSimPort::OpenPseudoTerminal(error)
+        : TSimPort::OpenDevice(options.DevicePath, error);
     if (!port) {
         std::fprintf(stderr, "korvana-sim: %s\n", error.c_str());
         return 1;
@@ -50,6 +50,6 @@ int main(int argc, char **argv)
     std::printf("%s\n", port->Path().c_str());
     std::fflush(stdout);
 
-    SimulatorLoop loop(std::move(options), std::move(port));
+    TSimulatorLoop loop(std::move(options), std::move(port));
     return loop.Run();
 }

@@ -1,7 +1,7 @@
 #include "tools/UDUMP.h"
 
 #include "protocol/Cp1251.h"
-#include "protocol/HexFifo.h"
+#include "protocol/HexText.h"
 
 #include <QAction>
 #include <QButtonGroup>

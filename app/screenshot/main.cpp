@@ -38,8 +38,8 @@ namespace {
 // resource is missing).
 bool WriteShownPackage(const QString &path)
 {
-    PackageContents contents = SamplePackageContents();
-    QFile banner(QString::fromLatin1(kSampleBanner.Resource));
+    TPackageContents contents = SamplePackageContents();
+    QFile banner(QString::fromLatin1(SampleBanner.Resource));
     contents.Banner = banner.open(QIODevice::ReadOnly) ? banner.readAll().toStdString() : std::string();
     return WritePackageFile(QFile::encodeName(path).toStdString(), contents);
 }
@@ -65,15 +65,15 @@ void LogUpdateStart(TFormMain &window)
 {
     window.SetLogColour(QColor(0, 255, 0));
     window.ClearLog();
-    window.AppendLog(std::string(DialogueText::Start));
-    window.AppendLog(std::string(DialogueText::Frame));
-    window.AppendLog(Line(DialogueText::LabelName, "KORVANA! M2"));
-    window.AppendLog(Line(DialogueText::LabelManufacturer, "ООО \"Корвана\""));
-    window.AppendLog(Line(DialogueText::LabelDate, "12.03.2024"));
-    window.AppendLog(Line(DialogueText::LabelBatch, "0042"));
-    window.AppendLog(Line(DialogueText::LabelSerial, "00017385"));
-    window.AppendLog(std::string(DialogueText::Frame));
-    window.AppendLog(std::string(DialogueText::Updating));
+    window.AppendLog(std::string(dialogue_text::Start));
+    window.AppendLog(std::string(dialogue_text::Frame));
+    window.AppendLog(Line(dialogue_text::LabelName, "KORVANA! M2"));
+    window.AppendLog(Line(dialogue_text::LabelManufacturer, "ООО \"Корвана\""));
+    window.AppendLog(Line(dialogue_text::LabelDate, "12.03.2024"));
+    window.AppendLog(Line(dialogue_text::LabelBatch, "0042"));
+    window.AppendLog(Line(dialogue_text::LabelSerial, "00017385"));
+    window.AppendLog(std::string(dialogue_text::Frame));
+    window.AppendLog(std::string(dialogue_text::Updating));
 }
 
 // Loads the package the way the File action does once a file is chosen.
@@ -92,21 +92,21 @@ void LoadPackage(TFormMain &window, const QString &path)
 }
 
 // A pseudo-terminal plays the device on COM1, so the terminal shows real traffic.
-class SampleLine {
+class TSampleLine {
 public:
-    SampleLine()
+    TSampleLine()
     {
         FMaster = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
         if (FMaster >= 0 && grantpt(FMaster) == 0 && unlockpt(FMaster) == 0)
             setenv("KORVANA_COM1", ptsname(FMaster), 1);
     }
-    ~SampleLine()
+    ~TSampleLine()
     {
         if (FMaster >= 0)
             close(FMaster);
     }
-    SampleLine(const SampleLine &) = delete;
-    SampleLine &operator=(const SampleLine &) = delete;
+    TSampleLine(const TSampleLine &) = delete;
+    TSampleLine &operator=(const TSampleLine &) = delete;
 
     // One request from the terminal and the device's answer "0" to it.
     void Exchange()
@@ -139,7 +139,7 @@ void FillReceiveBuffer()
     }
 }
 
-const ProgramUsage ScreenshotUsage{
+const TProgramUsage ScreenshotUsage{
     "korvana-screenshot", "DIR",
     R"(Renders the program's windows in typical states into PNG files in DIR:
 the main window at start, with a package, during and after an update; the
@@ -163,7 +163,7 @@ int main(int argc, char **argv)
     if (!QDir().mkpath(dir.path()))
         return 1;
 
-    SampleLine line;
+    TSampleLine line;
     CreateProgramWindows();
     TFormMain &window = *FormMain;
     window.show();
@@ -185,7 +185,7 @@ int main(int argc, char **argv)
 
     for (int step = 37; step < 101; ++step)
         window.MyProgressBarStep();
-    window.AppendLog(std::string(DialogueText::UpdateDone));
+    window.AppendLog(std::string(dialogue_text::UpdateDone));
     ok = Save(&window, dir, "main-updated.png") && ok;
 
     line.Exchange();

@@ -81,9 +81,9 @@ int RunExtract(const std::string &packageFile, const std::string &directory)
     return KvnExitValid;
 }
 
-int RunPack(const PackOptions &options)
+int RunPack(const TPackOptions &options)
 {
-    PackageContents contents;
+    TPackageContents contents;
     std::string bytes;
     std::string error;
 

@@ -10,7 +10,7 @@ inline constexpr int KvnExitValid = 0;
 inline constexpr int KvnExitInvalid = 1;  // the trailer does not match
 inline constexpr int KvnExitError = 2;    // usage, input or output error
 
-struct PackOptions {
+struct TPackOptions {
     std::string ImageFile;
     std::array<std::uint8_t, 4> Params{};
     std::string NotesFile;   // UTF-8 text
@@ -23,4 +23,4 @@ struct PackOptions {
 
 int RunInfo(const std::string &packageFile);
 int RunExtract(const std::string &packageFile, const std::string &directory);
-int RunPack(const PackOptions &options);
+int RunPack(const TPackOptions &options);

@@ -91,24 +91,24 @@ bool ReadFileBytes(const std::string &fileName, std::size_t limit, std::string &
     return true;
 }
 
-TOutputDir::TOutputDir(const std::string &path) : Path_(path)
+TOutputDir::TOutputDir(const std::string &path) : FPath(path)
 {
-    Fd_ = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (Fd_ < 0)
-        Error_ = "cannot open directory " + Quoted(path) + ": " + SystemError();
+    FFd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (FFd < 0)
+        FError = "cannot open directory " + Quoted(path) + ": " + SystemError();
 }
 
 TOutputDir::~TOutputDir()
 {
-    if (Fd_ >= 0)
-        ::close(Fd_);
+    if (FFd >= 0)
+        ::close(FFd);
 }
 
 bool TOutputDir::WriteFile(const std::string &name, std::string_view bytes, std::string &error) const
 {
-    const std::string shown = Quoted((std::filesystem::path(Path_) / name).string());
+    const std::string shown = Quoted((std::filesystem::path(FPath) / name).string());
     std::string temporary;
-    const int fd = CreateTemporary(Fd_, name, temporary);
+    const int fd = CreateTemporary(FFd, name, temporary);
     if (fd < 0) {
         error = "cannot write " + shown + ": " + SystemError();
         return false;
@@ -123,12 +123,12 @@ bool TOutputDir::WriteFile(const std::string &name, std::string_view bytes, std:
         written = false;
         failure = errno;
     }
-    if (written && ::renameat(Fd_, temporary.c_str(), Fd_, name.c_str()) != 0) {
+    if (written && ::renameat(FFd, temporary.c_str(), FFd, name.c_str()) != 0) {
         written = false;
         failure = errno;
     }
     if (!written) {
-        ::unlinkat(Fd_, temporary.c_str(), 0);
+        ::unlinkat(FFd, temporary.c_str(), 0);
         error = "cannot write " + shown + ": " + std::strerror(failure);
         return false;
     }

@@ -21,8 +21,8 @@ public:
     TOutputDir(const TOutputDir &) = delete;
     TOutputDir &operator=(const TOutputDir &) = delete;
 
-    bool Valid() const { return Fd_ >= 0; }
-    const std::string &Error() const { return Error_; }
+    bool Valid() const { return FFd >= 0; }
+    const std::string &Error() const { return FError; }
 
     // Writes the bytes to a new temporary file in the directory and renames it
     // over name. A symlink at name is replaced, never followed, and when any
@@ -30,9 +30,9 @@ public:
     bool WriteFile(const std::string &name, std::string_view bytes, std::string &error) const;
 
 private:
-    std::string Path_;
-    std::string Error_;
-    int Fd_ = -1;
+    std::string FPath;
+    std::string FError;
+    int FFd = -1;
 };
 
 // Writes the bytes to fileName the same way, inside fileName's directory.

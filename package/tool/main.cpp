@@ -93,7 +93,7 @@ int Pack(const std::vector<std::string> &args)
     if (values.count("--key") && values.count("--seed"))
         return UsageError("pack: give --key or --seed, not both");
 
-    PackOptions options;
+    TPackOptions options;
     options.ImageFile = values["--image"];
     options.NotesFile = values["--notes"];
     options.BannerFile = values["--banner"];

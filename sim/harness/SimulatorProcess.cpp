@@ -14,166 +14,166 @@ constexpr char ReportLinePrefix[] = "report ";
 
 } // namespace
 
-std::optional<SimReport> SimReport::fromJson(const QByteArray &text)
+std::optional<TSimReport> TSimReport::FromJson(const QByteArray &text)
 {
     QJsonParseError error{};
     const QJsonDocument document = QJsonDocument::fromJson(text, &error);
     if (error.error != QJsonParseError::NoError || !document.isObject())
         return std::nullopt;
 
-    SimReport report;
-    report.json = document.object();
-    const QJsonObject &o = report.json;
-    report.reason = o.value("reason").toString();
+    TSimReport report;
+    report.Json = document.object();
+    const QJsonObject &o = report.Json;
+    report.Reason = o.value("reason").toString();
     for (const QJsonValue &v : o.value("commands").toArray())
-        report.commands.append(v.toString());
+        report.Commands.append(v.toString());
     for (const QJsonValue &v : o.value("speeds").toArray())
-        report.speeds.append(v.toInteger());
+        report.Speeds.append(v.toInteger());
     for (const QJsonValue &v : o.value("iParams").toArray())
-        report.iParams.append(v.toString());
-    report.image = QByteArray::fromHex(o.value("image").toString().toLatin1());
-    report.blocks = o.value("blocks").toInt();
-    report.blocksInOrder = o.value("blocksInOrder").toBool(true);
+        report.IParams.append(v.toString());
+    report.Image = QByteArray::fromHex(o.value("image").toString().toLatin1());
+    report.Blocks = o.value("blocks").toInt();
+    report.BlocksInOrder = o.value("blocksInOrder").toBool(true);
     const QJsonObject counts = o.value("counts").toObject();
     for (auto it = counts.begin(); it != counts.end(); ++it)
-        report.counts.insert(it.key(), it.value().toInt());
-    report.badChecksums = o.value("badChecksums").toInt();
-    report.bytesReceived = o.value("bytesReceived").toInteger();
-    report.answerWrites = o.value("answerWrites").toInteger();
+        report.Counts.insert(it.key(), it.value().toInt());
+    report.BadChecksums = o.value("badChecksums").toInt();
+    report.BytesReceived = o.value("bytesReceived").toInteger();
+    report.AnswerWrites = o.value("answerWrites").toInteger();
     return report;
 }
 
-SimulatorProcess::SimulatorProcess()
+TSimulatorProcess::TSimulatorProcess()
 {
     // stderr stays apart from the stdout lines the harness reads.
-    m_process.setProcessChannelMode(QProcess::SeparateChannels);
+    FProcess.setProcessChannelMode(QProcess::SeparateChannels);
 }
 
-SimulatorProcess::~SimulatorProcess()
+TSimulatorProcess::~TSimulatorProcess()
 {
-    kill();
+    Kill();
 }
 
-QString SimulatorProcess::executablePath()
+QString TSimulatorProcess::ExecutablePath()
 {
     return QStringLiteral(KORVANA_SIM_PATH);
 }
 
-bool SimulatorProcess::start(const QStringList &arguments, int timeoutMs)
+bool TSimulatorProcess::Start(const QStringList &arguments, int timeoutMs)
 {
-    if (isRunning()) {
-        m_error = "already running";
+    if (IsRunning()) {
+        FError = "already running";
         return false;
     }
     QStringList all = arguments;
     const qsizetype reportAt = arguments.indexOf("--report");
     if (reportAt >= 0 && reportAt + 1 < arguments.size()) {
-        m_reportPath = arguments.at(reportAt + 1);
+        FReportPath = arguments.at(reportAt + 1);
     } else {
-        if (!m_directory.isValid()) {
-            m_error = "no temporary directory for the report";
+        if (!FDirectory.isValid()) {
+            FError = "no temporary directory for the report";
             return false;
         }
-        m_reportPath = m_directory.filePath("report.json");
-        all << "--report" << m_reportPath;
+        FReportPath = FDirectory.filePath("report.json");
+        all << "--report" << FReportPath;
     }
-    QFile::remove(m_reportPath);
+    QFile::remove(FReportPath);
 
-    m_slavePath.clear();
-    m_process.start(executablePath(), all);
-    if (!m_process.waitForStarted(timeoutMs)) {
-        m_error = "cannot start " + executablePath() + ": " + m_process.errorString();
+    FSlavePath.clear();
+    FProcess.start(ExecutablePath(), all);
+    if (!FProcess.waitForStarted(timeoutMs)) {
+        FError = "cannot start " + ExecutablePath() + ": " + FProcess.errorString();
         return false;
     }
     QByteArray line;
-    if (!waitForLine(line, timeoutMs)) {
-        m_error = "no slave path from the simulator";
+    if (!WaitForLine(line, timeoutMs)) {
+        FError = "no slave path from the simulator";
         return false;
     }
-    m_slavePath = QString::fromLocal8Bit(line);
+    FSlavePath = QString::fromLocal8Bit(line);
     return true;
 }
 
-bool SimulatorProcess::waitForLine(QByteArray &line, int timeoutMs)
+bool TSimulatorProcess::WaitForLine(QByteArray &line, int timeoutMs)
 {
     const QDeadlineTimer deadline(timeoutMs);
-    while (!m_process.canReadLine()) {
+    while (!FProcess.canReadLine()) {
         // Blocks on the pipe; false once the time is up or the simulator has gone.
-        if (!m_process.waitForReadyRead(static_cast<int>(deadline.remainingTime())))
+        if (!FProcess.waitForReadyRead(static_cast<int>(deadline.remainingTime())))
             break;
     }
-    if (!m_process.canReadLine())
+    if (!FProcess.canReadLine())
         return false;
-    line = m_process.readLine().trimmed();
+    line = FProcess.readLine().trimmed();
     return true;
 }
 
-bool SimulatorProcess::sendSignal(int signal)
+bool TSimulatorProcess::SendSignal(int signal)
 {
-    const qint64 pid = m_process.processId();
-    if (!isRunning() || pid <= 0) {
-        m_error = "the simulator is not running";
+    const qint64 pid = FProcess.processId();
+    if (!IsRunning() || pid <= 0) {
+        FError = "the simulator is not running";
         return false;
     }
     return ::kill(static_cast<pid_t>(pid), signal) == 0;
 }
 
-std::optional<SimReport> SimulatorProcess::requestReport(int timeoutMs)
+std::optional<TSimReport> TSimulatorProcess::RequestReport(int timeoutMs)
 {
-    if (!sendSignal(SIGUSR1))
+    if (!SendSignal(SIGUSR1))
         return std::nullopt;
     const QDeadlineTimer deadline(timeoutMs);
     QByteArray line;
-    while (waitForLine(line, static_cast<int>(deadline.remainingTime()))) {
+    while (WaitForLine(line, static_cast<int>(deadline.remainingTime()))) {
         if (line.startsWith(ReportLinePrefix))
-            return readReport();
+            return ReadReport();
     }
-    m_error = "the simulator wrote no report";
+    FError = "the simulator wrote no report";
     return std::nullopt;
 }
 
-std::optional<SimReport> SimulatorProcess::stop(int timeoutMs)
+std::optional<TSimReport> TSimulatorProcess::Stop(int timeoutMs)
 {
     // A simulator that has already gone (a hang-up fault) left its final report.
-    if (!isRunning())
-        return readReport();
-    if (!sendSignal(SIGTERM))
+    if (!IsRunning())
+        return ReadReport();
+    if (!SendSignal(SIGTERM))
         return std::nullopt;
-    if (!waitForExit(timeoutMs)) {
-        kill();
+    if (!WaitForExit(timeoutMs)) {
+        Kill();
         return std::nullopt;
     }
-    return readReport();
+    return ReadReport();
 }
 
-bool SimulatorProcess::waitForExit(int timeoutMs)
+bool TSimulatorProcess::WaitForExit(int timeoutMs)
 {
-    if (!isRunning())
+    if (!IsRunning())
         return true;
-    if (m_process.waitForFinished(timeoutMs))
+    if (FProcess.waitForFinished(timeoutMs))
         return true;
-    m_error = "the simulator did not exit in time";
+    FError = "the simulator did not exit in time";
     return false;
 }
 
-std::optional<SimReport> SimulatorProcess::readReport() const
+std::optional<TSimReport> TSimulatorProcess::ReadReport() const
 {
-    QFile file(m_reportPath);
+    QFile file(FReportPath);
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
-    return SimReport::fromJson(file.readAll());
+    return TSimReport::FromJson(file.readAll());
 }
 
-void SimulatorProcess::kill()
+void TSimulatorProcess::Kill()
 {
-    if (!isRunning())
+    if (!IsRunning())
         return;
-    m_process.kill();
-    m_process.waitForFinished(DeadlineMs);
+    FProcess.kill();
+    FProcess.waitForFinished(DeadlineMs);
 }
 
-QString SimulatorProcess::errorText()
+QString TSimulatorProcess::ErrorText()
 {
-    m_stderr += m_process.readAllStandardError();
-    return m_error + "\n" + QString::fromLocal8Bit(m_stderr);
+    FStderr += FProcess.readAllStandardError();
+    return FError + "\n" + QString::fromLocal8Bit(FStderr);
 }

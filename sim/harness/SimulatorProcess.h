@@ -23,71 +23,71 @@
 #include <optional>
 
 // The simulator's JSON report, read back.
-struct SimReport {
-    QString reason;           // "running" (on request), "terminated", "hangup", "line-lost"
-    QStringList commands;     // "j", "I0A0B0C0D", "H05", "G07", "N", "L...", "k", "m", in order
-    QList<qint64> speeds;     // line speed at each command
-    QStringList iParams;      // hex data of every "I"
-    QByteArray image;         // data of all "N" blocks, in order (raw bytes)
-    int blocks = 0;
-    bool blocksInOrder = true;  // each block 16 bytes and sent only after the previous "0"
-    QMap<QString, int> counts;  // per command letter
-    int badChecksums = 0;
-    qint64 bytesReceived = 0;
-    qint64 answerWrites = 0;    // write() calls that carried answer bytes
-    QJsonObject json;           // everything, as read
+struct TSimReport {
+    QString Reason;           // "running" (on request), "terminated", "hangup", "line-lost"
+    QStringList Commands;     // "j", "I0A0B0C0D", "H05", "G07", "N", "L...", "k", "m", in order
+    QList<qint64> Speeds;     // line speed at each command
+    QStringList IParams;      // hex data of every "I"
+    QByteArray Image;         // data of all "N" blocks, in order (raw bytes)
+    int Blocks = 0;
+    bool BlocksInOrder = true;  // each block 16 bytes and sent only after the previous "0"
+    QMap<QString, int> Counts;  // per command letter
+    int BadChecksums = 0;
+    qint64 BytesReceived = 0;
+    qint64 AnswerWrites = 0;    // write() calls that carried answer bytes
+    QJsonObject Json;           // everything, as read
 
-    int count(const QString &command) const { return counts.value(command, 0); }
+    int Count(const QString &command) const { return Counts.value(command, 0); }
 
-    static std::optional<SimReport> fromJson(const QByteArray &text);
+    static std::optional<TSimReport> FromJson(const QByteArray &text);
 };
 
-class SimulatorProcess {
+class TSimulatorProcess {
 public:
-    SimulatorProcess();
-    ~SimulatorProcess();  // kills a simulator that still runs
-    SimulatorProcess(const SimulatorProcess &) = delete;
-    SimulatorProcess &operator=(const SimulatorProcess &) = delete;
+    TSimulatorProcess();
+    ~TSimulatorProcess();  // kills a simulator that still runs
+    TSimulatorProcess(const TSimulatorProcess &) = delete;
+    TSimulatorProcess &operator=(const TSimulatorProcess &) = delete;
 
     // The korvana-sim this build made.
-    static QString executablePath();
+    static QString ExecutablePath();
 
     // The waits below are deadlines for what must happen: generous, so that a
     // loaded machine running a sanitizer build never reaches them.
     static constexpr int DeadlineMs = 30'000;
 
     // Starts the simulator and waits for its first line, the slave's path.
-    bool start(const QStringList &arguments = {}, int timeoutMs = DeadlineMs);
+    bool Start(const QStringList &arguments = {}, int timeoutMs = DeadlineMs);
 
-    QString slavePath() const { return m_slavePath; }
-    QString reportPath() const { return m_reportPath; }
-    qint64 processId() const { return m_process.processId(); }
-    bool isRunning() const { return m_process.state() != QProcess::NotRunning; }
+    QString SlavePath() const { return FSlavePath; }
+    QString ReportPath() const { return FReportPath; }
+    qint64 ProcessId() const { return FProcess.processId(); }
+    bool IsRunning() const { return FProcess.state() != QProcess::NotRunning; }
 
     // SIGUSR1, then waits until the simulator says the report is written.
-    std::optional<SimReport> requestReport(int timeoutMs = DeadlineMs);
+    std::optional<TSimReport> RequestReport(int timeoutMs = DeadlineMs);
     // SIGTERM, waits for the exit, reads the final report (just reads it when
     // the simulator has already exited).
-    std::optional<SimReport> stop(int timeoutMs = DeadlineMs);
+    std::optional<TSimReport> Stop(int timeoutMs = DeadlineMs);
     // Waits for an exit the simulator chose itself (--hangup-after).
-    bool waitForExit(int timeoutMs = DeadlineMs);
+    bool WaitForExit(int timeoutMs = DeadlineMs);
     // The report file as it is now.
-    std::optional<SimReport> readReport() const;
+    std::optional<TSimReport> ReadReport() const;
     // SIGKILL: no report.
-    void kill();
+    void Kill();
 
-    int exitCode() const { return m_process.exitCode(); }
+    int ExitCode() const { return FProcess.exitCode(); }
     // What went wrong, with whatever the simulator wrote to stderr.
-    QString errorText();
+    QString ErrorText();
 
 private:
-    bool waitForLine(QByteArray &line, int timeoutMs);
-    bool sendSignal(int signal);
+    bool WaitForLine(QByteArray &line, int timeoutMs);
+    bool SendSignal(int signal);
 
-    QProcess m_process;
-    QTemporaryDir m_directory;
-    QString m_slavePath;
-    QString m_reportPath;
-    QString m_error;
-    QByteArray m_stderr;
+    QProcess FProcess;
+    QTemporaryDir FDirectory;
+    QString FSlavePath;
+    QString FReportPath;
+    QString FError;
+    QByteArray FStderr;
 };

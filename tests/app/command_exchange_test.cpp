@@ -1,6 +1,6 @@
 #include "tests/app/AppTestSupport.h"
 
-#include "protocol/HexFifo.h"
+#include "protocol/ByteFifo.h"
 #include "protocol/LPACKET.h"
 #include "protocol/WireFormat.h"
 #include "serial/UIO.h"
@@ -24,9 +24,9 @@ namespace {
 
 // The device on the master side: answers every request it reads with one
 // packet from 0x0901 carrying AnswerData.
-class FakeDevice {
+class TFakeDevice {
 public:
-    explicit FakeDevice(int master) : FMaster(master), FNotifier(master, QSocketNotifier::Read)
+    explicit TFakeDevice(int master) : FMaster(master), FNotifier(master, QSocketNotifier::Read)
     {
         QObject::connect(&FNotifier, &QSocketNotifier::activated, [this] { OnReadable(); });
     }
@@ -61,11 +61,11 @@ private:
 // receiver (a request is a packet from 9049) and answering it by a script:
 // answer gets the request's letter and its count so far, and returns the
 // bytes to write at once (none: silence).
-class ScriptedDevice {
+class TScriptedDevice {
 public:
     using TScript = std::function<std::string(char letter, int nth)>;
 
-    ScriptedDevice(int master, TScript script)
+    TScriptedDevice(int master, TScript script)
         : FMaster(master), FScript(std::move(script)), FRequests(std::make_unique<TLPacket>()),
           FNotifier(master, QSocketNotifier::Read)
     {
@@ -77,7 +77,7 @@ public:
     // also for a lower-case letter, as the device sends it.
     static std::string Answer(char letter, const std::string &data)
     {
-        AnswerEncoder encoder;
+        TAnswerEncoder encoder;
         return encoder.Encode(DefaultAnswerAddress, static_cast<std::uint8_t>(letter), data, false);
     }
 
@@ -116,7 +116,7 @@ protected:
     {
         MainWindowOnLineTest::SetUp();
         ASSERT_TRUE(FormIO->Comm->Active());
-        FDevice = std::make_unique<FakeDevice>(FLine.Master());
+        FDevice = std::make_unique<TFakeDevice>(FLine.Master());
     }
 
     std::string Send(const std::string &command)
@@ -126,7 +126,7 @@ protected:
         return answer;
     }
 
-    std::unique_ptr<FakeDevice> FDevice;
+    std::unique_ptr<TFakeDevice> FDevice;
 };
 
 TEST_F(CommandExchangeTest, AnswerZeroFromTheDevice)
@@ -236,14 +236,14 @@ TEST_F(LateAnswerWindowTest, LateAnswerBehindTheAwaitedOneInOneReadDoesNotStopTh
 {
     ASSERT_TRUE(FormIO->Comm->Active());
     std::string heldBack;
-    ScriptedDevice device(FLine.Master(), [&](char letter, int nth) -> std::string {
+    TScriptedDevice device(FLine.Master(), [&](char letter, int nth) -> std::string {
         if (letter == 'L' && nth == 1) {
-            heldBack = ScriptedDevice::Answer('L', "0");
+            heldBack = TScriptedDevice::Answer('L', "0");
             return {};
         }
         if (letter == 'N' && nth == 66)
-            return ScriptedDevice::Answer('N', "0") + heldBack;
-        return ScriptedDevice::Answer(letter, "0");
+            return TScriptedDevice::Answer('N', "0") + heldBack;
+        return TScriptedDevice::Answer(letter, "0");
     });
     Main().ProcStartProcess();
     const QStringList log = Main().memoNewInfo->toPlainText().split(QLatin1Char('\n'));

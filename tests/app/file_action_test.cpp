@@ -34,7 +34,7 @@ protected:
         FCreationBanner = Main().BannerPicture();
     }
 
-    QString Package(const PackageContents &contents, const char *name = "update.kvn")
+    QString Package(const TPackageContents &contents, const char *name = "update.kvn")
     {
         return WritePackage(FFilesDir->path(), QString::fromLatin1(name), BuildPackage(contents));
     }
@@ -47,7 +47,7 @@ protected:
 
 TEST_F(FileActionTest, ValidPackageShowsNotesBannerAndEnablesStart)
 {
-    const PackageContents contents = SamplePackageContents();
+    const TPackageContents contents = SamplePackageContents();
     const QString path = Package(contents);
     RunFileAction(Main(), path);
 
@@ -79,7 +79,7 @@ TEST_F(FileActionTest, BannerLargerThanTheBannerAreaIsClipped)
             if (x < 400 && y < 150)
                 expected.setPixel(x, y, colour((x + y) & 0xFF));
         }
-    PackageContents contents = SamplePackageContents();
+    TPackageContents contents = SamplePackageContents();
     contents.Banner = WriteBmp({width, height, 8, 0, table, pixels});
     ASSERT_LE(contents.Banner.size(), PackageBannerMaxLength);
     RunFileAction(Main(), Package(contents));
@@ -125,7 +125,7 @@ TEST_F(FileActionTest, CancelMakesStartUnavailable)
 
 TEST_F(FileActionTest, EmptyNotesLeaveAnEmptyYellowLog)
 {
-    PackageContents contents = SamplePackageContents();
+    TPackageContents contents = SamplePackageContents();
     contents.Notes.clear();
     RunFileAction(Main(), Package(contents));
     EXPECT_EQ(Log(), QStringList());
@@ -135,7 +135,7 @@ TEST_F(FileActionTest, EmptyNotesLeaveAnEmptyYellowLog)
 
 TEST_F(FileActionTest, NotesLineShowsUpToItsFirstNul)
 {
-    PackageContents contents = SamplePackageContents();
+    TPackageContents contents = SamplePackageContents();
     contents.Notes = std::string("first\r\nsec\0ond\r\nthird", 21);
     RunFileAction(Main(), Package(contents));
     EXPECT_EQ(Log(), (QStringList{"first", "sec", "third"}));
@@ -143,7 +143,7 @@ TEST_F(FileActionTest, NotesLineShowsUpToItsFirstNul)
 
 TEST_F(FileActionTest, BannerThatIsNoBitmapKeepsThePreviousPicture)
 {
-    PackageContents contents = SamplePackageContents();
+    TPackageContents contents = SamplePackageContents();
     contents.Banner = "this is not a bitmap";
     RunFileAction(Main(), Package(contents));
     EXPECT_EQ(Main().BannerPicture(), FCreationBanner);
@@ -154,7 +154,7 @@ TEST_F(FileActionTest, BannerThatIsNoBitmapKeepsThePreviousPicture)
 
 TEST_F(FileActionTest, EmptyBannerDrawsNothing)
 {
-    PackageContents contents = SamplePackageContents();
+    TPackageContents contents = SamplePackageContents();
     contents.Banner.clear();
     RunFileAction(Main(), Package(contents));
     EXPECT_TRUE(Main().BannerPicture().isNull());

@@ -20,67 +20,67 @@ const QPoint OnExit(560, 140);
 const QPoint OnBackground(450, 60);
 const QPoint OnInfo(595, 375);
 
-enum class Look { Passive, Highlighted, Pressed, Other };
+enum class TLook { Passive, Highlighted, Pressed, Other };
 
-const char *LookName(Look look)
+const char *LookName(TLook look)
 {
     switch (look) {
-    case Look::Passive: return "passive";
-    case Look::Highlighted: return "highlighted";
-    case Look::Pressed: return "pressed";
-    case Look::Other: break;
+    case TLook::Passive: return "passive";
+    case TLook::Highlighted: return "highlighted";
+    case TLook::Pressed: return "pressed";
+    case TLook::Other: break;
     }
     return "other";
 }
 
-Look LookOf(const TPictureImage *highlight, const TPictureImage *pressed, const TPictureImage *zone)
+TLook LookOf(const TPictureImage *highlight, const TPictureImage *pressed, const TPictureImage *zone)
 {
     const bool h = highlight->isVisible(), p = pressed->isVisible(), z = zone->isVisible();
     if (!h && !p && z)
-        return Look::Passive;
+        return TLook::Passive;
     if (h && !p && !z)
-        return Look::Highlighted;
+        return TLook::Highlighted;
     if (!h && p && z)
-        return Look::Pressed;
-    return Look::Other;
+        return TLook::Pressed;
+    return TLook::Other;
 }
 
-struct Looks {
-    Look File, Start, Exit;
+struct TLooks {
+    TLook File, Start, Exit;
 };
 
-Looks LooksOf(const TFormMain &w)
+TLooks LooksOf(const TFormMain &w)
 {
     return {LookOf(w.imgBut_File_1, w.imgBut_File_2, w.imgBut_File_3),
             LookOf(w.imgBut_Start_1, w.imgBut_Start_2, w.imgBut_Start_3),
             LookOf(w.imgBut_Exit_1, w.imgBut_Exit_2, w.imgBut_Exit_3)};
 }
 
-void ExpectLooks(const TFormMain &w, Looks expected, const char *context)
+void ExpectLooks(const TFormMain &w, TLooks expected, const char *context)
 {
-    const Looks actual = LooksOf(w);
+    const TLooks actual = LooksOf(w);
     EXPECT_EQ(LookName(actual.File), LookName(expected.File)) << context << ": File";
     EXPECT_EQ(LookName(actual.Start), LookName(expected.Start)) << context << ": Start";
     EXPECT_EQ(LookName(actual.Exit), LookName(expected.Exit)) << context << ": Exit";
-    EXPECT_EQ(w.FileHighlighted(), expected.File == Look::Highlighted) << context;
-    EXPECT_EQ(w.StartHighlighted(), expected.Start == Look::Highlighted) << context;
-    EXPECT_EQ(w.ExitHighlighted(), expected.Exit == Look::Highlighted) << context;
+    EXPECT_EQ(w.FileHighlighted(), expected.File == TLook::Highlighted) << context;
+    EXPECT_EQ(w.StartHighlighted(), expected.Start == TLook::Highlighted) << context;
+    EXPECT_EQ(w.ExitHighlighted(), expected.Exit == TLook::Highlighted) << context;
 }
 
-struct HoverCase {
+struct THoverCase {
     const char *Name;
     bool StartEnabled;
     bool Idle;
     std::vector<QPoint> Moves;
-    Looks Expected;
+    TLooks Expected;
 };
 
 using PictureButtonTest = MainWindowTest;
 
 TEST_F(PictureButtonTest, HoverRules)
 {
-    constexpr Look P = Look::Passive, H = Look::Highlighted;
-    const HoverCase cases[] = {
+    constexpr TLook P = TLook::Passive, H = TLook::Highlighted;
+    const THoverCase cases[] = {
         {"background onto File", false, true, {OnBackground, OnFile}, {H, P, P}},
         {"File and back onto the background", false, true, {OnFile, OnBackground}, {P, P, P}},
         {"moving on over highlighted File", false, true, {OnFile, OnFile + QPoint(5, 5)}, {H, P, P}},
@@ -120,7 +120,7 @@ TEST_F(PictureButtonTest, InfoNeverChanges)
         PressMouseAt(&w, OnInfo, button);
     EXPECT_EQ(infoLook(), before);
     EXPECT_FALSE(w.tmButInfo->isActive());
-    ExpectLooks(w, {Look::Passive, Look::Passive, Look::Passive}, "after Info");
+    ExpectLooks(w, {TLook::Passive, TLook::Passive, TLook::Passive}, "after Info");
 }
 
 class PressButtonTest : public MainWindowTest,
@@ -141,14 +141,14 @@ TEST_P(PressButtonTest, AnyMouseButtonPressesStart)
     ASSERT_EQ(WidgetAt(&w, OnStart), w.imgBut_Start_1);
 
     PressMouseAt(&w, OnStart, GetParam());
-    ExpectLooks(w, {Look::Passive, Look::Pressed, Look::Passive}, "after the press");
+    ExpectLooks(w, {TLook::Passive, TLook::Pressed, TLook::Passive}, "after the press");
     EXPECT_TRUE(w.tmButInfo->isActive());
     EXPECT_EQ(StatusLogColour(w.memoNewInfo), QColor(0, 255, 0));  // the Start action ran
     EXPECT_TRUE(w.Idle());
     EXPECT_TRUE(w.CanClose());
 
     ASSERT_TRUE(WaitFor([&w] { return !w.tmButInfo->isActive(); }));
-    ExpectLooks(w, {Look::Passive, Look::Passive, Look::Passive}, "after the tick");
+    ExpectLooks(w, {TLook::Passive, TLook::Passive, TLook::Passive}, "after the tick");
     EXPECT_TRUE(w.isVisible());
 }
 

@@ -36,7 +36,7 @@ TEST_F(SkinPicturesTest, AMissingPictureFallsBackAndIsNoted)
     EXPECT_EQ(flat.size(), QSize(12, 7));
     EXPECT_EQ(flat.pixel(11, 6), QColor(Qt::red).rgb());
     EXPECT_TRUE(SkinPixmap(MissingIcon).isNull());
-    EXPECT_FALSE(SkinPicture(kBackground, Qt::red).isNull());
+    EXPECT_FALSE(SkinPicture(Background, Qt::red).isNull());
     EXPECT_EQ(MissingSkinPictures(),
               (QStringList{QString::fromLatin1(MissingBackground.Resource), QString::fromLatin1(MissingIcon.Resource)}));
     ForgetMissingSkinPictures();
@@ -47,7 +47,7 @@ TEST_F(SkinPicturesTest, StartUpNamesEveryMissingPicture)
 {
     for (const bool missingIsError : {true, false}) {
         SCOPED_TRACE(missingIsError ? "debug build" : "release build");
-        const TPicture pictures[] = {kBackground, MissingBackground, kIcon, MissingIcon};
+        const TPicture pictures[] = {Background, MissingBackground, Icon, MissingIcon};
         testing::internal::CaptureStderr();
         EXPECT_FALSE(CheckSkinPictures(pictures, missingIsError));
         const std::string said = testing::internal::GetCapturedStderr();
@@ -58,7 +58,7 @@ TEST_F(SkinPicturesTest, StartUpNamesEveryMissingPicture)
     }
 
     testing::internal::CaptureStderr();
-    EXPECT_TRUE(CheckSkinPictures(kAllPictures, true));
+    EXPECT_TRUE(CheckSkinPictures(AllPictures, true));
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }
 

@@ -150,18 +150,18 @@ TEST_F(StartUpTest, EachHoverZoneLiesOverItsPictures)
     CreateWindows();
     ShowMainWindow();
     TFormMain &window = Main();
-    struct Button {
+    struct TButton {
         std::string Name;
         QWidget *Pressed, *Highlighted, *Passive;
     };
-    std::vector<Button> buttons;
+    std::vector<TButton> buttons;
     for (const std::string name : {"File", "Start", "Exit", "Info"}) {
         const std::string prefix = "imgBut_" + name + "_";
         buttons.push_back({name, Control(window, (prefix + "2").c_str()),
                            Control(window, (prefix + "1").c_str()), Control(window, (prefix + "3").c_str())});
         ASSERT_TRUE(buttons.back().Pressed && buttons.back().Highlighted && buttons.back().Passive) << name;
     }
-    for (const Button &button : buttons) {
+    for (const TButton &button : buttons) {
         SCOPED_TRACE(button.Name);
         // _2 at the bottom, _1 above it, _3 on top; pressed and highlighted
         // pictures in one place, so a press does not move the button.
@@ -180,7 +180,7 @@ TEST_F(StartUpTest, EachHoverZoneLiesOverItsPictures)
             button.Passive->show();
         }
         // One button under any point.
-        for (const Button &other : buttons) {
+        for (const TButton &other : buttons) {
             if (&other == &button)
                 continue;
             EXPECT_FALSE(button.Passive->geometry().intersects(other.Passive->geometry())) << other.Name;
@@ -189,7 +189,7 @@ TEST_F(StartUpTest, EachHoverZoneLiesOverItsPictures)
         }
     }
     // Info's passive picture covers its highlighted one whole: nothing shows through.
-    const Button &info = buttons.back();
+    const TButton &info = buttons.back();
     EXPECT_TRUE(info.Passive->geometry().contains(info.Highlighted->geometry()));
     const auto *infoPicture = qobject_cast<const QLabel *>(info.Passive);
     ASSERT_NE(infoPicture, nullptr);

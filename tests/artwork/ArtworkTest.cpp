@@ -10,10 +10,10 @@
 
 namespace {
 
-struct Picture {
-    TPicture listed;
-    int width;  // the designed sizes, written out here on their own
-    int height;
+struct TExpectedPicture {
+    TPicture Listed;
+    int Width;  // the designed sizes, written out here on their own
+    int Height;
 };
 
 QString PathOf(const TPicture &picture)
@@ -28,25 +28,25 @@ protected:
 
 TEST_F(ArtworkTest, EveryPictureLoadsWithItsSize)
 {
-    const Picture pictures[] = {
-        {kBackground, 632, 446}, {kFile1, 100, 44},       {kFile2, 100, 44},
-        {kStart1, 138, 40},      {kStart2, 138, 40},      {kExit1, 113, 45},
-        {kExit2, 113, 45},       {kInfo1, 44, 58},        {kInfo2, 44, 58},
-        {kInfo3, 44, 58},        {kBannerColor, 400, 150}, {kBannerBW, 400, 150},
-        {kGirlColor, 69, 171},   {kGirlBW, 69, 171},      {kIcon, 32, 32},
-        {kSendIcon, 30, 30},     {kReceiveIcon, 30, 30},  {kSampleBanner, 400, 150},
+    const TExpectedPicture pictures[] = {
+        {Background, 632, 446}, {File1, 100, 44},       {File2, 100, 44},
+        {Start1, 138, 40},      {Start2, 138, 40},      {Exit1, 113, 45},
+        {Exit2, 113, 45},       {Info1, 44, 58},        {Info2, 44, 58},
+        {Info3, 44, 58},        {BannerColor, 400, 150}, {BannerBW, 400, 150},
+        {GirlColor, 69, 171},   {GirlBW, 69, 171},      {Icon, 32, 32},
+        {SendIcon, 30, 30},     {ReceiveIcon, 30, 30},  {SampleBanner, 400, 150},
     };
-    ASSERT_EQ(std::size(pictures), std::size(kAllPictures));
+    ASSERT_EQ(std::size(pictures), std::size(AllPictures));
     for (std::size_t i = 0; i < std::size(pictures); ++i) {
-        const Picture &picture = pictures[i];
-        SCOPED_TRACE(picture.listed.Resource);
-        EXPECT_STREQ(kAllPictures[i].Resource, picture.listed.Resource);
-        EXPECT_EQ(picture.listed.Width, picture.width);
-        EXPECT_EQ(picture.listed.Height, picture.height);
-        const QImage image(PathOf(picture.listed));
+        const TExpectedPicture &picture = pictures[i];
+        SCOPED_TRACE(picture.Listed.Resource);
+        EXPECT_STREQ(AllPictures[i].Resource, picture.Listed.Resource);
+        EXPECT_EQ(picture.Listed.Width, picture.Width);
+        EXPECT_EQ(picture.Listed.Height, picture.Height);
+        const QImage image(PathOf(picture.Listed));
         ASSERT_FALSE(image.isNull());
-        EXPECT_EQ(image.width(), picture.width);
-        EXPECT_EQ(image.height(), picture.height);
+        EXPECT_EQ(image.width(), picture.Width);
+        EXPECT_EQ(image.height(), picture.Height);
     }
 }
 
@@ -55,7 +55,7 @@ TEST_F(ArtworkTest, EveryPictureLoadsWithItsSize)
 TEST_F(ArtworkTest, TheResourcesAreExactlyTheList)
 {
     QStringList listed;
-    for (const TPicture &picture : kAllPictures)
+    for (const TPicture &picture : AllPictures)
         listed << PathOf(picture).section(QLatin1Char('/'), -1);
     QStringList present = QDir(QStringLiteral(":/skin")).entryList(QDir::Files);
     listed.sort();
@@ -65,17 +65,17 @@ TEST_F(ArtworkTest, TheResourcesAreExactlyTheList)
 
 TEST_F(ArtworkTest, SkinPicturesAreOpaqueAndTheIconsAreNot)
 {
-    for (const TPicture &picture : {kBackground, kFile1, kStart2, kInfo3, kBannerColor, kGirlColor})
+    for (const TPicture &picture : {Background, File1, Start2, Info3, BannerColor, GirlColor})
         EXPECT_FALSE(QImage(PathOf(picture)).hasAlphaChannel()) << picture.Resource;
     // Round icons need transparent corners.
-    EXPECT_EQ(qAlpha(QImage(PathOf(kSendIcon)).pixel(0, 0)), 0);
+    EXPECT_EQ(qAlpha(QImage(PathOf(SendIcon)).pixel(0, 0)), 0);
 }
 
 // The progress display swaps grey columns for colour ones, so each grey twin
 // must be its colour picture's luminance, pixel for pixel.
 TEST_F(ArtworkTest, GreyTwinsAreTheLuminanceOfTheirColourPictures)
 {
-    const std::pair<TPicture, TPicture> twins[] = {{kBannerColor, kBannerBW}, {kGirlColor, kGirlBW}};
+    const std::pair<TPicture, TPicture> twins[] = {{BannerColor, BannerBW}, {GirlColor, GirlBW}};
     for (const auto &[colourPicture, greyPicture] : twins) {
         SCOPED_TRACE(greyPicture.Resource);
         const QImage colour(PathOf(colourPicture));
@@ -98,7 +98,7 @@ TEST_F(ArtworkTest, GreyTwinsAreTheLuminanceOfTheirColourPictures)
 
 TEST_F(ArtworkTest, SampleBannerIsAnIndexedBmpThatFitsAPackage)
 {
-    QFile file(PathOf(kSampleBanner));
+    QFile file(PathOf(SampleBanner));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QByteArray bytes = file.readAll();
     ASSERT_GE(bytes.size(), 54);
@@ -112,7 +112,7 @@ TEST_F(ArtworkTest, SampleBannerIsAnIndexedBmpThatFitsAPackage)
     ASSERT_FALSE(picture.isNull());
     EXPECT_EQ(picture.size(), QSize(400, 150));
     // It must not be mistaken for the built-in banner.
-    const QImage builtIn(PathOf(kBannerColor));
+    const QImage builtIn(PathOf(BannerColor));
     EXPECT_NE(picture.convertToFormat(QImage::Format_RGB888), builtIn.convertToFormat(QImage::Format_RGB888));
 }
 

@@ -34,7 +34,7 @@
 namespace {
 
 using namespace std::string_literals;
-using Bytes = std::vector<std::uint8_t>;
+using TBytes = std::vector<std::uint8_t>;
 
 const QColor Lime(0, 255, 0);
 const QColor Yellow(255, 255, 0);
@@ -42,7 +42,7 @@ const QString BadFile = QStringLiteral("Некорректный файл !");
 
 // --- packages ---
 
-void PutInt32LE(Bytes &bytes, std::size_t offset, std::int32_t value)
+void PutInt32LE(TBytes &bytes, std::size_t offset, std::int32_t value)
 {
     const auto number = static_cast<std::uint32_t>(value);
     for (unsigned i = 0; i < 4; ++i)
@@ -51,7 +51,7 @@ void PutInt32LE(Bytes &bytes, std::size_t offset, std::int32_t value)
 
 // Descrambles a built package, lets edit change the plain bytes, scrambles it
 // again and writes a matching trailer: the odd contents still verify.
-Bytes Edited(Bytes package, const std::function<void(Bytes &)> &edit)
+TBytes Edited(TBytes package, const std::function<void(TBytes &)> &edit)
 {
     ScrambleRegions(package);
     edit(package);
@@ -60,31 +60,31 @@ Bytes Edited(Bytes package, const std::function<void(Bytes &)> &edit)
     return package;
 }
 
-Bytes Sample()
+TBytes Sample()
 {
     return BuildPackage(SamplePackageContents());
 }
 
-Bytes WithNotesLength(std::int32_t length)
+TBytes WithNotesLength(std::int32_t length)
 {
-    return Edited(Sample(), [length](Bytes &plain) { PutInt32LE(plain, PackageNotesOffset, length); });
+    return Edited(Sample(), [length](TBytes &plain) { PutInt32LE(plain, PackageNotesOffset, length); });
 }
 
-Bytes WithBannerLength(std::int32_t length)
+TBytes WithBannerLength(std::int32_t length)
 {
-    return Edited(Sample(), [length](Bytes &plain) { PutInt32LE(plain, PackageBannerOffset, length); });
+    return Edited(Sample(), [length](TBytes &plain) { PutInt32LE(plain, PackageBannerOffset, length); });
 }
 
-Bytes WithBanner(std::string banner)
+TBytes WithBanner(std::string banner)
 {
-    PackageContents contents = SamplePackageContents();
+    TPackageContents contents = SamplePackageContents();
     contents.Banner = std::move(banner);
     return BuildPackage(contents);
 }
 
-Bytes WithNotes(std::string notes)
+TBytes WithNotes(std::string notes)
 {
-    PackageContents contents = SamplePackageContents();
+    TPackageContents contents = SamplePackageContents();
     contents.Notes = std::move(notes);
     return BuildPackage(contents);
 }
@@ -143,9 +143,9 @@ std::string HalfOfAWholeRle8Banner()
 constexpr std::string_view LastBufferLine = "END-OF-BUFFER";
 constexpr std::string_view PastTheBuffer = "\r\nNOT-READ";
 
-Bytes NotesReachingPastTheBuffer(std::int32_t length)
+TBytes NotesReachingPastTheBuffer(std::int32_t length)
 {
-    return Edited(Sample(), [length](Bytes &plain) {
+    return Edited(Sample(), [length](TBytes &plain) {
         PutInt32LE(plain, PackageNotesOffset, length);
         plain.resize(PackageBufferSize, 'x');
         const std::string tail = "\r\n" + std::string(LastBufferLine);
@@ -160,9 +160,9 @@ Bytes NotesReachingPastTheBuffer(std::int32_t length)
 // and ends the shown line.
 constexpr std::int32_t BannerLengthReadingOk = 0x4B4F;
 
-PackageContents NotesFillingTheirRegion()
+TPackageContents NotesFillingTheirRegion()
 {
-    PackageContents contents = SamplePackageContents();
+    TPackageContents contents = SamplePackageContents();
     std::string notes;
     while (notes.size() + 12 < PackageNotesMaxLength)
         notes += "0123456789\r\n";
@@ -173,9 +173,9 @@ PackageContents NotesFillingTheirRegion()
     return contents;
 }
 
-Bytes NotesBeyondTheirRegion()
+TBytes NotesBeyondTheirRegion()
 {
-    return Edited(BuildPackage(NotesFillingTheirRegion()), [](Bytes &plain) {
+    return Edited(BuildPackage(NotesFillingTheirRegion()), [](TBytes &plain) {
         PutInt32LE(plain, PackageNotesOffset, static_cast<std::int32_t>(PackageNotesMaxLength + 6));
     });
 }
@@ -190,7 +190,7 @@ QStringList ShownLines(std::string_view text)
 
 // --- the files the dialog is given ---
 
-QString Write(const QString &dir, const Bytes &bytes)
+QString Write(const QString &dir, const TBytes &bytes)
 {
     return WritePackage(dir, QStringLiteral("odd.kvn"), bytes);
 }
@@ -226,7 +226,7 @@ bool Readable(const QString &path)
 // one load of 255. The seed is printed for a replay (KORVANA_TEST_SEED).
 QString OneByteShortWithTheFillSupplyingIt(const QString &dir)
 {
-    Bytes bytes = Sample();
+    TBytes bytes = Sample();
     const std::size_t missing = PackageMinimumSize - 1;
     const std::uint32_t seed = fillseed::Holding(missing, bytes[missing], fillseed::Base());
     std::cout << "fill seed " << seed << " (search from KORVANA_TEST_SEED=" << fillseed::Base() << ")\n";
@@ -274,7 +274,7 @@ void PrintTo(const TMalformedFile &row, std::ostream *out)
     *out << row.Name;
 }
 
-std::function<QString(const QString &)> FileOf(std::function<Bytes()> bytes)
+std::function<QString(const QString &)> FileOf(std::function<TBytes()> bytes)
 {
     return [bytes = std::move(bytes)](const QString &dir) { return Write(dir, bytes()); };
 }
@@ -290,16 +290,16 @@ QStringList SampleNotes()
 }
 
 const TMalformedFile MalformedFiles[] = {
-    {"Empty", FileOf([] { return Bytes(); }), TLogOutcome::Incorrect, TBannerOutcome::Kept},
-    {"OneByte", FileOf([] { return Bytes{0x00}; }), TLogOutcome::Incorrect, TBannerOutcome::Kept},
+    {"Empty", FileOf([] { return TBytes(); }), TLogOutcome::Incorrect, TBannerOutcome::Kept},
+    {"OneByte", FileOf([] { return TBytes{0x00}; }), TLogOutcome::Incorrect, TBannerOutcome::Kept},
     {"TrailerOnly", FileOf([] {
-         const Bytes whole = Sample();
-         return Bytes(whole.begin() + PackageTrailerOffset, whole.begin() + PackageMinimumSize);
+         const TBytes whole = Sample();
+         return TBytes(whole.begin() + PackageTrailerOffset, whole.begin() + PackageMinimumSize);
      }),
      TLogOutcome::Incorrect, TBannerOutcome::Kept},
     {"OneByteShort", OneByteShortWithTheFillSupplyingIt, TLogOutcome::Incorrect, TBannerOutcome::Kept},
     {"LongerThanTheBuffer", FileOf([] {
-         Bytes bytes = Sample();
+         TBytes bytes = Sample();
          bytes.resize(PackageBufferSize + 40000, 0xA5);
          return bytes;
      }),
@@ -398,7 +398,7 @@ protected:
         ShowMainWindow();
 
         // A good package first, so that there are earlier lines and a picture to keep.
-        PackageContents reference = SamplePackageContents();
+        TPackageContents reference = SamplePackageContents();
         reference.Notes = "Reference notes\r\nsecond line";
         reference.Banner = SampleBmp(24, 16);
         RunFileAction(Main(), WritePackage(FFilesDir->path(), QStringLiteral("good.kvn"),

@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-enum class TCallKind { ckExchange, ckClearLog, ckAppendLog, ckProgressClear, ckProgressStep, ckSetLineSpeed };
+enum class TCallKind { Exchange, ClearLog, AppendLog, ProgressClear, ProgressStep, SetLineSpeed };
 
 struct TLineCall {
     TCallKind Kind;
@@ -40,7 +40,7 @@ public:
 
     std::string Exchange(const std::string &command) override
     {
-        Calls.push_back({TCallKind::ckExchange, command});
+        Calls.push_back({TCallKind::Exchange, command});
         std::string answer = "0";
         bool throws = false;
         bool chosen = false; // the first override that applies wins
@@ -59,18 +59,18 @@ public:
             throw std::runtime_error("line lost");
         return answer;
     }
-    void ClearLog() override { Calls.push_back({TCallKind::ckClearLog, {}}); }
-    void AppendLog(const std::string &line) override { Calls.push_back({TCallKind::ckAppendLog, line}); }
-    void ProgressClear() override { Calls.push_back({TCallKind::ckProgressClear, {}}); }
+    void ClearLog() override { Calls.push_back({TCallKind::ClearLog, {}}); }
+    void AppendLog(const std::string &line) override { Calls.push_back({TCallKind::AppendLog, line}); }
+    void ProgressClear() override { Calls.push_back({TCallKind::ProgressClear, {}}); }
     void ProgressStep() override
     {
-        Calls.push_back({TCallKind::ckProgressStep, {}});
+        Calls.push_back({TCallKind::ProgressStep, {}});
         if (ThrowOnProgressStep)
             throw std::logic_error("banner gone");
     }
     void SetLineSpeed(std::uint32_t bitsPerSecond) override
     {
-        Calls.push_back({TCallKind::ckSetLineSpeed, {}, bitsPerSecond});
+        Calls.push_back({TCallKind::SetLineSpeed, {}, bitsPerSecond});
     }
 
     std::vector<std::string> Texts(TCallKind kind) const
@@ -81,13 +81,13 @@ public:
                 texts.push_back(c.Text);
         return texts;
     }
-    std::vector<std::string> Exchanges() const { return Texts(TCallKind::ckExchange); }
-    std::vector<std::string> LogLines() const { return Texts(TCallKind::ckAppendLog); }
+    std::vector<std::string> Exchanges() const { return Texts(TCallKind::Exchange); }
+    std::vector<std::string> LogLines() const { return Texts(TCallKind::AppendLog); }
     std::vector<std::uint32_t> Speeds() const
     {
         std::vector<std::uint32_t> speeds;
         for (const TLineCall &c : Calls)
-            if (c.Kind == TCallKind::ckSetLineSpeed)
+            if (c.Kind == TCallKind::SetLineSpeed)
                 speeds.push_back(c.Speed);
         return speeds;
     }

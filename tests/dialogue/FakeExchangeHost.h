@@ -40,7 +40,7 @@ inline std::string DevicePacket(std::uint16_t address, std::uint8_t command, con
 // command byte repeats the request's letter (bit 7 set for a lower-case one).
 inline std::string AnswerPacket(std::uint8_t letter, const std::string &data)
 {
-    static AnswerEncoder encoder;
+    static TAnswerEncoder encoder;
     return encoder.Encode(DefaultAnswerAddress, letter, data, false);
 }
 

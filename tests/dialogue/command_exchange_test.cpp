@@ -14,12 +14,12 @@
 
 namespace {
 
-using Events = std::vector<TLineEvent>;
+using TEvents = std::vector<TLineEvent>;
 
 // The device answers every line with one answer packet carrying data.
-std::function<Events(const std::string &)> AnswersWith(const std::string &data, std::uint8_t command = 'H')
+std::function<TEvents(const std::string &)> AnswersWith(const std::string &data, std::uint8_t command = 'H')
 {
-    return [data, command](const std::string &) { return Events{ChunkEvent(AnswerPacket(command, data))}; };
+    return [data, command](const std::string &) { return TEvents{ChunkEvent(AnswerPacket(command, data))}; };
 }
 
 // A host that holds the storage back shows it at ExchangeEnded: that comes
@@ -77,7 +77,7 @@ TEST(CommandExchangeCore, AnswerTextIsCutFromTheCharacterRendering)
     };
     for (const auto &c : cases) {
         TFakeExchangeHost host;
-        host.Device = [&c](const std::string &) { return Events{ChunkEvent(c.Wire)}; };
+        host.Device = [&c](const std::string &) { return TEvents{ChunkEvent(c.Wire)}; };
         EXPECT_EQ(host.Send("G07", c.Shown), c.Answer) << c.Name;
         EXPECT_EQ(host.Answer.Text(), c.AnswerShown) << c.Name;
     }
@@ -128,7 +128,7 @@ TEST(CommandExchangeCore, WhatEndsAWait)
 {
     const struct {
         const char *Name;
-        Events During;
+        TEvents During;
         std::string Answer;
         std::size_t Waits;
     } cases[] = {
@@ -155,7 +155,7 @@ TEST(CommandExchangeCore, AnswerInPiecesOfEverySize)
     for (std::size_t piece = 1; piece <= wire.size(); ++piece) {
         TFakeExchangeHost host;
         host.Device = [&](const std::string &) {
-            Events events;
+            TEvents events;
             for (std::size_t at = 0; at < wire.size(); at += piece)
                 events.push_back(ChunkEvent(wire.substr(at, piece)));
             return events;
@@ -175,7 +175,7 @@ TEST(CommandExchangeCore, ExchangesInARowWithRandomCuts)
     int n = 0;
     host.Device = [&](const std::string &) {
         const std::string wire = AnswerPacket('N', std::to_string(n));
-        Events events;
+        TEvents events;
         for (std::size_t at = 0; at < wire.size();) {
             const std::size_t piece = 1 + random() % 5;
             events.push_back(ChunkEvent(wire.substr(at, piece)));
@@ -193,7 +193,7 @@ TEST(CommandExchangeCore, TwoAnswersInOneChunkLeaveTheSecond)
 {
     TFakeExchangeHost host;
     host.Device = [](const std::string &) {
-        return Events{ChunkEvent(AnswerPacket('H', "1") + AnswerPacket('H', "2"))};
+        return TEvents{ChunkEvent(AnswerPacket('H', "1") + AnswerPacket('H', "2"))};
     };
     EXPECT_EQ(host.Send("H05"), "2");
 }
@@ -206,8 +206,8 @@ TEST(CommandExchangeCore, LateAnswerOutsideAnUpdateEndsTheNextWait)
     host.Device = [&](const std::string &) {
         ++sent;
         if (sent == 1)
-            return Events{TickEvent()};
-        return Events{ChunkEvent(AnswerPacket('G', "late")), ChunkEvent(AnswerPacket('G', "mine"))};
+            return TEvents{TickEvent()};
+        return TEvents{ChunkEvent(AnswerPacket('G', "late")), ChunkEvent(AnswerPacket('G', "mine"))};
     };
     EXPECT_EQ(host.Send("G01"), "??");
     EXPECT_EQ(host.Send("G02"), "late");
@@ -217,13 +217,13 @@ TEST(CommandExchangeCore, LateAnswerOutsideAnUpdateEndsTheNextWait)
 // An update's device that repeats its letters: "j" and "I" are answered
 // "0", "H05" times out, and every other request is answered with onOther's
 // events (where the late answer of "H05" comes).
-std::function<Events(const std::string &)> UpdateDeviceSilentOnH(Events onOther)
+std::function<TEvents(const std::string &)> UpdateDeviceSilentOnH(TEvents onOther)
 {
     return [onOther](const std::string &line) {
         switch (line[4]) {
-        case 'j': return Events{ChunkEvent(AnswerPacket('j', "0"))};
-        case 'I': return Events{ChunkEvent(AnswerPacket('I', "0"))};
-        case 'H': return Events{TickEvent()};
+        case 'j': return TEvents{ChunkEvent(AnswerPacket('j', "0"))};
+        case 'I': return TEvents{ChunkEvent(AnswerPacket('I', "0"))};
+        case 'H': return TEvents{TickEvent()};
         default: return onOther;
         }
     };

@@ -75,7 +75,7 @@ TEST(DeviceInfo, SilentDeviceStillWritesFramingAndLabels)
     // "??" under a key that starts with "??" gives two NULs; the window shows the label alone.
     const std::string twoNuls(2, '\0');
     EXPECT_EQ(line.LogLines(), ExpectedLines({twoNuls, twoNuls, twoNuls, twoNuls, twoNuls}));
-    EXPECT_EQ(line.Count(TCallKind::ckExchange), 7u);
+    EXPECT_EQ(line.Count(TCallKind::Exchange), 7u);
 }
 
 TEST(DeviceInfo, ShortKeyLeavesTheItemTailAsItCame)

@@ -47,9 +47,9 @@ TBlockPhase BlockPhase(const TFakeDeviceLine &line)
     TBlockPhase phase;
     std::size_t blocks = 0;
     for (const TLineCall &c : line.Calls) {
-        if (c.Kind == TCallKind::ckProgressStep)
+        if (c.Kind == TCallKind::ProgressStep)
             phase.AfterBlockStep.push_back(blocks);
-        if (c.Kind != TCallKind::ckExchange || c.Text.empty())
+        if (c.Kind != TCallKind::Exchange || c.Text.empty())
             continue;
         if (c.Text[0] == 'N')
             ++blocks;
@@ -78,8 +78,8 @@ TEST(FirmwareUpdate, CompleteRun)
     TScriptedRandom random({'A'});
     const TUpdateOutcome outcome = RunFirmwareUpdate(line, image, Params, random);
 
-    EXPECT_EQ(outcome.Result, TUpdateResult::urCompleted);
-    EXPECT_EQ(outcome.FailedRequest, TUpdateRequest::rqNone);
+    EXPECT_EQ(outcome.Result, TUpdateResult::Completed);
+    EXPECT_EQ(outcome.FailedRequest, TUpdateRequest::None);
     EXPECT_EQ(outcome.BlocksSent, 7680u);
 
     const std::vector<std::string> sent = line.Exchanges();
@@ -109,21 +109,21 @@ TEST(FirmwareUpdate, CompleteRun)
     std::size_t blocksSeen = 0;
     std::size_t at = 0;
     for (; at < line.Calls.size(); ++at)
-        if (line.Calls[at].Kind == TCallKind::ckExchange && line.Calls[at].Text[0] == 'N' && ++blocksSeen == 4940)
+        if (line.Calls[at].Kind == TCallKind::Exchange && line.Calls[at].Text[0] == 'N' && ++blocksSeen == 4940)
             break;
     ASSERT_LT(at + 4, line.Calls.size());
     EXPECT_EQ(line.Calls[at + 1].Text[0], 'L');
-    EXPECT_EQ(line.Calls[at + 2].Kind, TCallKind::ckProgressStep);
+    EXPECT_EQ(line.Calls[at + 2].Kind, TCallKind::ProgressStep);
     EXPECT_EQ(line.Calls[at + 3].Text, "k");
     EXPECT_EQ(line.Calls[at + 4].Text, ExpectedBlockCommand(image, 4940));
 
     // Progress is cleared first, then the log; identity items of a device
     // answering "0" under the key "0" unscramble to one NUL each.
     ASSERT_GE(line.Calls.size(), 2u);
-    EXPECT_EQ(line.Calls[0].Kind, TCallKind::ckProgressClear);
-    EXPECT_EQ(line.Calls[1].Kind, TCallKind::ckClearLog);
-    EXPECT_EQ(line.Count(TCallKind::ckClearLog), 1u);
-    EXPECT_EQ(line.Count(TCallKind::ckProgressClear), 1u);
+    EXPECT_EQ(line.Calls[0].Kind, TCallKind::ProgressClear);
+    EXPECT_EQ(line.Calls[1].Kind, TCallKind::ClearLog);
+    EXPECT_EQ(line.Count(TCallKind::ClearLog), 1u);
+    EXPECT_EQ(line.Count(TCallKind::ProgressClear), 1u);
     const std::string nul(1, '\0');
     EXPECT_EQ(line.LogLines(), (std::vector<std::string>{
                                    Utf8ToCp1251("Старт ..."),
@@ -141,10 +141,10 @@ TEST(FirmwareUpdate, CompleteRun)
     // 57600 right after the first "H05", 9600 right after the last one.
     EXPECT_EQ(line.Speeds(), (std::vector<std::uint32_t>{57600, 9600}));
     const auto firstSpeed = std::find_if(line.Calls.begin(), line.Calls.end(),
-                                         [](const TLineCall &c) { return c.Kind == TCallKind::ckSetLineSpeed; });
+                                         [](const TLineCall &c) { return c.Kind == TCallKind::SetLineSpeed; });
     ASSERT_NE(firstSpeed, line.Calls.end());
     EXPECT_EQ(std::prev(firstSpeed)->Text, "H05");
-    EXPECT_EQ(std::next(firstSpeed)->Kind, TCallKind::ckAppendLog); // the identity query's first frame
+    EXPECT_EQ(std::next(firstSpeed)->Kind, TCallKind::AppendLog); // the identity query's first frame
     EXPECT_EQ(line.Calls.end()[-3].Text, "H05");
     EXPECT_EQ(line.Calls.end()[-2].Speed, 9600u);
 }
@@ -165,12 +165,12 @@ struct TFailureCase {
 TEST(FirmwareUpdate, WrongAnswerAbortsWithItsErrorLine)
 {
     const std::vector<TFailureCase> cases = {
-        {"200th N wrong", {"N", 200, "1"}, "003", TUpdateRequest::rqBlock, 200, 3, 2, 2, {57600}},
-        {"first k wrong", {"k", 1, "00"}, "009", TUpdateRequest::rqCheckpoint, 76, 1, 1, 1, {57600}},
-        {"j silent", {"j", 0, "??"}, "001", TUpdateRequest::rqOpen, 0, 0, 0, 0, {}},
-        {"j empty", {"j", 0, ""}, "001", TUpdateRequest::rqOpen, 0, 0, 0, 0, {}},
-        {"I wrong", {"I", 0, "1"}, "002", TUpdateRequest::rqParameters, 0, 0, 0, 0, {}},
-        {"m wrong", {"m", 0, "0 "}, "004", TUpdateRequest::rqClose, 7680, 118, 101, 101, {57600}},
+        {"200th N wrong", {"N", 200, "1"}, "003", TUpdateRequest::Block, 200, 3, 2, 2, {57600}},
+        {"first k wrong", {"k", 1, "00"}, "009", TUpdateRequest::Checkpoint, 76, 1, 1, 1, {57600}},
+        {"j silent", {"j", 0, "??"}, "001", TUpdateRequest::Open, 0, 0, 0, 0, {}},
+        {"j empty", {"j", 0, ""}, "001", TUpdateRequest::Open, 0, 0, 0, 0, {}},
+        {"I wrong", {"I", 0, "1"}, "002", TUpdateRequest::Parameters, 0, 0, 0, 0, {}},
+        {"m wrong", {"m", 0, "0 "}, "004", TUpdateRequest::Close, 7680, 118, 101, 101, {57600}},
     };
     const std::vector<std::uint8_t> image = Image();
     for (const TFailureCase &c : cases) {
@@ -179,12 +179,12 @@ TEST(FirmwareUpdate, WrongAnswerAbortsWithItsErrorLine)
         TScriptedRandom random({'7'});
         const TUpdateOutcome outcome = RunFirmwareUpdate(line, image, Params, random);
 
-        EXPECT_EQ(outcome.Result, TUpdateResult::urAborted);
+        EXPECT_EQ(outcome.Result, TUpdateResult::Aborted);
         EXPECT_EQ(outcome.FailedRequest, c.Request);
         EXPECT_EQ(outcome.BlocksSent, c.Blocks);
         ASSERT_FALSE(line.Calls.empty());
         // The error line is the last thing done: no request, no speed change after it.
-        EXPECT_EQ(line.Calls.back().Kind, TCallKind::ckAppendLog);
+        EXPECT_EQ(line.Calls.back().Kind, TCallKind::AppendLog);
         EXPECT_EQ(line.Calls.back().Text, Error(c.ErrorNumber));
         const std::vector<std::string> sent = line.Exchanges();
         ASSERT_FALSE(sent.empty());
@@ -192,9 +192,9 @@ TEST(FirmwareUpdate, WrongAnswerAbortsWithItsErrorLine)
         EXPECT_EQ(line.CountExchanges('N'), c.Blocks);
         EXPECT_EQ(line.CountExchanges('L'), c.LRequests);
         EXPECT_EQ(line.CountExchanges('k'), c.KRequests);
-        EXPECT_EQ(line.Count(TCallKind::ckProgressStep), c.Steps);
+        EXPECT_EQ(line.Count(TCallKind::ProgressStep), c.Steps);
         EXPECT_EQ(line.Speeds(), c.Speeds);
-        EXPECT_EQ(line.CountExchanges('m'), c.Request == TUpdateRequest::rqClose ? 1u : 0u);
+        EXPECT_EQ(line.CountExchanges('m'), c.Request == TUpdateRequest::Close ? 1u : 0u);
         EXPECT_EQ(std::count(sent.begin(), sent.end(), "H05"), c.Speeds.empty() ? 0 : 1);
     }
 }
@@ -205,7 +205,7 @@ TEST(FirmwareUpdate, UnexaminedAnswersNeverStopTheRun)
     TScriptedRandom random({'A'});
     const std::vector<std::uint8_t> image = Image();
     const TUpdateOutcome outcome = RunFirmwareUpdate(line, image, Params, random);
-    EXPECT_EQ(outcome.Result, TUpdateResult::urCompleted);
+    EXPECT_EQ(outcome.Result, TUpdateResult::Completed);
     EXPECT_EQ(line.Exchanges().size(), 7911u);
     EXPECT_EQ(line.LogLines().back(), Utf8ToCp1251("Обновление завершено."));
     EXPECT_EQ(line.Speeds(), (std::vector<std::uint32_t>{57600, 9600}));
@@ -227,7 +227,7 @@ TEST(FirmwareUpdate, RandomRequestIsCutAtItsFirstNul)
     for (const TCase &c : cases) {
         TFakeDeviceLine line;
         TScriptedRandom random(c.Codes);
-        EXPECT_EQ(RunFirmwareUpdate(line, image, Params, random).Result, TUpdateResult::urCompleted);
+        EXPECT_EQ(RunFirmwareUpdate(line, image, Params, random).Result, TUpdateResult::Completed);
         std::vector<std::string> l;
         for (const std::string &s : line.Exchanges())
             if (s[0] == 'L')
@@ -241,7 +241,7 @@ TEST(FirmwareUpdate, PartialLastBlockIsFilledWithFF)
     const std::vector<std::uint8_t> image = Image(20);
     TFakeDeviceLine line;
     TScriptedRandom random({'A'});
-    EXPECT_EQ(RunFirmwareUpdate(line, image, Params, random).Result, TUpdateResult::urCompleted);
+    EXPECT_EQ(RunFirmwareUpdate(line, image, Params, random).Result, TUpdateResult::Completed);
     const std::vector<std::string> sent = line.Exchanges();
     ASSERT_EQ(sent.size(), 14u);
     EXPECT_EQ(sent[10], ExpectedBlockCommand(image, 0));
@@ -272,7 +272,7 @@ TEST(FirmwareUpdate, OtherExceptionEndsTheRunSilently)
         TScriptedRandom random({'A'});
         TUpdateOutcome outcome;
         EXPECT_NO_THROW(outcome = RunFirmwareUpdate(line, image, Params, random));
-        EXPECT_EQ(outcome.Result, TUpdateResult::urFailed);
+        EXPECT_EQ(outcome.Result, TUpdateResult::Failed);
         EXPECT_EQ(line.Exchanges().size(), c.Exchanges);
         for (const std::string &logLine : line.LogLines())
             EXPECT_EQ(logLine.find(Utf8ToCp1251("Ошибка")), std::string::npos);
@@ -292,6 +292,6 @@ TEST(FirmwareUpdate, DefaultRandomSourceDrawsCodesUpTo254)
 
     TFakeDeviceLine line;
     const std::vector<std::uint8_t> image = Image(65 * 16);
-    EXPECT_EQ(RunFirmwareUpdate(line, image, Params).Result, TUpdateResult::urCompleted);
+    EXPECT_EQ(RunFirmwareUpdate(line, image, Params).Result, TUpdateResult::Completed);
     EXPECT_EQ(line.CountExchanges('L'), 1u);
 }

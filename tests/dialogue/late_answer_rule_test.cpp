@@ -12,7 +12,7 @@ namespace {
 // One exchange of a scripted run: the request, then the answers that arrive
 // during its wait (command bytes as they come off the line), and whether its
 // wait ended with an answer.
-struct Exchange {
+struct TExchange {
     std::string Command;
     std::vector<std::uint8_t> Answers;
     // Which of the answers end the wait; the wait takes the first that does.
@@ -25,25 +25,25 @@ constexpr std::uint8_t Lower(char letter)
     return static_cast<std::uint8_t>(static_cast<std::uint8_t>(letter) | 0x80);
 }
 
-struct RuleCase {
+struct TRuleCase {
     const char *Name;
     bool InRun;
-    std::vector<Exchange> Exchanges;
+    std::vector<TExchange> Exchanges;
     std::uint32_t LateAnswers;
 };
 
-void PrintTo(const RuleCase &c, std::ostream *os) { *os << c.Name; }
+void PrintTo(const TRuleCase &c, std::ostream *os) { *os << c.Name; }
 
-class LateAnswerRuleTest : public ::testing::TestWithParam<RuleCase> {};
+class LateAnswerRuleTest : public ::testing::TestWithParam<TRuleCase> {};
 
 TEST_P(LateAnswerRuleTest, DecidesWhichAnswersEndAWait)
 {
-    const RuleCase &c = GetParam();
+    const TRuleCase &c = GetParam();
     TLateAnswerRule rule;
     if (c.InRun)
         rule.BeginRun();
     for (std::size_t i = 0; i < c.Exchanges.size(); ++i) {
-        const Exchange &exchange = c.Exchanges[i];
+        const TExchange &exchange = c.Exchanges[i];
         ASSERT_EQ(exchange.Answers.size(), exchange.EndsWait.size()) << "bad case";
         rule.RequestSent(exchange.Command);
         bool answered = false;
@@ -63,9 +63,9 @@ TEST_P(LateAnswerRuleTest, DecidesWhichAnswersEndAWait)
 
 // The opening of a run by a device that repeats the letters, then an "H05"
 // it does not answer.
-std::vector<Exchange> Opening(std::vector<Exchange> rest)
+std::vector<TExchange> Opening(std::vector<TExchange> rest)
 {
-    std::vector<Exchange> all = {
+    std::vector<TExchange> all = {
         {"j", {Lower('j')}, {true}},
         {"I0102A0FF", {'I'}, {true}},
     };
@@ -78,47 +78,47 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // The "L" times out; its answer comes during the next "N" and is passed
         // over, so the "N" waits for its own.
-        RuleCase{"LateAnswerOfATimedOutRequest", true,
+        TRuleCase{"LateAnswerOfATimedOutRequest", true,
                  Opening({{"LAB12", {}, {}}, {"N00", {'L', 'N'}, {false, true}}}), 1},
         // The same answer is late again in every later wait of another letter.
-        RuleCase{"LateInEveryLaterWait", true,
+        TRuleCase{"LateInEveryLaterWait", true,
                  Opening({{"LAB12", {}, {}}, {"N00", {'L', 'N'}, {false, true}},
                           {"k", {'L', Lower('k')}, {false, true}}}),
                  2},
         // A late "G" during a "G" looks like the real answer.
-        RuleCase{"SameLetterIsNotCaught", true,
+        TRuleCase{"SameLetterIsNotCaught", true,
                  Opening({{"G07", {}, {}}, {"G01", {'G'}, {true}}}), 0},
         // A letter no timed-out request had ends the wait as before.
-        RuleCase{"UnknownLetterEndsTheWait", true,
+        TRuleCase{"UnknownLetterEndsTheWait", true,
                  Opening({{"LAB12", {}, {}}, {"N00", {'Z'}, {true}}}), 0},
         // Answered requests leave no letter behind.
-        RuleCase{"AnsweredLetterIsNotLate", true,
+        TRuleCase{"AnsweredLetterIsNotLate", true,
                  Opening({{"LAB12", {'L'}, {true}}, {"N00", {'L'}, {true}}}), 0},
         // "j" answered with another letter: the rule never holds in this run.
-        RuleCase{"OpenWithAnotherLetter", true,
+        TRuleCase{"OpenWithAnotherLetter", true,
                  {{"j", {'H'}, {true}}, {"I0102A0FF", {'I'}, {true}}, {"H05", {}, {}},
                   {"G07", {'H'}, {true}}},
                  0},
         // Only "I" answered with another letter: the same.
-        RuleCase{"ParametersWithAnotherLetter", true,
+        TRuleCase{"ParametersWithAnotherLetter", true,
                  {{"j", {Lower('j')}, {true}}, {"I0102A0FF", {'Z'}, {true}}, {"H05", {}, {}},
                   {"G07", {'H'}, {true}}},
                  0},
         // A device that repeats one fixed letter for everything.
-        RuleCase{"OneFixedLetter", true,
+        TRuleCase{"OneFixedLetter", true,
                  {{"j", {'H'}, {true}}, {"I0102A0FF", {'H'}, {true}}, {"H05", {}, {}},
                   {"G07", {'H'}, {true}}, {"N00", {'H'}, {true}}},
                  0},
         // "j" and "I" compare after bit 7 is cleared, whichever way they come.
-        RuleCase{"BitSevenIsNotPartOfTheLetter", true,
+        TRuleCase{"BitSevenIsNotPartOfTheLetter", true,
                  {{"j", {'j'}, {true}}, {"I0102A0FF", {Lower('I')}, {true}}, {"H05", {}, {}},
                   {"G07", {Lower('H'), 'G'}, {false, true}}},
                  1},
         // Before "I" is answered the rule does not hold yet.
-        RuleCase{"NotBeforeTheOpeningIsDone", true,
+        TRuleCase{"NotBeforeTheOpeningIsDone", true,
                  {{"j", {}, {}}, {"I0102A0FF", {Lower('j')}, {true}}}, 0},
         // Outside an update every answer ends the wait.
-        RuleCase{"OutsideARun", false,
+        TRuleCase{"OutsideARun", false,
                  {{"j", {Lower('j')}, {true}}, {"I0102A0FF", {'I'}, {true}}, {"LAB12", {}, {}},
                   {"N00", {'L'}, {true}}},
                  0}),

@@ -31,9 +31,9 @@ QStringList IdentityLabels()
 
 // The sample package with an image that never repeats a block, so a block
 // sent twice, skipped or out of place cannot go unnoticed.
-PackageContents SuiteContents()
+TPackageContents SuiteContents()
 {
-    PackageContents contents = SamplePackageContents();
+    TPackageContents contents = SamplePackageContents();
     std::mt19937 generator(20261220);
     for (auto &byte : contents.Image)
         byte = static_cast<std::uint8_t>(generator());
@@ -47,8 +47,8 @@ void UpdateRunTest::StartSimulator(const QStringList &arguments, const QString &
     QStringList all = arguments;
     if (!linkPath.isEmpty())
         all << QStringLiteral("--link") << linkPath;
-    ASSERT_TRUE(FSim.start(all)) << FSim.errorText().toStdString();
-    PointPortAt(1, linkPath.isEmpty() ? FSim.slavePath() : linkPath);
+    ASSERT_TRUE(FSim.Start(all)) << FSim.ErrorText().toStdString();
+    PointPortAt(1, linkPath.isEmpty() ? FSim.SlavePath() : linkPath);
 }
 
 void UpdateRunTest::OpenProgram()
@@ -74,7 +74,7 @@ void UpdateRunTest::PressStart()
     PressMouseAt(&Main(), OnStart);
 }
 
-std::optional<SimReport> UpdateRunTest::RunUpdateToReport()
+std::optional<TSimReport> UpdateRunTest::RunUpdateToReport()
 {
     LoadPackage();
     if (HasFatalFailure())
@@ -83,8 +83,8 @@ std::optional<SimReport> UpdateRunTest::RunUpdateToReport()
     if (HasFatalFailure())
         return std::nullopt;
     FSpeedAfterRun = PortSpeed();
-    auto report = FSim.stop();
-    EXPECT_TRUE(report) << FSim.errorText().toStdString();
+    auto report = FSim.Stop();
+    EXPECT_TRUE(report) << FSim.ErrorText().toStdString();
     return report;
 }
 
@@ -110,7 +110,7 @@ std::uint32_t UpdateRunTest::PortSpeed() const
 const QByteArray &UpdateRunTest::ExpectedImage()
 {
     static const QByteArray image = [] {
-        const PackageContents contents = SuiteContents();
+        const TPackageContents contents = SuiteContents();
         return QByteArray(reinterpret_cast<const char *>(contents.Image.data()), PackageImageSentSize);
     }();
     return image;
@@ -123,8 +123,8 @@ QString UpdateRunTest::ExpectedParams()
 
 QStringList UpdateRunTest::CompleteRunLog(const QStringList &identityLines)
 {
-    return QStringList{LogText::Start(), LogText::Frame()} + identityLines +
-           QStringList{LogText::Frame(), LogText::Updating(), LogText::Done()};
+    return QStringList{log_text::Start(), log_text::Frame()} + identityLines +
+           QStringList{log_text::Frame(), log_text::Updating(), log_text::Done()};
 }
 
 QStringList UpdateRunTest::DefaultIdentityLines()
@@ -140,12 +140,12 @@ QStringList UpdateRunTest::BareIdentityLines()
     return IdentityLabels();
 }
 
-void UpdateRunTest::ExpectNoFalseCompletion(const SimReport &report) const
+void UpdateRunTest::ExpectNoFalseCompletion(const TSimReport &report) const
 {
-    if (!Log().contains(LogText::Done()))
+    if (!Log().contains(log_text::Done()))
         return;
-    EXPECT_TRUE(report.blocksInOrder) << "completion claimed for blocks out of order";
-    EXPECT_TRUE(report.image == ExpectedImage()) << "completion claimed for " << report.blocks
+    EXPECT_TRUE(report.BlocksInOrder) << "completion claimed for blocks out of order";
+    EXPECT_TRUE(report.Image == ExpectedImage()) << "completion claimed for " << report.Blocks
                                                  << " blocks that do not make up the image";
 }
 

@@ -24,7 +24,7 @@ protected:
     void PressStart();
     // LoadPackage, PressStart, then the simulator's final report; the line
     // speed is read into FSpeedAfterRun before the simulator goes.
-    std::optional<SimReport> RunUpdateToReport();
+    std::optional<TSimReport> RunUpdateToReport();
 
     QStringList Log() const;
     QString LastLogLine() const;
@@ -41,20 +41,20 @@ protected:
     static QStringList BareIdentityLines();  // the labels alone
 
     // Completion is only ever claimed for the whole image, delivered in order.
-    void ExpectNoFalseCompletion(const SimReport &report) const;
+    void ExpectNoFalseCompletion(const TSimReport &report) const;
     // The state every run leaves: buttons live again, window may close.
     void ExpectIdleAfterRun() const;
 
-    SimulatorProcess FSim;
+    TSimulatorProcess FSim;
     std::uint32_t FSpeedAfterRun = 0;
 };
 
 // Status log texts as the operator reads them, written out here rather than
 // taken from the program, so a wrong text in the program shows.
-namespace LogText {
+namespace log_text {
 inline QString Start() { return QStringLiteral("Старт ..."); }
 inline QString Frame() { return QStringLiteral("============="); }
 inline QString Updating() { return QStringLiteral("Обновление ..."); }
 inline QString Done() { return QStringLiteral("Обновление завершено."); }
 inline QString Error(int number) { return QStringLiteral("Ошибка : #%1").arg(number, 3, 10, QLatin1Char('0')); }
-} // namespace LogText
+} // namespace log_text

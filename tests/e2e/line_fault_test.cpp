@@ -35,7 +35,7 @@ long ProcessCpuMs()
 // Every unanswered request waits out the program's own 2500 ms, so no answer
 // that does come can miss its wait on a loaded machine; the silent cases
 // therefore silence a few chosen requests and are labelled slow.
-struct RideThroughCase {
+struct TRideThroughCase {
     const char *Name;
     QStringList Arguments;
     int SilentRequests;   // requests the device leaves unanswered
@@ -44,13 +44,13 @@ struct RideThroughCase {
 };
 
 // Named in test output by its case name.
-void PrintTo(const RideThroughCase &c, std::ostream *os) { *os << c.Name; }
+void PrintTo(const TRideThroughCase &c, std::ostream *os) { *os << c.Name; }
 
-class RideThroughTest : public UpdateRunTest, public ::testing::WithParamInterface<RideThroughCase> {};
+class RideThroughTest : public UpdateRunTest, public ::testing::WithParamInterface<TRideThroughCase> {};
 
 TEST_P(RideThroughTest, UpdateCompletes)
 {
-    const RideThroughCase &c = GetParam();
+    const TRideThroughCase &c = GetParam();
     StartSimulator(c.Arguments);
     OpenProgram();
     const auto report = RunUpdateToReport();
@@ -61,9 +61,9 @@ TEST_P(RideThroughTest, UpdateCompletes)
     // its label alone. The two frame lines are written all the same.
     EXPECT_EQ(Log(), CompleteRunLog(c.IdentityShown ? DefaultIdentityLines() : BareIdentityLines()));
     ExpectIdleAfterRun();
-    EXPECT_EQ(report->commands.size(), ExchangeCount);
-    EXPECT_TRUE(report->blocksInOrder);
-    EXPECT_TRUE(report->image == ExpectedImage());
+    EXPECT_EQ(report->Commands.size(), ExchangeCount);
+    EXPECT_TRUE(report->BlocksInOrder);
+    EXPECT_TRUE(report->Image == ExpectedImage());
     EXPECT_EQ(Main().labProgressPercent->text(), QStringLiteral("100%"));
     EXPECT_EQ(FSpeedAfterRun, 9600u);
 
@@ -78,39 +78,39 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // The speed switch, the first and the last "L" and the seven identity
         // requests time out.
-        RideThroughCase{"SilentSpeedRandomAndIdentity",
+        TRideThroughCase{"SilentSpeedRandomAndIdentity",
                         {"--silent", "H:1", "--silent", "L:1", "--silent", "L:118", "--silent", "G"},
                         1 + 2 + 7, false, false},
-        RideThroughCase{"SilentIdentity", {"--silent", "G"}, 7, false, false},
-        RideThroughCase{"NoiseBetweenAnswers", {"--noise", "9", "--seed", "5"}, 0, true, false},
-        RideThroughCase{"AnswersSplitIntoBytes", {"--split"}, 0, true, false},
-        RideThroughCase{"WrongChecksums", {"--bad-checksum"}, 0, true, true}),
+        TRideThroughCase{"SilentIdentity", {"--silent", "G"}, 7, false, false},
+        TRideThroughCase{"NoiseBetweenAnswers", {"--noise", "9", "--seed", "5"}, 0, true, false},
+        TRideThroughCase{"AnswersSplitIntoBytes", {"--split"}, 0, true, false},
+        TRideThroughCase{"WrongChecksums", {"--bad-checksum"}, 0, true, true}),
     [](const auto &param) { return std::string(param.param.Name); });
 
 // No answer to "j" counts as a wrong one: the run ends at once with #001.
-struct NoAnswerCase {
+struct TNoAnswerCase {
     const char *Name;
     QStringList Arguments;
     int PacketsFromOthers;  // complete packets that were not answers
 };
 
 // Named in test output by its case name.
-void PrintTo(const NoAnswerCase &c, std::ostream *os) { *os << c.Name; }
+void PrintTo(const TNoAnswerCase &c, std::ostream *os) { *os << c.Name; }
 
-class NoAnswerTest : public UpdateRunTest, public ::testing::WithParamInterface<NoAnswerCase> {};
+class NoAnswerTest : public UpdateRunTest, public ::testing::WithParamInterface<TNoAnswerCase> {};
 
 TEST_P(NoAnswerTest, UpdateFailsAtOpen)
 {
-    const NoAnswerCase &c = GetParam();
+    const TNoAnswerCase &c = GetParam();
     StartSimulator(c.Arguments);
     OpenProgram();
     const auto report = RunUpdateToReport();
     ASSERT_TRUE(report);
     ExpectNoFalseCompletion(*report);
 
-    EXPECT_EQ(Log(), (QStringList{LogText::Start(), LogText::Error(1)}));
+    EXPECT_EQ(Log(), (QStringList{log_text::Start(), log_text::Error(1)}));
     ExpectIdleAfterRun();
-    EXPECT_EQ(report->commands, QStringList{QStringLiteral("j")});
+    EXPECT_EQ(report->Commands, QStringList{QStringLiteral("j")});
     EXPECT_EQ(RxPacket.GoodAnswerCount, 0);
     EXPECT_EQ(RxPacket.GoodOtherCount, c.PacketsFromOthers);
     EXPECT_EQ(Main().eReciveASCII->text(), QStringLiteral("TOA:???"));
@@ -122,8 +122,8 @@ INSTANTIATE_TEST_SUITE_P(
     Line, NoAnswerTest,
     ::testing::Values(
         // The packet arrives and is assembled, but 9049 is no answering address.
-        NoAnswerCase{"AnswersFromADeviceAddress", {"--from", "9049"}, 1},
-        NoAnswerCase{"SilentDevice", {"--silent", "all"}, 0}),
+        TNoAnswerCase{"AnswersFromADeviceAddress", {"--from", "9049"}, 1},
+        TNoAnswerCase{"SilentDevice", {"--silent", "all"}, 0}),
     [](const auto &param) { return std::string(param.param.Name); });
 
 // The device drops the line at block 3000. The port closes at once and shows
@@ -144,19 +144,19 @@ TEST_F(UpdateRunTest, HangUpMidTransferClosesThePortAndStartReopensIt)
     PressStart();
     EXPECT_LT(elapsed.elapsed(), 30000) << "the wait of the lost block ran on into its timeout";
 
-    EXPECT_EQ(LastLogLine(), LogText::Error(3));
+    EXPECT_EQ(LastLogLine(), log_text::Error(3));
     ExpectIdleAfterRun();
     EXPECT_FALSE(FormIO->Comm->Active());
     EXPECT_TRUE(FormIO->Comm->HungUp());
     EXPECT_EQ(FormIO->Comm->Handle(), 0);
     EXPECT_EQ(FormIO->lStatus->text(), QStringLiteral("False"));
     EXPECT_EQ(Main().eReciveASCII->text(), QStringLiteral("TOA:???"));
-    ASSERT_TRUE(FSim.waitForExit());
-    const auto report = FSim.stop();
-    ASSERT_TRUE(report) << FSim.errorText().toStdString();
+    ASSERT_TRUE(FSim.WaitForExit());
+    const auto report = FSim.Stop();
+    ASSERT_TRUE(report) << FSim.ErrorText().toStdString();
     ExpectNoFalseCompletion(*report);
-    EXPECT_EQ(report->reason, QStringLiteral("hangup"));
-    EXPECT_EQ(report->count("N"), 3000);
+    EXPECT_EQ(report->Reason, QStringLiteral("hangup"));
+    EXPECT_EQ(report->Count("N"), 3000);
     EXPECT_EQ(Main().labProgressPercent->text(), QStringLiteral("39%"));  // 2999 blocks confirmed
 
     // One second of idling after the hang-up costs next to no processor time.
@@ -185,14 +185,14 @@ TEST_F(UpdateRunTest, HangUpMidTransferClosesThePortAndStartReopensIt)
     EXPECT_EQ(Main().lPort->text(), QStringLiteral("COM1"));
     EXPECT_EQ(Main().lBaud->text(), QStringLiteral("9600"));
     EXPECT_EQ(Log(), CompleteRunLog(DefaultIdentityLines()));
-    const auto second = FSim.stop();
-    ASSERT_TRUE(second) << FSim.errorText().toStdString();
+    const auto second = FSim.Stop();
+    ASSERT_TRUE(second) << FSim.ErrorText().toStdString();
     ExpectNoFalseCompletion(*second);
-    EXPECT_EQ(second->commands.size(), ExchangeCount);
-    EXPECT_TRUE(second->image == ExpectedImage());
+    EXPECT_EQ(second->Commands.size(), ExchangeCount);
+    EXPECT_TRUE(second->Image == ExpectedImage());
     // The reopened line began at the selected speed.
-    ASSERT_FALSE(second->speeds.isEmpty());
-    EXPECT_EQ(second->speeds.first(), 9600);
+    ASSERT_FALSE(second->Speeds.isEmpty());
+    EXPECT_EQ(second->Speeds.first(), 9600);
 }
 
 // The device process is killed part-way (at 10 %), whatever request is under
@@ -206,17 +206,17 @@ TEST_F(UpdateRunTest, DeviceKilledMidUpdateThenSendReopensThePort)
     LoadPackage();
     QTimer watcher;
     QObject::connect(&watcher, &QTimer::timeout, &Main(), [&] {
-        if (Main().Progress() >= 10 && FSim.isRunning())
-            FSim.kill();
+        if (Main().Progress() >= 10 && FSim.IsRunning())
+            FSim.Kill();
     });
     watcher.start(5);
     PressStart();
     watcher.stop();
 
-    ASSERT_FALSE(FSim.isRunning()) << "the update ended before the device was killed";
+    ASSERT_FALSE(FSim.IsRunning()) << "the update ended before the device was killed";
     const QString last = LastLogLine();
-    EXPECT_TRUE(last == LogText::Error(3) || last == LogText::Error(9)) << last.toStdString();
-    EXPECT_FALSE(Log().contains(LogText::Done()));
+    EXPECT_TRUE(last == log_text::Error(3) || last == log_text::Error(9)) << last.toStdString();
+    EXPECT_FALSE(Log().contains(log_text::Done()));
     ExpectIdleAfterRun();
     EXPECT_FALSE(FormIO->Comm->Active());
     EXPECT_EQ(FormIO->lStatus->text(), QStringLiteral("False"));
@@ -227,7 +227,7 @@ TEST_F(UpdateRunTest, DeviceKilledMidUpdateThenSendReopensThePort)
     EXPECT_TRUE(FormIO->Comm->Active());
     EXPECT_EQ(FormIO->lStatus->text(), QStringLiteral("True"));
     EXPECT_TRUE(WaitFor([&] { return Main().eReciveASCII->text().mid(5) == QStringLiteral("0"); }));
-    const auto report = FSim.stop();
-    ASSERT_TRUE(report) << FSim.errorText().toStdString();
-    EXPECT_EQ(report->commands, QStringList{QStringLiteral("H05")});
+    const auto report = FSim.Stop();
+    ASSERT_TRUE(report) << FSim.ErrorText().toStdString();
+    EXPECT_EQ(report->Commands, QStringList{QStringLiteral("H05")});
 }

@@ -28,12 +28,12 @@ constexpr char ChildPortVariable[] = "KORVANA_ENDING_CHILD_PORT";
 // The speed the line has before the program opens it, unlike any it sets.
 constexpr std::uint32_t SpeedFoundAtOpen = 19200;
 
-struct EndingCase {
+struct TEndingCase {
     const char *Name;
     int Signal;
 };
 
-void PrintTo(const EndingCase &c, std::ostream *os) { *os << c.Name; }
+void PrintTo(const TEndingCase &c, std::ostream *os) { *os << c.Name; }
 
 // Opens the line as another program would, as the user nobody when this
 // test runs as root (root is let through an exclusive line). True when the
@@ -62,13 +62,13 @@ bool OthersCanOpen(const QString &path, QString &why)
     return opener.exitStatus() == QProcess::NormalExit && opener.exitCode() == 0;
 }
 
-class ProgramEndingTest : public UpdateRunTest, public ::testing::WithParamInterface<EndingCase> {};
+class ProgramEndingTest : public UpdateRunTest, public ::testing::WithParamInterface<TEndingCase> {};
 
 TEST_P(ProgramEndingTest, MidUpdateLeavesTheLineAsFound)
 {
-    const EndingCase &c = GetParam();
+    const TEndingCase &c = GetParam();
     StartSimulator({});
-    const QString port = FSim.slavePath();
+    const QString port = FSim.SlavePath();
     // Another user may use the line once it is free.
     ASSERT_EQ(::chmod(QFile::encodeName(port).constData(), 0666), 0) << std::strerror(errno);
     {
@@ -92,9 +92,9 @@ TEST_P(ProgramEndingTest, MidUpdateLeavesTheLineAsFound)
     const QDeadlineTimer deadline(60000);
     int blocks = 0;
     while (blocks < 300 && !deadline.hasExpired() && program.state() == QProcess::Running) {
-        const auto report = FSim.requestReport();
-        ASSERT_TRUE(report) << FSim.errorText().toStdString();
-        blocks = report->count("N");
+        const auto report = FSim.RequestReport();
+        ASSERT_TRUE(report) << FSim.ErrorText().toStdString();
+        blocks = report->Count("N");
         if (blocks < 300)
             QTest::qWait(20);
     }
@@ -108,13 +108,13 @@ TEST_P(ProgramEndingTest, MidUpdateLeavesTheLineAsFound)
     EXPECT_EQ(program.exitCode(), c.Signal);
 
     // Nothing went out after the signal: the requests stop where they were.
-    const auto atEnd = FSim.requestReport();
-    ASSERT_TRUE(atEnd) << FSim.errorText().toStdString();
+    const auto atEnd = FSim.RequestReport();
+    ASSERT_TRUE(atEnd) << FSim.ErrorText().toStdString();
     QTest::qWait(300);
-    const auto later = FSim.requestReport();
-    ASSERT_TRUE(later) << FSim.errorText().toStdString();
-    EXPECT_EQ(later->commands.size(), atEnd->commands.size());
-    EXPECT_FALSE(atEnd->commands.contains(QStringLiteral("m")));
+    const auto later = FSim.RequestReport();
+    ASSERT_TRUE(later) << FSim.ErrorText().toStdString();
+    EXPECT_EQ(later->Commands.size(), atEnd->Commands.size());
+    EXPECT_FALSE(atEnd->Commands.contains(QStringLiteral("m")));
 
     QString why;
     EXPECT_TRUE(OthersCanOpen(port, why)) << "the line is not free for others: " << why.toStdString();
@@ -125,8 +125,8 @@ TEST_P(ProgramEndingTest, MidUpdateLeavesTheLineAsFound)
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, ProgramEndingTest,
-                         ::testing::Values(EndingCase{"SIGTERM", SIGTERM}, EndingCase{"SIGINT", SIGINT},
-                                           EndingCase{"SIGHUP", SIGHUP}),
+                         ::testing::Values(TEndingCase{"SIGTERM", SIGTERM}, TEndingCase{"SIGINT", SIGINT},
+                                           TEndingCase{"SIGHUP", SIGHUP}),
                          [](const auto &param) { return std::string(param.param.Name); });
 
 // The child role of the test above: the program with its signal handling,

@@ -66,23 +66,23 @@ TEST_F(UpdateRunTest, CompleteRunWritesTheWholeImage)
     EXPECT_EQ(Log(), CompleteRunLog(DefaultIdentityLines()));
     ExpectIdleAfterRun();
 
-    EXPECT_EQ(report->image.size(), PackageImageSentSize);
-    EXPECT_TRUE(report->image == ExpectedImage());
-    EXPECT_EQ(report->blocks, BlockCount);
-    EXPECT_TRUE(report->blocksInOrder);
-    EXPECT_EQ(report->iParams, QStringList{ExpectedParams()});
-    EXPECT_EQ(report->count("N"), BlockCount);
-    EXPECT_EQ(report->count("L"), RandomRequestCount);
-    EXPECT_EQ(report->count("k"), ProgressStepCount);
-    ASSERT_EQ(report->commands.size(), ExchangeCount);
-    EXPECT_EQ(Shapes(report->commands), CompleteRunCommands());
+    EXPECT_EQ(report->Image.size(), PackageImageSentSize);
+    EXPECT_TRUE(report->Image == ExpectedImage());
+    EXPECT_EQ(report->Blocks, BlockCount);
+    EXPECT_TRUE(report->BlocksInOrder);
+    EXPECT_EQ(report->IParams, QStringList{ExpectedParams()});
+    EXPECT_EQ(report->Count("N"), BlockCount);
+    EXPECT_EQ(report->Count("L"), RandomRequestCount);
+    EXPECT_EQ(report->Count("k"), ProgressStepCount);
+    ASSERT_EQ(report->Commands.size(), ExchangeCount);
+    EXPECT_EQ(Shapes(report->Commands), CompleteRunCommands());
 
     // "j", "I" and the first "H05" at the speed of the open port, everything
     // from the identity query on at the transfer speed.
-    ASSERT_EQ(report->speeds.size(), report->commands.size());
-    for (qsizetype i = 0; i < report->speeds.size(); ++i)
-        ASSERT_EQ(report->speeds[i], i < 3 ? 9600 : 57600) << "request " << i + 1 << " "
-                                                            << report->commands[i].toStdString();
+    ASSERT_EQ(report->Speeds.size(), report->Commands.size());
+    for (qsizetype i = 0; i < report->Speeds.size(); ++i)
+        ASSERT_EQ(report->Speeds[i], i < 3 ? 9600 : 57600) << "request " << i + 1 << " "
+                                                            << report->Commands[i].toStdString();
 
     EXPECT_EQ(Main().labProgressPercent->text(), QStringLiteral("100%"));
     EXPECT_TRUE(Main().labProgressPercent->isVisible());
@@ -93,7 +93,7 @@ TEST_F(UpdateRunTest, CompleteRunWritesTheWholeImage)
 }
 
 // A request that must succeed and gets "1": the run stops right there.
-struct RefusalCase {
+struct TRefusalCase {
     const char *Name;
     QStringList Arguments;
     int ErrorNumber;
@@ -106,32 +106,32 @@ struct RefusalCase {
 };
 
 // Named in test output by its case name.
-void PrintTo(const RefusalCase &c, std::ostream *os) { *os << c.Name; }
+void PrintTo(const TRefusalCase &c, std::ostream *os) { *os << c.Name; }
 
-class RefusedRequestTest : public UpdateRunTest, public ::testing::WithParamInterface<RefusalCase> {};
+class RefusedRequestTest : public UpdateRunTest, public ::testing::WithParamInterface<TRefusalCase> {};
 
 TEST_P(RefusedRequestTest, EndsWithItsErrorLine)
 {
-    const RefusalCase &c = GetParam();
+    const TRefusalCase &c = GetParam();
     StartSimulator(c.Arguments);
     OpenProgram();
     const auto report = RunUpdateToReport();
     ASSERT_TRUE(report);
     ExpectNoFalseCompletion(*report);
 
-    EXPECT_EQ(LastLogLine(), LogText::Error(c.ErrorNumber));
-    EXPECT_EQ(Log().first(), LogText::Start());
-    EXPECT_EQ(Log().count(LogText::Error(c.ErrorNumber)), 1);
+    EXPECT_EQ(LastLogLine(), log_text::Error(c.ErrorNumber));
+    EXPECT_EQ(Log().first(), log_text::Start());
+    EXPECT_EQ(Log().count(log_text::Error(c.ErrorNumber)), 1);
     ExpectIdleAfterRun();
 
-    EXPECT_EQ(report->count("N"), c.Blocks);
-    EXPECT_EQ(report->count("L"), c.RandomRequests);
-    EXPECT_EQ(report->count("k"), c.Checkpoints);
-    ASSERT_FALSE(report->commands.isEmpty());
+    EXPECT_EQ(report->Count("N"), c.Blocks);
+    EXPECT_EQ(report->Count("L"), c.RandomRequests);
+    EXPECT_EQ(report->Count("k"), c.Checkpoints);
+    ASSERT_FALSE(report->Commands.isEmpty());
     // Nothing goes out after the refused request: no "m", no closing "H05".
-    EXPECT_EQ(Shape(report->commands.last()), QString::fromLatin1(c.LastCommand));
-    EXPECT_TRUE(report->blocksInOrder);
-    EXPECT_TRUE(report->image == ExpectedImage().left(16 * c.Blocks));
+    EXPECT_EQ(Shape(report->Commands.last()), QString::fromLatin1(c.LastCommand));
+    EXPECT_TRUE(report->BlocksInOrder);
+    EXPECT_TRUE(report->Image == ExpectedImage().left(16 * c.Blocks));
 
     EXPECT_EQ(Main().labProgressPercent->text(), QString::fromLatin1(c.Percent));
     EXPECT_EQ(FSpeedAfterRun, c.SpeedAfter);
@@ -140,14 +140,14 @@ TEST_P(RefusedRequestTest, EndsWithItsErrorLine)
 INSTANTIATE_TEST_SUITE_P(
     Update, RefusedRequestTest,
     ::testing::Values(
-        RefusalCase{"Open", {"--wrong", "j:1"}, 1, 0, 0, 0, "0%", 9600, "j"},
-        RefusalCase{"Parameters", {"--wrong", "I:1"}, 2, 0, 0, 0, "0%", 9600, "I0102A0FF"},
-        RefusalCase{"Block200", {"--wrong", "N:200"}, 3, 200, 3, 2, "2%", 57600, "N"},
+        TRefusalCase{"Open", {"--wrong", "j:1"}, 1, 0, 0, 0, "0%", 9600, "j"},
+        TRefusalCase{"Parameters", {"--wrong", "I:1"}, 2, 0, 0, 0, "0%", 9600, "I0102A0FF"},
+        TRefusalCase{"Block200", {"--wrong", "N:200"}, 3, 200, 3, 2, "2%", 57600, "N"},
         // Each byte takes its time at the speed of the moment: the switch to
         // 57600 bit/s follows the "H05" answer that came at 9600.
-        RefusalCase{"Block200PacedLine", {"--wrong", "N:200", "--paced"}, 3, 200, 3, 2, "2%", 57600, "N"},
-        RefusalCase{"FirstCheckpoint", {"--wrong", "k:1"}, 9, 76, 1, 1, "1%", 57600, "k"},
-        RefusalCase{"Close", {"--wrong", "m:1"}, 4, BlockCount, RandomRequestCount, ProgressStepCount,
+        TRefusalCase{"Block200PacedLine", {"--wrong", "N:200", "--paced"}, 3, 200, 3, 2, "2%", 57600, "N"},
+        TRefusalCase{"FirstCheckpoint", {"--wrong", "k:1"}, 9, 76, 1, 1, "1%", 57600, "k"},
+        TRefusalCase{"Close", {"--wrong", "m:1"}, 4, BlockCount, RandomRequestCount, ProgressStepCount,
                     "100%", 57600, "m"}),
     [](const auto &param) { return std::string(param.param.Name); });
 
@@ -158,10 +158,10 @@ TEST_F(UpdateRunTest, SecondRunStartsAfresh)
     OpenProgram();
     LoadPackage();
     PressStart();
-    const auto first = FSim.requestReport();
-    ASSERT_TRUE(first) << FSim.errorText().toStdString();
+    const auto first = FSim.RequestReport();
+    ASSERT_TRUE(first) << FSim.ErrorText().toStdString();
     ASSERT_EQ(Log(), CompleteRunLog(DefaultIdentityLines()));
-    ASSERT_EQ(first->commands.size(), ExchangeCount);
+    ASSERT_EQ(first->Commands.size(), ExchangeCount);
 
     // Looks in while the second run waits for its first answer; the window
     // refuses to close meanwhile.
@@ -175,10 +175,10 @@ TEST_F(UpdateRunTest, SecondRunStartsAfresh)
     });
     PressStart();
     const std::uint32_t speedAfter = PortSpeed();
-    const auto both = FSim.stop();
-    ASSERT_TRUE(both) << FSim.errorText().toStdString();
+    const auto both = FSim.Stop();
+    ASSERT_TRUE(both) << FSim.ErrorText().toStdString();
 
-    EXPECT_EQ(logAtFirstRequest, QStringList{LogText::Start()});
+    EXPECT_EQ(logAtFirstRequest, QStringList{log_text::Start()});
     EXPECT_EQ(percentAtFirstRequest, QStringLiteral("0%"));
     EXPECT_FALSE(closedDuringRun);
     EXPECT_TRUE(Main().isVisible());
@@ -187,14 +187,14 @@ TEST_F(UpdateRunTest, SecondRunStartsAfresh)
     ExpectIdleAfterRun();
 
     // The second run sent exactly what the first did, image included.
-    ASSERT_EQ(both->commands.size(), 2 * ExchangeCount);
-    EXPECT_EQ(Shapes(both->commands.mid(ExchangeCount)), CompleteRunCommands());
-    EXPECT_EQ(both->count("N"), 2 * BlockCount);
-    EXPECT_EQ(both->count("L"), 2 * RandomRequestCount);
-    EXPECT_EQ(both->count("k"), 2 * ProgressStepCount);
-    EXPECT_TRUE(both->blocksInOrder);
-    EXPECT_TRUE(both->image == ExpectedImage() + ExpectedImage());
-    EXPECT_EQ(both->speeds.mid(ExchangeCount, 3), (QList<qint64>{9600, 9600, 9600}));
+    ASSERT_EQ(both->Commands.size(), 2 * ExchangeCount);
+    EXPECT_EQ(Shapes(both->Commands.mid(ExchangeCount)), CompleteRunCommands());
+    EXPECT_EQ(both->Count("N"), 2 * BlockCount);
+    EXPECT_EQ(both->Count("L"), 2 * RandomRequestCount);
+    EXPECT_EQ(both->Count("k"), 2 * ProgressStepCount);
+    EXPECT_TRUE(both->BlocksInOrder);
+    EXPECT_TRUE(both->Image == ExpectedImage() + ExpectedImage());
+    EXPECT_EQ(both->Speeds.mid(ExchangeCount, 3), (QList<qint64>{9600, 9600, 9600}));
     EXPECT_EQ(speedAfter, 9600u);
 }
 
@@ -212,7 +212,7 @@ TEST_F(UpdateRunTest, ClosedPortFailsAtOpenAfterTheTimeout)
     PressStart();
     EXPECT_GE(elapsed.elapsed(), 2450);
 
-    EXPECT_EQ(Log(), (QStringList{LogText::Start(), LogText::Error(1)}));
+    EXPECT_EQ(Log(), (QStringList{log_text::Start(), log_text::Error(1)}));
     EXPECT_EQ(FormIO->Comm->TotalSended, 0u);
     EXPECT_EQ(Main().eReciveASCII->text(), QStringLiteral("TOA:???"));
     EXPECT_EQ(Main().e_Answer->text(), QStringLiteral("?"));
@@ -237,11 +237,11 @@ TEST_F(UpdateRunTest, LateAnswerDoesNotConfirmTheNextBlock)
     ASSERT_TRUE(report);
     ExpectNoFalseCompletion(*report);
 
-    EXPECT_EQ(LastLogLine(), LogText::Error(3));
-    EXPECT_EQ(report->count("N"), 66);
-    EXPECT_EQ(report->count("L"), 1);
-    EXPECT_EQ(report->count("k"), 0);
-    EXPECT_TRUE(report->blocksInOrder);
+    EXPECT_EQ(LastLogLine(), log_text::Error(3));
+    EXPECT_EQ(report->Count("N"), 66);
+    EXPECT_EQ(report->Count("L"), 1);
+    EXPECT_EQ(report->Count("k"), 0);
+    EXPECT_TRUE(report->BlocksInOrder);
     EXPECT_EQ(Main().LateAnswers().LateAnswers(), 1u);
     // Block 66 got no answer of its own.
     EXPECT_EQ(Main().eReciveASCII->text(), QStringLiteral("TOA:???"));
@@ -262,9 +262,9 @@ TEST_F(UpdateRunTest, LateRefusalOfAnEarlierRequestDoesNotStopTheUpdate)
     ExpectNoFalseCompletion(*report);
 
     EXPECT_EQ(Log(), CompleteRunLog(DefaultIdentityLines()));
-    EXPECT_EQ(report->count("N"), BlockCount);
-    EXPECT_TRUE(report->blocksInOrder);
-    EXPECT_TRUE(report->image == ExpectedImage());
+    EXPECT_EQ(report->Count("N"), BlockCount);
+    EXPECT_TRUE(report->BlocksInOrder);
+    EXPECT_TRUE(report->Image == ExpectedImage());
     EXPECT_EQ(Main().LateAnswers().LateAnswers(), 1u);
     EXPECT_EQ(FSpeedAfterRun, 9600u);
     ExpectIdleAfterRun();
@@ -282,9 +282,9 @@ TEST_F(UpdateRunTest, DeviceWithOneFixedLetterStillCompletes)
     ExpectNoFalseCompletion(*report);
 
     EXPECT_EQ(Log(), CompleteRunLog(DefaultIdentityLines()));
-    EXPECT_EQ(report->count("N"), BlockCount);
-    EXPECT_EQ(report->commands.size(), ExchangeCount);
-    EXPECT_TRUE(report->image == ExpectedImage());
+    EXPECT_EQ(report->Count("N"), BlockCount);
+    EXPECT_EQ(report->Commands.size(), ExchangeCount);
+    EXPECT_TRUE(report->Image == ExpectedImage());
     EXPECT_EQ(Main().LateAnswers().LateAnswers(), 0u);
     EXPECT_FALSE(Main().LateAnswers().Holds());
     ExpectIdleAfterRun();

@@ -31,37 +31,37 @@ TEST(FlashExit, TheTableOfStatuses)
 
 TEST(FlashExit, SeveralDevicesEndWithTheHighest)
 {
-    using E = TFlashExit;
-    struct HighestCase {
-        std::vector<E> Devices;
-        E Highest;
+    struct THighestCase {
+        std::vector<TFlashExit> Devices;
+        TFlashExit Highest;
     };
-    const HighestCase cases[] = {
-        {{}, E::Updated},
-        {{E::Updated, E::Updated}, E::Updated},
-        {{E::Updated, E::DeviceFailed, E::Updated}, E::DeviceFailed},
-        {{E::DeviceFailed, E::PortFailed}, E::DeviceFailed},
-        {{E::PortFailed, E::Updated}, E::PortFailed},
-        {{E::DeviceFailed, E::Interrupted}, E::Interrupted},
-        {{E::Terminated, E::Interrupted, E::Updated}, E::Terminated},
+    const THighestCase cases[] = {
+        {{}, TFlashExit::Updated},
+        {{TFlashExit::Updated, TFlashExit::Updated}, TFlashExit::Updated},
+        {{TFlashExit::Updated, TFlashExit::DeviceFailed, TFlashExit::Updated}, TFlashExit::DeviceFailed},
+        {{TFlashExit::DeviceFailed, TFlashExit::PortFailed}, TFlashExit::DeviceFailed},
+        {{TFlashExit::PortFailed, TFlashExit::Updated}, TFlashExit::PortFailed},
+        {{TFlashExit::DeviceFailed, TFlashExit::Interrupted}, TFlashExit::Interrupted},
+        {{TFlashExit::Terminated, TFlashExit::Interrupted, TFlashExit::Updated}, TFlashExit::Terminated},
     };
-    for (const HighestCase &c : cases)
+    for (const THighestCase &c : cases)
         EXPECT_EQ(HighestExit(c.Devices), c.Highest) << c.Devices.size();
 }
 
 TEST(DeviceResult, OutcomesAndTheirStatuses)
 {
-    using O = TDeviceOutcome;
-    const std::pair<O, TFlashExit> table[] = {
-        {O::Updated, TFlashExit::Updated},         {O::PortFailed, TFlashExit::PortFailed},
-        {O::DeviceFailed, TFlashExit::DeviceFailed}, {O::Interrupted, TFlashExit::Interrupted},
-        {O::Terminated, TFlashExit::Terminated},
+    const std::pair<TDeviceOutcome, TFlashExit> table[] = {
+        {TDeviceOutcome::Updated, TFlashExit::Updated},
+        {TDeviceOutcome::PortFailed, TFlashExit::PortFailed},
+        {TDeviceOutcome::DeviceFailed, TFlashExit::DeviceFailed},
+        {TDeviceOutcome::Interrupted, TFlashExit::Interrupted},
+        {TDeviceOutcome::Terminated, TFlashExit::Terminated},
     };
     for (const auto &[outcome, exit] : table)
         EXPECT_EQ(ExitOf(outcome), exit) << OutcomeName(outcome);
-    EXPECT_EQ(OutcomeName(O::Updated), "updated");
-    EXPECT_EQ(OutcomeName(O::PortFailed), "port-failed");
-    EXPECT_EQ(OutcomeName(O::DeviceFailed), "device-failed");
+    EXPECT_EQ(OutcomeName(TDeviceOutcome::Updated), "updated");
+    EXPECT_EQ(OutcomeName(TDeviceOutcome::PortFailed), "port-failed");
+    EXPECT_EQ(OutcomeName(TDeviceOutcome::DeviceFailed), "device-failed");
 }
 
 TEST(DeviceResult, RateIsTheFirmwareOverTheSecondsOfAnUpdatedDevice)
@@ -77,7 +77,8 @@ TEST(DeviceResult, RateIsTheFirmwareOverTheSecondsOfAnUpdatedDevice)
 
 TEST(DeviceResult, JsonObjectHoldsEveryField)
 {
-    const TDeviceResult updated{"/dev/serial/by-id/usb-\"odd\"\\name", TDeviceOutcome::Updated, "", 7680, 48.0, 2};
+    const TDeviceResult updated{
+        "/dev/serial/by-id/usb-\"odd\"\\name", TDeviceOutcome::Updated, "", 7680, 48.0, 2};
     const std::string json = DeviceResultJson(updated);
     EXPECT_EQ(json.find('\n'), std::string::npos) << "one object, one line";
     QJsonParseError error{};
@@ -94,7 +95,8 @@ TEST(DeviceResult, JsonObjectHoldsEveryField)
     EXPECT_EQ(json.rfind("{\"port\":", 0), 0u) << "the port first, for people reading it";
 
     const TDeviceResult failed{"COM2", TDeviceOutcome::DeviceFailed, "#003", 199, 3.25, 0};
-    const QJsonObject f = QJsonDocument::fromJson(QByteArray::fromStdString(DeviceResultJson(failed))).object();
+    const QJsonObject f =
+        QJsonDocument::fromJson(QByteArray::fromStdString(DeviceResultJson(failed))).object();
     EXPECT_EQ(f.value("outcome").toString(), "device-failed");
     EXPECT_EQ(f.value("errorCode").toString(), "#003");
     EXPECT_EQ(f.value("blocksConfirmed").toInt(), 199);
@@ -103,51 +105,60 @@ TEST(DeviceResult, JsonObjectHoldsEveryField)
 
 TEST(DeviceResult, SummaryLines)
 {
-    using O = TDeviceOutcome;
-    struct SummaryCase {
+    struct TSummaryCase {
         TDeviceResult Result;
         std::string Line;
     };
-    const SummaryCase cases[] = {
-        {{"/dev/ttyUSB0", O::Updated, "", 7680, 45.0, 0}, "/dev/ttyUSB0: updated, 7680 blocks in 45.0 s (2731 B/s)"},
-        {{"COM2", O::DeviceFailed, "#003", 199, 3.25, 0}, "COM2: device failed with #003, 199 blocks confirmed in 3.2 s"},
-        {{"COM2", O::DeviceFailed, "", 12, 1.0, 1}, "COM2: device failed, 12 blocks confirmed in 1.0 s, late answers: 1"},
-        {{"COM3", O::PortFailed, "", 0, 0.0, 0}, "COM3: port not opened"},
-        {{"COM4", O::Terminated, "", 1200, 8.04, 0}, "COM4: stopped by SIGTERM, 1200 blocks confirmed in 8.0 s"},
-        {{"COM4", O::Interrupted, "", 0, 0.5, 0}, "COM4: stopped by SIGINT, 0 blocks confirmed in 0.5 s"},
-        {{"/dev/x\x1B", O::PortFailed, "", 0, 0.0, 0}, "/dev/x\\x1B: port not opened"},
+    const TSummaryCase cases[] = {
+        {{"/dev/ttyUSB0", TDeviceOutcome::Updated, "", 7680, 45.0, 0},
+         "/dev/ttyUSB0: updated, 7680 blocks in 45.0 s (2731 B/s)"},
+        {{"COM2", TDeviceOutcome::DeviceFailed, "#003", 199, 3.25, 0},
+         "COM2: device failed with #003, 199 blocks confirmed in 3.2 s"},
+        {{"COM2", TDeviceOutcome::DeviceFailed, "", 12, 1.0, 1},
+         "COM2: device failed, 12 blocks confirmed in 1.0 s, late answers: 1"},
+        {{"COM3", TDeviceOutcome::PortFailed, "", 0, 0.0, 0}, "COM3: port not opened"},
+        {{"COM4", TDeviceOutcome::Terminated, "", 1200, 8.04, 0},
+         "COM4: stopped by SIGTERM, 1200 blocks confirmed in 8.0 s"},
+        {{"COM4", TDeviceOutcome::Interrupted, "", 0, 0.5, 0},
+         "COM4: stopped by SIGINT, 0 blocks confirmed in 0.5 s"},
+        {{"/dev/x\x1B", TDeviceOutcome::PortFailed, "", 0, 0.0, 0}, "/dev/x\\x1B: port not opened"},
     };
-    for (const SummaryCase &c : cases)
+    for (const TSummaryCase &c : cases)
         EXPECT_EQ(SummaryLine(c.Result), c.Line);
 }
 
 TEST(DeviceResult, ErrorCodesAreTheLogsOwn)
 {
-    EXPECT_EQ(ErrorCodeOf(TUpdateRequest::rqOpen), "#001");
-    EXPECT_EQ(ErrorCodeOf(TUpdateRequest::rqParameters), "#002");
-    EXPECT_EQ(ErrorCodeOf(TUpdateRequest::rqBlock), "#003");
-    EXPECT_EQ(ErrorCodeOf(TUpdateRequest::rqClose), "#004");
-    EXPECT_EQ(ErrorCodeOf(TUpdateRequest::rqCheckpoint), "#009");
-    EXPECT_EQ(ErrorCodeOf(TUpdateRequest::rqNone), "");
+    EXPECT_EQ(ErrorCodeOf(TUpdateRequest::Open), "#001");
+    EXPECT_EQ(ErrorCodeOf(TUpdateRequest::Parameters), "#002");
+    EXPECT_EQ(ErrorCodeOf(TUpdateRequest::Block), "#003");
+    EXPECT_EQ(ErrorCodeOf(TUpdateRequest::Close), "#004");
+    EXPECT_EQ(ErrorCodeOf(TUpdateRequest::Checkpoint), "#009");
+    EXPECT_EQ(ErrorCodeOf(TUpdateRequest::None), "");
 }
 
 TEST(FlashMessages, AFailedUpdateCarriesItsCodeAndStep)
 {
     const TFlashPort port{"COM1", "/dev/ttyS0"};
-    struct FailureCase {
+    struct TFailureCase {
         TUpdateOutcome Outcome;
         std::string Message;
     };
-    using R = TUpdateRequest;
-    const FailureCase cases[] = {
-        {{TUpdateResult::urAborted, R::rqOpen, 0}, "COM1 (/dev/ttyS0): update failed with #001 at \"j\", opening the update"},
-        {{TUpdateResult::urAborted, R::rqParameters, 0}, "COM1 (/dev/ttyS0): update failed with #002 at \"I\", the package parameters"},
-        {{TUpdateResult::urAborted, R::rqBlock, 200}, "COM1 (/dev/ttyS0): update failed with #003 at \"N\", block 200"},
-        {{TUpdateResult::urAborted, R::rqCheckpoint, 76}, "COM1 (/dev/ttyS0): update failed with #009 at \"k\", after block 76"},
-        {{TUpdateResult::urAborted, R::rqClose, 7680}, "COM1 (/dev/ttyS0): update failed with #004 at \"m\", closing the update"},
-        {{TUpdateResult::urFailed, R::rqNone, 12}, "COM1 (/dev/ttyS0): update failed without an error code, after block 12"},
+    const TFailureCase cases[] = {
+        {{TUpdateResult::Aborted, TUpdateRequest::Open, 0},
+         "COM1 (/dev/ttyS0): update failed with #001 at \"j\", opening the update"},
+        {{TUpdateResult::Aborted, TUpdateRequest::Parameters, 0},
+         "COM1 (/dev/ttyS0): update failed with #002 at \"I\", the package parameters"},
+        {{TUpdateResult::Aborted, TUpdateRequest::Block, 200},
+         "COM1 (/dev/ttyS0): update failed with #003 at \"N\", block 200"},
+        {{TUpdateResult::Aborted, TUpdateRequest::Checkpoint, 76},
+         "COM1 (/dev/ttyS0): update failed with #009 at \"k\", after block 76"},
+        {{TUpdateResult::Aborted, TUpdateRequest::Close, 7680},
+         "COM1 (/dev/ttyS0): update failed with #004 at \"m\", closing the update"},
+        {{TUpdateResult::Failed, TUpdateRequest::None, 12},
+         "COM1 (/dev/ttyS0): update failed without an error code, after block 12"},
     };
-    for (const FailureCase &c : cases)
+    for (const TFailureCase &c : cases)
         EXPECT_EQ(UpdateFailureText(port, c.Outcome), c.Message);
     // A path given as it is opened is named once.
     EXPECT_EQ(UpdateFailureText({"/dev/ttyUSB0", "/dev/ttyUSB0"}, cases[2].Outcome),
@@ -161,7 +172,8 @@ TEST(FlashMessages, APortThatWouldNotOpenNamesTheDeviceAndTheReason)
     const TFlashPort port{"/dev/serial/by-id/usb-X", device};
     const std::string name = "/dev/serial/by-id/usb-X (" + device + "): cannot open: ";
     EXPECT_EQ(PortOpenFailureText(port, TPortError::NotFound, ENOENT), name + "not found");
-    EXPECT_EQ(PortOpenFailureText(port, TPortError::Busy, EBUSY), name + "busy (another program has it open)");
+    EXPECT_EQ(PortOpenFailureText(port, TPortError::Busy, EBUSY),
+              name + "busy (another program has it open)");
     EXPECT_EQ(PortOpenFailureText(port, TPortError::NotATerminal, ENOTTY), name + "not a serial line");
     const std::string denied = PortOpenFailureText(port, TPortError::AccessDenied, EACCES);
     EXPECT_EQ(denied.rfind(name + "no permission; add this user to the group ", 0), 0u) << denied;
@@ -169,4 +181,4 @@ TEST(FlashMessages, APortThatWouldNotOpenNamesTheDeviceAndTheReason)
     EXPECT_EQ(PortOpenFailureText(port, TPortError::Other, EIO), name + std::system_category().message(EIO));
 }
 
-} // namespace
+}  // namespace

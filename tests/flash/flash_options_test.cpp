@@ -23,10 +23,10 @@ TFlashCommandLine Parse(const std::vector<std::string> &args)
 // Sets an environment variable for one test and puts the old value back.
 class TScopedEnv {
 public:
-    TScopedEnv(const char *name, const std::optional<std::string> &value) : m_name(name)
+    TScopedEnv(const char *name, const std::optional<std::string> &value) : FName(name)
     {
         if (const char *old = std::getenv(name))
-            m_old = old;
+            FOld = old;
         if (value)
             ::setenv(name, value->c_str(), 1);
         else
@@ -34,15 +34,15 @@ public:
     }
     ~TScopedEnv()
     {
-        if (m_old)
-            ::setenv(m_name, m_old->c_str(), 1);
+        if (FOld)
+            ::setenv(FName, FOld->c_str(), 1);
         else
-            ::unsetenv(m_name);
+            ::unsetenv(FName);
     }
 
 private:
-    const char *m_name;
-    std::optional<std::string> m_old;
+    const char *FName;
+    std::optional<std::string> FOld;
 };
 
 TEST(FlashOptions, DefaultsAreTheWindowsDefaults)
@@ -76,13 +76,13 @@ TEST(FlashOptions, GoodCommandLines)
 {
     TTempTree tree;
     const std::string logs = tree.Dir("logs").string();
-    struct GoodCase {
+    struct TGoodCase {
         std::vector<std::string> Args;
         std::string Package;
         std::size_t Ports;
         std::string Address;
     };
-    const GoodCase cases[] = {
+    const TGoodCase cases[] = {
         {{"--port", "/dev/a", "fw.kvn"}, "fw.kvn", 1, "9049"},
         {{"--port=/dev/a", "--port", "/dev/b", "fw.kvn", "--address", "1a2b"}, "fw.kvn", 2, "1A2B"},
         {{"--json", "--quiet", "--log", logs, "--port", "/dev/a", "fw.kvn"}, "fw.kvn", 1, "9049"},
@@ -92,7 +92,7 @@ TEST(FlashOptions, GoodCommandLines)
         {{"--help"}, "", 0, "9049"},
         {{"--version", "--port", "/dev/a"}, "", 1, "9049"},
     };
-    for (const GoodCase &c : cases) {
+    for (const TGoodCase &c : cases) {
         const auto line = Parse(c.Args);
         ASSERT_TRUE(line.Ok()) << testing::PrintToString(c.Args) << ": " << line.UsageError;
         EXPECT_EQ(line.Options.PackagePath, c.Package) << testing::PrintToString(c.Args);
@@ -107,11 +107,11 @@ TEST(FlashOptions, GoodCommandLines)
 // Every usage error names the argument that caused it.
 TEST(FlashOptions, UsageErrorsNameTheArgument)
 {
-    struct BadCase {
+    struct TBadCase {
         std::vector<std::string> Args;
         std::string Named;
     };
-    const BadCase cases[] = {
+    const TBadCase cases[] = {
         {{"fw.kvn", "--port", "/dev/a", "--baud", "115201"}, "--baud 115201"},
         {{"fw.kvn", "--port", "/dev/a", "--baud", "9600x"}, "--baud 9600x"},
         {{"fw.kvn", "--port", "/dev/a", "--baud=-9600"}, "--baud -9600"},
@@ -136,7 +136,7 @@ TEST(FlashOptions, UsageErrorsNameTheArgument)
         {{"--list-ports", "--port", "/dev/a"}, "/dev/a"},
         {{"fw.kvn", "--port", "/dev/nonexistent-a", "--port", "/dev/nonexistent-a"}, "/dev/nonexistent-a"},
     };
-    for (const BadCase &c : cases) {
+    for (const TBadCase &c : cases) {
         const auto line = Parse(c.Args);
         EXPECT_FALSE(line.Ok()) << testing::PrintToString(c.Args);
         EXPECT_NE(line.UsageError.find(c.Named), std::string::npos)
@@ -172,12 +172,12 @@ TEST(FlashOptions, TheSameDeviceTwiceIsAUsageError)
     std::filesystem::create_hard_link(device, tree / "dev/hardlink");
     TScopedEnv com3("KORVANA_COM3", device.string());
 
-    struct TwiceCase {
+    struct TTwiceCase {
         std::string First;
         std::string Second;
         bool Same;
     };
-    const TwiceCase cases[] = {
+    const TTwiceCase cases[] = {
         {device.string(), device.string(), true},
         {device.string(), link.string(), true},
         {link.string(), (tree / "dev/serial/by-id/../../ttyUSB0").string(), true},
@@ -189,7 +189,7 @@ TEST(FlashOptions, TheSameDeviceTwiceIsAUsageError)
         {(tree / "dev/gone").string(), (tree / "dev/gone2").string(), false},
         {(tree / "dev/gone").string(), device.string(), false},
     };
-    for (const TwiceCase &c : cases) {
+    for (const TTwiceCase &c : cases) {
         const auto line = Parse({"fw.kvn", "--port", c.First, "--port", c.Second});
         EXPECT_EQ(!line.Ok(), c.Same) << c.First << " / " << c.Second << ": " << line.UsageError;
         if (c.Same) {

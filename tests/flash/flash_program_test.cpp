@@ -20,14 +20,14 @@ class FlashRun : public ::testing::Test {
 protected:
     std::vector<std::string> Args(std::vector<std::string> extra) const
     {
-        std::vector<std::string> args{package.string()};
+        std::vector<std::string> args{Package.string()};
         args.insert(args.end(), extra.begin(), extra.end());
         return args;
     }
 
-    TTempTree tree;
-    std::filesystem::path package = WriteSamplePackage(tree);
-    TFakeDevices devices;
+    TTempTree Tree;
+    std::filesystem::path Package = WriteSamplePackage(Tree);
+    TFakeDevices Devices;
 };
 
 // Both threads must be in their update at the same time to get past it.
@@ -52,9 +52,9 @@ private:
 
 TEST_F(FlashRun, OneDeviceGetsTheWindowsSequenceAndThePackageImage)
 {
-    const auto run = RunFlash(Args({"--port", PortA, "--baud", "19200", "--address", "ab12"}), devices);
+    const auto run = RunFlash(Args({"--port", PortA, "--baud", "19200", "--address", "ab12"}), Devices);
     EXPECT_EQ(run.Status, 0) << run.Err;
-    TFakeRecord &record = devices.Record(PortA);
+    TFakeRecord &record = Devices.Record(PortA);
     EXPECT_EQ(record.OpenSpeed, 19200u);
     EXPECT_EQ(record.Address, "AB12");
     EXPECT_EQ(record.Speeds, (std::vector<std::uint32_t>{57600, 9600}));
@@ -83,7 +83,7 @@ TEST_F(FlashRun, OneDeviceGetsTheWindowsSequenceAndThePackageImage)
 
 TEST_F(FlashRun, PlainProgressAtEachPhaseAndEveryTenPercent)
 {
-    const auto run = RunFlash(Args({"--port", PortA}), devices);
+    const auto run = RunFlash(Args({"--port", PortA}), Devices);
     ASSERT_EQ(run.Status, 0) << run.Err;
     for (const std::string line : {": opening\n", ": identity\n", ": updating\n", ": 10%  768/7680 blocks\n",
                                    ": 50%  3840/7680 blocks\n", ": 100%  7680/7680 blocks\n", ": closing\n",
@@ -98,15 +98,15 @@ TEST_F(FlashRun, TwoDevicesAtOnceOneFailingBothReported)
     // only devices that run at the same time get past it.
     TRendezvous together(2);
     for (const std::string &port : {PortA, PortB})
-        devices.Script(port).OnExchange = [&together](const std::string &command) {
+        Devices.Script(port).OnExchange = [&together](const std::string &command) {
             if (command == "j")
                 together.ArriveAndWait();
         };
-    devices.Script(PortA).FailPrefix = "N";
-    devices.Script(PortA).FailOccurrence = 200;
-    devices.Script(PortB).LateAnswers = 2;
+    Devices.Script(PortA).FailPrefix = "N";
+    Devices.Script(PortA).FailOccurrence = 200;
+    Devices.Script(PortB).LateAnswers = 2;
 
-    const auto run = RunFlash(Args({"--json", "--port", PortA, "--port", PortB}), devices);
+    const auto run = RunFlash(Args({"--json", "--port", PortA, "--port", PortB}), Devices);
     EXPECT_TRUE(together.Met()) << "the devices did not run at the same time";
     EXPECT_EQ(run.Status, 4);
     const std::vector<std::string> json = [&] {
@@ -129,11 +129,11 @@ TEST_F(FlashRun, TwoDevicesAtOnceOneFailingBothReported)
     EXPECT_TRUE(Contains(run.Err, PortA + ": update failed with #003 at \"N\", block 200\n")) << run.Err;
     EXPECT_TRUE(Contains(run.Err, PortA + ": Ошибка : #003\n")) << "the log goes to stderr with --json";
     EXPECT_TRUE(Contains(run.Err, PortB + ": updated, 7680 blocks")) << run.Err;
-    EXPECT_EQ(devices.Record(PortA).Count('N'), 200u);
-    EXPECT_EQ(devices.Record(PortB).Count('N'), 7680u);
-    EXPECT_EQ(devices.Record(PortB).Commands.back(), "H05");
-    EXPECT_EQ(devices.Record(PortA).Releases, 1);
-    EXPECT_EQ(devices.Record(PortB).Releases, 1);
+    EXPECT_EQ(Devices.Record(PortA).Count('N'), 200u);
+    EXPECT_EQ(Devices.Record(PortB).Count('N'), 7680u);
+    EXPECT_EQ(Devices.Record(PortB).Commands.back(), "H05");
+    EXPECT_EQ(Devices.Record(PortA).Releases, 1);
+    EXPECT_EQ(Devices.Record(PortB).Releases, 1);
 }
 
 TEST_F(FlashRun, EachRequestThatMustSucceedEndsTheRunWithItsCode)
@@ -248,9 +248,9 @@ TEST_F(FlashRun, ASignalStopsEveryDeviceAndSaysWhatWasDone)
 
 TEST_F(FlashRun, QuietPrintsOnlyErrorsAndTheSummary)
 {
-    devices.Script(PortA).FailPrefix = "k";
-    devices.Script(PortA).FailOccurrence = 1;
-    const auto run = RunFlash(Args({"--quiet", "--port", PortA, "--port", PortB}), devices);
+    Devices.Script(PortA).FailPrefix = "k";
+    Devices.Script(PortA).FailOccurrence = 1;
+    const auto run = RunFlash(Args({"--quiet", "--port", PortA, "--port", PortB}), Devices);
     EXPECT_EQ(run.Status, 4);
     const std::vector<std::string> expected{PortA + ": device failed with #009, 76 blocks confirmed in",
                                             PortB + ": updated, 7680 blocks in"};
@@ -266,9 +266,9 @@ TEST_F(FlashRun, QuietPrintsOnlyErrorsAndTheSummary)
 
 TEST_F(FlashRun, LogFilesOnePerDeviceWithTimedLines)
 {
-    const auto logs = tree.Dir("logs");
-    devices.Script(PortB).OpenError = TPortError::Busy;
-    const auto run = RunFlash(Args({"--quiet", "--log", logs.string(), "--port", PortA, "--port", PortB}), devices);
+    const auto logs = Tree.Dir("logs");
+    Devices.Script(PortB).OpenError = TPortError::Busy;
+    const auto run = RunFlash(Args({"--quiet", "--log", logs.string(), "--port", PortA, "--port", PortB}), Devices);
     EXPECT_EQ(run.Status, 3);
     std::vector<std::filesystem::path> files;
     for (const auto &entry : std::filesystem::directory_iterator(logs))
@@ -295,20 +295,20 @@ TEST_F(FlashRun, AnInvalidPackageOpensNoPort)
 {
     std::vector<char> bytes;
     {
-        std::ifstream in(package, std::ios::binary);
+        std::ifstream in(Package, std::ios::binary);
         bytes.assign(std::istreambuf_iterator<char>(in), {});
     }
     bytes[PackageImageOffset + 5] ^= 0x01;
-    const auto bad = tree / "bad.kvn";
+    const auto bad = Tree / "bad.kvn";
     std::ofstream(bad, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 
-    devices.Script(PortA);
-    const auto run = RunFlash({bad.string(), "--port", PortA}, devices);
+    Devices.Script(PortA);
+    const auto run = RunFlash({bad.string(), "--port", PortA}, Devices);
     EXPECT_EQ(run.Status, 1);
     EXPECT_TRUE(Contains(run.Err, "the trailer does not match, nothing sent")) << run.Err;
-    EXPECT_EQ(devices.Record(PortA).OpenSpeed, 0u) << "the port was opened";
+    EXPECT_EQ(Devices.Record(PortA).OpenSpeed, 0u) << "the port was opened";
 
-    const auto missing = RunFlash({(tree / "none.kvn").string(), "--port", PortA}, devices);
+    const auto missing = RunFlash({(Tree / "none.kvn").string(), "--port", PortA}, Devices);
     EXPECT_EQ(missing.Status, 1);
     EXPECT_TRUE(Contains(missing.Err, "cannot open")) << missing.Err;
 }

@@ -27,11 +27,11 @@ std::string Contents(const std::filesystem::path &path)
 
 TEST(DeviceLogFile, SafeNamesFromAnyPort)
 {
-    struct NameCase {
+    struct TNameCase {
         std::string Port;
         std::string Part;
     };
-    const NameCase cases[] = {
+    const TNameCase cases[] = {
         {"/dev/ttyUSB0", "ttyUSB0"},
         {"COM1", "COM1"},
         {"/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0",
@@ -46,7 +46,7 @@ TEST(DeviceLogFile, SafeNamesFromAnyPort)
         {"Порт", "________"},
         {std::string(300, 'a'), std::string(100, 'a')},
     };
-    for (const NameCase &c : cases) {
+    for (const TNameCase &c : cases) {
         EXPECT_EQ(SafeFileNamePart(c.Port), c.Part) << testing::PrintToString(c.Port);
         EXPECT_EQ(SafeFileNamePart(c.Port).find('/'), std::string::npos);
     }

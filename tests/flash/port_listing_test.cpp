@@ -17,28 +17,28 @@ protected:
     // (4 is a 16550A; 0 is "nothing answered").
     void Uart(const std::string &name, const std::string &type, bool withDevice = true)
     {
-        tree.File("sys/class/tty/" + name + "/type", type + "\n");
+        Tree.File("sys/class/tty/" + name + "/type", type + "\n");
         if (withDevice)
-            tree.Dir("sys/class/tty/" + name + "/device");
-        tree.File("dev/" + name);
+            Tree.Dir("sys/class/tty/" + name + "/device");
+        Tree.File("dev/" + name);
     }
     void Usb(const std::string &name, bool withNode = true)
     {
-        tree.Dir("sys/class/tty/" + name + "/device");
+        Tree.Dir("sys/class/tty/" + name + "/device");
         if (withNode)
-            tree.File("dev/" + name);
+            Tree.File("dev/" + name);
     }
     std::vector<std::string> Lines(const TAccessCheck &access = [](const std::filesystem::path &) {
         return TPortAccess::MayOpen;
     })
     {
         std::vector<std::string> lines;
-        for (const TListedPort &port : ListSerialPorts(tree.Root(), access))
+        for (const TListedPort &port : ListSerialPorts(Tree.Root(), access))
             lines.push_back(PortListLine(port));
         return lines;
     }
 
-    TTempTree tree;
+    TTempTree Tree;
 };
 
 TEST_F(PortListing, UartsOnlyWhereSysfsShowsOne)
@@ -47,17 +47,17 @@ TEST_F(PortListing, UartsOnlyWhereSysfsShowsOne)
     Uart("ttyS1", "0");                // a name without a UART
     Uart("ttyS2", "4", false);         // no device behind the name
     Uart("ttyS10", "4");               // after ttyS3, not after ttyS1
-    tree.Dir("sys/class/tty/ttyS3/device");
-    tree.File("sys/class/tty/ttyS3/port", "0x2E8\n");  // no type shown: the I/O port tells
-    tree.File("dev/ttyS3");
-    tree.Dir("sys/class/tty/ttyS4/device");
-    tree.File("sys/class/tty/ttyS4/port", "0x0\n");
-    tree.File("dev/ttyS4");
-    tree.Dir("sys/class/tty/ttyS5/device");  // neither type nor port
-    tree.File("dev/ttyS5");
+    Tree.Dir("sys/class/tty/ttyS3/device");
+    Tree.File("sys/class/tty/ttyS3/port", "0x2E8\n");  // no type shown: the I/O port tells
+    Tree.File("dev/ttyS3");
+    Tree.Dir("sys/class/tty/ttyS4/device");
+    Tree.File("sys/class/tty/ttyS4/port", "0x0\n");
+    Tree.File("dev/ttyS4");
+    Tree.Dir("sys/class/tty/ttyS5/device");  // neither type nor port
+    Tree.File("dev/ttyS5");
     Uart("ttySAC0", "4");              // another driver's name, not a ttyS number
     for (const char *other : {"tty0", "tty1", "console", "ptmx", "ttyprintk"})
-        tree.Dir(std::string("sys/class/tty/") + other);
+        Tree.Dir(std::string("sys/class/tty/") + other);
 
     EXPECT_EQ(Lines(), (std::vector<std::string>{
                            "/dev/ttyS0 (UART): may open",
@@ -73,10 +73,10 @@ TEST_F(PortListing, UsbAdaptersModemsAndByIdLinks)
     Usb("ttyUSB0");
     Usb("ttyUSB2", false);  // in sysfs, but udev has not made the node: nothing to open
     Usb("ttyACM0");
-    tree.Link("dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0", "../../ttyUSB0");
-    tree.Link("dev/serial/by-id/usb-Arduino_Uno_7573-if00", "/dev/ttyACM0");  // absolute: within the root
-    tree.Link("dev/serial/by-id/usb-Gone_Adapter-if00-port0", "../../ttyUSB7");
-    tree.File("dev/serial/by-id/not-a-link");
+    Tree.Link("dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0", "../../ttyUSB0");
+    Tree.Link("dev/serial/by-id/usb-Arduino_Uno_7573-if00", "/dev/ttyACM0");  // absolute: within the root
+    Tree.Link("dev/serial/by-id/usb-Gone_Adapter-if00-port0", "../../ttyUSB7");
+    Tree.File("dev/serial/by-id/not-a-link");
 
     EXPECT_EQ(Lines(), (std::vector<std::string>{
                            "/dev/ttyS0 (UART): may open",
@@ -93,19 +93,19 @@ TEST_F(PortListing, EachLineSaysWhetherThisUserMayOpenIt)
 {
     Usb("ttyUSB0");
     Usb("ttyACM0");
-    tree.Link("dev/serial/by-id/usb-FTDI-if00-port0", "../../ttyUSB0");
-    tree.Link("dev/serial/by-id/usb-Gone-if00-port0", "../../ttyUSB9");
+    Tree.Link("dev/serial/by-id/usb-FTDI-if00-port0", "../../ttyUSB0");
+    Tree.Link("dev/serial/by-id/usb-Gone-if00-port0", "../../ttyUSB9");
     // The check is asked about the device itself, the by-id link's target for a link.
     std::vector<std::string> asked;
     const auto access = [&](const std::filesystem::path &device) {
-        asked.push_back(device.lexically_relative(tree.Root()).string());
+        asked.push_back(device.lexically_relative(Tree.Root()).string());
         if (device.filename() == "ttyUSB0")
             return TPortAccess::NoPermission;
         if (device.filename() == "ttyUSB9")
             return TPortAccess::Missing;
         return TPortAccess::MayOpen;
     };
-    const auto ports = ListSerialPorts(tree.Root(), access);
+    const auto ports = ListSerialPorts(Tree.Root(), access);
     ASSERT_EQ(ports.size(), 4u);
     EXPECT_EQ(asked, (std::vector<std::string>{"dev/ttyUSB0", "dev/ttyACM0", "dev/ttyUSB0", "dev/ttyUSB9"}));
     EXPECT_EQ(ports[0].Access, TPortAccess::NoPermission);
@@ -130,14 +130,14 @@ TEST_F(PortListing, TheHintNamesTheDevicesGroup)
 
 TEST_F(PortListing, AnEmptyOrMissingTreeListsNothing)
 {
-    EXPECT_TRUE(ListSerialPorts(tree.Root()).empty());
-    EXPECT_TRUE(ListSerialPorts(tree / "no-such-root").empty());
+    EXPECT_TRUE(ListSerialPorts(Tree.Root()).empty());
+    EXPECT_TRUE(ListSerialPorts(Tree / "no-such-root").empty());
 }
 
 TEST_F(PortListing, NamesFromTheLinksAreShownSafely)
 {
     Usb("ttyUSB0");
-    tree.Link("dev/serial/by-id/usb-Evil\x1B[2J-if00", "../../ttyUSB0");
+    Tree.Link("dev/serial/by-id/usb-Evil\x1B[2J-if00", "../../ttyUSB0");
     const auto lines = Lines();
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[1], "/dev/serial/by-id/usb-Evil\\x1B[2J-if00 -> /dev/ttyUSB0: may open");

@@ -18,13 +18,13 @@ TEST(ProgressTracker, PhasesAndConfirmedBlocksFollowTheExchanges)
 {
     TProgressTracker tracker;
     EXPECT_EQ(tracker.Phase(), TFlashPhase::Waiting);
-    struct Step {
+    struct TStep {
         std::string Command;
         std::string Answer;
         TFlashPhase Phase;
         std::uint32_t Blocks;
     };
-    const Step steps[] = {
+    const TStep steps[] = {
         {"j", "0", TFlashPhase::Opening, 0},
         {"I01020304", "0", TFlashPhase::Opening, 0},
         {"H05", "??", TFlashPhase::Opening, 0},
@@ -41,7 +41,7 @@ TEST(ProgressTracker, PhasesAndConfirmedBlocksFollowTheExchanges)
         {"m", "0", TFlashPhase::Closing, 2},
         {"H05", "0", TFlashPhase::Closing, 2},
     };
-    for (const Step &s : steps) {
+    for (const TStep &s : steps) {
         tracker.OnExchange(s.Command, s.Answer);
         EXPECT_EQ(tracker.Phase(), s.Phase) << s.Command;
         EXPECT_EQ(tracker.BlocksConfirmed(), s.Blocks) << s.Command;

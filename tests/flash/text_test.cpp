@@ -56,12 +56,12 @@ TEST(JsonString, ValidTextReadsBackExactly)
 
 TEST(JsonString, BytesThatAreNotUtf8BecomeReplacementCharacters)
 {
-    struct BrokenCase {
+    struct TBrokenCase {
         std::string Bytes;
         std::string Expected;  // as read back, in UTF-8
     };
     const std::string r = "\xEF\xBF\xBD";  // U+FFFD
-    const BrokenCase cases[] = {
+    const TBrokenCase cases[] = {
         {"a\xFF" "b", "a" + r + "b"},
         {"\x80", r},                              // a stray continuation byte
         {"\xC0\x80", r + r},                      // an overlong NUL
@@ -72,7 +72,7 @@ TEST(JsonString, BytesThatAreNotUtf8BecomeReplacementCharacters)
         {"\xE2\x82x", r + "x"},                   // cut short by another character
         {"\xF0\x9F\x98", r},
     };
-    for (const BrokenCase &c : cases) {
+    for (const TBrokenCase &c : cases) {
         const auto back = ParsedBack(JsonString(c.Bytes));
         ASSERT_TRUE(back) << testing::PrintToString(c.Bytes);
         EXPECT_EQ(back->toStdString(), c.Expected) << testing::PrintToString(c.Bytes);
@@ -104,11 +104,11 @@ TEST(Utf8Scan, TellsCharactersFromBrokenParts)
 
 TEST(EscapeForDisplay, ControlsBecomeVisible)
 {
-    struct EscapeCase {
+    struct TEscapeCase {
         std::string Text;
         std::string Shown;
     };
-    const EscapeCase cases[] = {
+    const TEscapeCase cases[] = {
         {"plain /dev/ttyUSB0", "plain /dev/ttyUSB0"},
         {"\x1B[2J", "\\x1B[2J"},
         {"a\nb\rc\td", "a\\x0Ab\\x0Dc\\x09d"},
@@ -118,21 +118,21 @@ TEST(EscapeForDisplay, ControlsBecomeVisible)
         {"bad \xFF\xFE", "bad \\xFF\\xFE"},
         {"Наименование : Корвана", "Наименование : Корвана"},
     };
-    for (const EscapeCase &c : cases)
+    for (const TEscapeCase &c : cases)
         EXPECT_EQ(EscapeForDisplay(c.Text), c.Shown) << testing::PrintToString(c.Text);
 }
 
 TEST(DeviceLogLine, TheWindowsTextPrefixedByThePort)
 {
-    struct LogCase {
+    struct TLogCase {
         std::string Port;
         std::string Cp1251;
         std::string Line;
     };
-    const LogCase cases[] = {
-        {"COM1", std::string(DialogueText::UpdateDone), "COM1: Обновление завершено."},
-        {"/dev/ttyUSB0", std::string(DialogueText::Error003), "/dev/ttyUSB0: Ошибка : #003"},
-        {"/dev/ttyUSB0", std::string(DialogueText::LabelSerial) + "0001", "/dev/ttyUSB0: Серийный № : 0001"},
+    const TLogCase cases[] = {
+        {"COM1", std::string(dialogue_text::UpdateDone), "COM1: Обновление завершено."},
+        {"/dev/ttyUSB0", std::string(dialogue_text::Error003), "/dev/ttyUSB0: Ошибка : #003"},
+        {"/dev/ttyUSB0", std::string(dialogue_text::LabelSerial) + "0001", "/dev/ttyUSB0: Серийный № : 0001"},
         // Cut at the first NUL, as the window's log cuts it.
         {"COM2", std::string("\xCA\xEE\xF0\0tail", 8), "COM2: Кор"},
         {"COM2", std::string("\0everything", 11), "COM2: "},
@@ -140,7 +140,7 @@ TEST(DeviceLogLine, TheWindowsTextPrefixedByThePort)
         {"COM2", "name\x1B]0;x\x07\x98\r\n", "COM2: name\\x1B]0;x\\x07\\u0098\\x0D\\x0A"},
         {"/dev/evil\nport", "ok", "/dev/evil\\x0Aport: ok"},
     };
-    for (const LogCase &c : cases)
+    for (const TLogCase &c : cases)
         EXPECT_EQ(DeviceLogLine(c.Port, c.Cp1251), c.Line) << testing::PrintToString(c.Cp1251);
 }
 

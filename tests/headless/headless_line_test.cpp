@@ -30,7 +30,7 @@ std::vector<std::uint8_t> Bytes(const std::string &text)
 
 std::string Answer(std::uint8_t letter, const std::string &data)
 {
-    static AnswerEncoder encoder;
+    static TAnswerEncoder encoder;
     return encoder.Encode(DefaultAnswerAddress, letter, data, false);
 }
 

@@ -33,7 +33,7 @@ public:
     explicit TUpdatePackage(std::uint32_t seed)
     {
         // The sample with an image that never repeats a block.
-        PackageContents contents = SamplePackageContents();
+        TPackageContents contents = SamplePackageContents();
         std::mt19937 random(seed);
         for (auto &byte : contents.Image)
             byte = static_cast<std::uint8_t>(random());
@@ -90,32 +90,32 @@ protected:
 
 TEST_F(HeadlessUpdateTest, CompleteUpdateDeliversThePackagesImage)
 {
-    SimulatorProcess sim;
-    ASSERT_TRUE(sim.start()) << sim.errorText().toStdString();
+    TSimulatorProcess sim;
+    ASSERT_TRUE(sim.Start()) << sim.ErrorText().toStdString();
     THeadlessLine line;
-    ASSERT_TRUE(line.Open(sim.slavePath().toStdString(), 9600));
+    ASSERT_TRUE(line.Open(sim.SlavePath().toStdString(), 9600));
 
     const TDeviceRun run = RunDevice(line, Package());
-    const auto report = sim.stop();
-    ASSERT_TRUE(report) << sim.errorText().toStdString();
+    const auto report = sim.Stop();
+    ASSERT_TRUE(report) << sim.ErrorText().toStdString();
 
-    EXPECT_EQ(run.Outcome.Result, TUpdateResult::urCompleted);
+    EXPECT_EQ(run.Outcome.Result, TUpdateResult::Completed);
     EXPECT_EQ(run.Outcome.BlocksSent, 7680u);
-    EXPECT_TRUE(report->image == Package().Image) << report->blocks << " blocks";
-    EXPECT_TRUE(report->blocksInOrder);
-    EXPECT_EQ(report->commands.size(), 7911);
-    EXPECT_EQ(report->iParams, QStringList{QStringLiteral("0102A0FF")});
-    EXPECT_EQ(report->badChecksums, 0);
+    EXPECT_TRUE(report->Image == Package().Image) << report->Blocks << " blocks";
+    EXPECT_TRUE(report->BlocksInOrder);
+    EXPECT_EQ(report->Commands.size(), 7911);
+    EXPECT_EQ(report->IParams, QStringList{QStringLiteral("0102A0FF")});
+    EXPECT_EQ(report->BadChecksums, 0);
     // "j", "I" and the first "H05" at 9600, the rest at 57600, and back.
-    ASSERT_GE(report->speeds.size(), 4);
-    EXPECT_EQ(report->speeds[0], 9600);
-    EXPECT_EQ(report->speeds[2], 9600);
-    EXPECT_EQ(report->speeds[3], 57600);
-    EXPECT_EQ(report->speeds.last(), 57600);  // the last "H05" goes out before the switch back
+    ASSERT_GE(report->Speeds.size(), 4);
+    EXPECT_EQ(report->Speeds[0], 9600);
+    EXPECT_EQ(report->Speeds[2], 9600);
+    EXPECT_EQ(report->Speeds[3], 57600);
+    EXPECT_EQ(report->Speeds.last(), 57600);  // the last "H05" goes out before the switch back
     EXPECT_EQ(run.Speeds, (std::vector<std::uint32_t>{57600, 9600}));
     ASSERT_FALSE(run.Log.empty());
-    EXPECT_EQ(run.Log.front(), DialogueText::Start);
-    EXPECT_EQ(run.Log.back(), DialogueText::UpdateDone);
+    EXPECT_EQ(run.Log.front(), dialogue_text::Start);
+    EXPECT_EQ(run.Log.back(), dialogue_text::UpdateDone);
     EXPECT_EQ(run.Log.size(), 10u);
     EXPECT_EQ(run.LateAnswers, 0u);
 }
@@ -126,28 +126,28 @@ TEST_F(HeadlessUpdateTest, DevicesInParallelThreads)
 {
     const QStringList faults[] = {{}, {QStringLiteral("--wrong"), QStringLiteral("N:300")}, {}};
     constexpr int Devices = 3;
-    SimulatorProcess sims[Devices];
+    TSimulatorProcess sims[Devices];
     THeadlessLine lines[Devices];
     for (int i = 0; i < Devices; ++i) {
-        ASSERT_TRUE(sims[i].start(faults[i])) << sims[i].errorText().toStdString();
-        ASSERT_TRUE(lines[i].Open(sims[i].slavePath().toStdString(), 9600));
+        ASSERT_TRUE(sims[i].Start(faults[i])) << sims[i].ErrorText().toStdString();
+        ASSERT_TRUE(lines[i].Open(sims[i].SlavePath().toStdString(), 9600));
     }
     std::future<TDeviceRun> runs[Devices];
     for (int i = 0; i < Devices; ++i)
         runs[i] = std::async(std::launch::async, [&, i] { return RunDevice(lines[i], Package()); });
     for (int i = 0; i < Devices; ++i) {
         const TDeviceRun run = runs[i].get();
-        const auto report = sims[i].stop();
-        ASSERT_TRUE(report) << sims[i].errorText().toStdString();
+        const auto report = sims[i].Stop();
+        ASSERT_TRUE(report) << sims[i].ErrorText().toStdString();
         if (faults[i].isEmpty()) {
-            EXPECT_EQ(run.Outcome.Result, TUpdateResult::urCompleted) << "device " << i;
-            EXPECT_TRUE(report->image == Package().Image) << "device " << i;
+            EXPECT_EQ(run.Outcome.Result, TUpdateResult::Completed) << "device " << i;
+            EXPECT_TRUE(report->Image == Package().Image) << "device " << i;
         } else {
-            EXPECT_EQ(run.Outcome.Result, TUpdateResult::urAborted);
-            EXPECT_EQ(run.Outcome.FailedRequest, TUpdateRequest::rqBlock);
+            EXPECT_EQ(run.Outcome.Result, TUpdateResult::Aborted);
+            EXPECT_EQ(run.Outcome.FailedRequest, TUpdateRequest::Block);
             EXPECT_EQ(run.Outcome.BlocksSent, 300u);
-            EXPECT_EQ(run.Log.back(), DialogueText::Error003);
-            EXPECT_EQ(report->count(QStringLiteral("N")), 300);
+            EXPECT_EQ(run.Log.back(), dialogue_text::Error003);
+            EXPECT_EQ(report->Count(QStringLiteral("N")), 300);
         }
     }
 }
@@ -157,18 +157,18 @@ TEST_F(HeadlessUpdateTest, DevicesInParallelThreads)
 // device holds back. The late "0" is counted and does not confirm the block.
 TEST_F(HeadlessUpdateTest, LateAnswerDoesNotConfirmTheNextBlock)
 {
-    SimulatorProcess sim;
-    ASSERT_TRUE(sim.start({"--late", "L:1:3000", "--wrong", "N:66", "--late", "N:66:60000"}))
-        << sim.errorText().toStdString();
+    TSimulatorProcess sim;
+    ASSERT_TRUE(sim.Start({"--late", "L:1:3000", "--wrong", "N:66", "--late", "N:66:60000"}))
+        << sim.ErrorText().toStdString();
     THeadlessLine line;
-    ASSERT_TRUE(line.Open(sim.slavePath().toStdString(), 9600));
+    ASSERT_TRUE(line.Open(sim.SlavePath().toStdString(), 9600));
     const TDeviceRun run = RunDevice(line, Package());
-    const auto report = sim.stop();
+    const auto report = sim.Stop();
     ASSERT_TRUE(report);
-    EXPECT_EQ(run.Outcome.Result, TUpdateResult::urAborted);
-    EXPECT_EQ(run.Log.back(), DialogueText::Error003);
-    EXPECT_EQ(report->count("N"), 66);
-    EXPECT_EQ(report->count("L"), 1);
+    EXPECT_EQ(run.Outcome.Result, TUpdateResult::Aborted);
+    EXPECT_EQ(run.Log.back(), dialogue_text::Error003);
+    EXPECT_EQ(report->Count("N"), 66);
+    EXPECT_EQ(report->Count("L"), 1);
     EXPECT_EQ(run.LateAnswers, 1u);
     EXPECT_EQ(line.CharRenderingText(), "TOA:???");  // block 66 got no answer of its own
 }
@@ -177,9 +177,9 @@ TEST_F(HeadlessUpdateTest, LateAnswerDoesNotConfirmTheNextBlock)
 // error line, nothing more goes out, and the port can be opened again.
 TEST_F(HeadlessUpdateTest, StopEndsTheUpdateAndSendsNothingMore)
 {
-    SimulatorProcess sim;
-    ASSERT_TRUE(sim.start()) << sim.errorText().toStdString();
-    const std::string port = sim.slavePath().toStdString();
+    TSimulatorProcess sim;
+    ASSERT_TRUE(sim.Start()) << sim.ErrorText().toStdString();
+    const std::string port = sim.SlavePath().toStdString();
     auto line = std::make_unique<THeadlessLine>();
     ASSERT_TRUE(line->Open(port, 9600));
     THeadlessDevice device(*line);
@@ -193,47 +193,47 @@ TEST_F(HeadlessUpdateTest, StopEndsTheUpdateAndSendsNothingMore)
     line->Stop();
     ASSERT_EQ(update.wait_for(30s), std::future_status::ready);
     const TUpdateOutcome outcome = update.get();
-    EXPECT_EQ(outcome.Result, TUpdateResult::urFailed);
-    EXPECT_NE(device.Log.back(), DialogueText::Error003);
+    EXPECT_EQ(outcome.Result, TUpdateResult::Failed);
+    EXPECT_NE(device.Log.back(), dialogue_text::Error003);
 
     // The request under way when the stop came may still be on its way to
     // the simulator: take its report once it holds every request begun
     // before the stop (the stopped one may never have been sent).
     const auto begun = static_cast<qsizetype>(device.Exchanges.load());
-    auto before = sim.requestReport();
-    while (before && before->commands.size() < begun - 1 && std::chrono::steady_clock::now() < deadline) {
+    auto before = sim.RequestReport();
+    while (before && before->Commands.size() < begun - 1 && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(50ms);
-        before = sim.requestReport();
+        before = sim.RequestReport();
     }
     ASSERT_TRUE(before);
-    EXPECT_GE(before->commands.size(), begun - 1);
-    EXPECT_LE(before->commands.size(), begun);
+    EXPECT_GE(before->Commands.size(), begun - 1);
+    EXPECT_LE(before->Commands.size(), begun);
     line.reset();  // released
     THeadlessLine again;
     EXPECT_TRUE(again.Open(port, 9600));
-    const auto after = sim.stop();
+    const auto after = sim.Stop();
     ASSERT_TRUE(after);
     // Nothing beyond the requests begun before the stop ever went out.
-    EXPECT_GE(after->commands.size(), before->commands.size());
-    EXPECT_LE(after->commands.size(), begun);
+    EXPECT_GE(after->Commands.size(), before->Commands.size());
+    EXPECT_LE(after->Commands.size(), begun);
 }
 
 // The device goes away mid-update: the request under way gets no answer and
 // the update ends with that request's error line.
 TEST_F(HeadlessUpdateTest, HangUpEndsTheUpdate)
 {
-    SimulatorProcess sim;
-    ASSERT_TRUE(sim.start({QStringLiteral("--hangup-after"), QStringLiteral("N:100")}))
-        << sim.errorText().toStdString();
+    TSimulatorProcess sim;
+    ASSERT_TRUE(sim.Start({QStringLiteral("--hangup-after"), QStringLiteral("N:100")}))
+        << sim.ErrorText().toStdString();
     THeadlessLine line;
-    ASSERT_TRUE(line.Open(sim.slavePath().toStdString(), 9600));
+    ASSERT_TRUE(line.Open(sim.SlavePath().toStdString(), 9600));
     const TDeviceRun run = RunDevice(line, Package());
-    EXPECT_TRUE(sim.waitForExit());
-    EXPECT_EQ(run.Outcome.Result, TUpdateResult::urAborted);
-    EXPECT_EQ(run.Outcome.FailedRequest, TUpdateRequest::rqBlock);
+    EXPECT_TRUE(sim.WaitForExit());
+    EXPECT_EQ(run.Outcome.Result, TUpdateResult::Aborted);
+    EXPECT_EQ(run.Outcome.FailedRequest, TUpdateRequest::Block);
     EXPECT_EQ(run.Outcome.BlocksSent, 100u);
     EXPECT_TRUE(run.HungUp);
-    EXPECT_EQ(run.Log.back(), DialogueText::Error003);
+    EXPECT_EQ(run.Log.back(), dialogue_text::Error003);
 }
 
 } // namespace

@@ -20,13 +20,13 @@
 
 namespace kvnrun {
 
-struct RunResult {
+struct TRunResult {
     int ExitCode = -1;
     std::string Out;
     std::string Err;
 };
 
-struct RunLimits {
+struct TRunLimits {
     std::optional<rlim_t> FileSize;  // RLIMIT_FSIZE: writes past it fail with EFBIG
     std::chrono::seconds Deadline{30};
 };
@@ -51,8 +51,8 @@ inline bool WaitForExit(pid_t pid, std::chrono::milliseconds deadline, int &stat
 }
 
 // Runs program with args; its output goes through files in dir.
-inline RunResult RunProgram(const ScratchDir &dir, const std::string &program, std::vector<std::string> args,
-                            const RunLimits &limits = {})
+inline TRunResult RunProgram(const TScratchDir &dir, const std::string &program, std::vector<std::string> args,
+                            const TRunLimits &limits = {})
 {
     const std::string outFile = dir.File("kvn.out");
     const std::string errFile = dir.File("kvn.err");
@@ -62,7 +62,7 @@ inline RunResult RunProgram(const ScratchDir &dir, const std::string &program, s
         argv.push_back(arg.data());
     argv.push_back(nullptr);
 
-    RunResult result;
+    TRunResult result;
     const pid_t pid = ::fork();
     if (pid < 0) {
         ADD_FAILURE() << "cannot start " << program;
@@ -102,7 +102,7 @@ inline RunResult RunProgram(const ScratchDir &dir, const std::string &program, s
     return result;
 }
 
-inline RunResult RunKvn(const ScratchDir &dir, std::vector<std::string> args, const RunLimits &limits = {})
+inline TRunResult RunKvn(const TScratchDir &dir, std::vector<std::string> args, const TRunLimits &limits = {})
 {
     return RunProgram(dir, KVN_EXECUTABLE, std::move(args), limits);
 }
@@ -110,8 +110,8 @@ inline RunResult RunKvn(const ScratchDir &dir, std::vector<std::string> args, co
 inline constexpr char NotesUtf8[] = "Версия 1.08\r\nИсправлено: «обмен»\r\n";
 
 // Input files for a pack: image, notes (UTF-8) and banner.
-struct PackInputs {
-    explicit PackInputs(const ScratchDir &dir)
+struct TPackInputs {
+    explicit TPackInputs(const TScratchDir &dir)
         : Image(dir.File("image.in")), Notes(dir.File("notes.in")), Banner(dir.File("banner.in"))
     {
         ImageBytes.resize(50000);

@@ -16,28 +16,28 @@
 #include <vector>
 
 // A fresh directory under the system's temporary directory, removed afterwards.
-class ScratchDir {
+class TScratchDir {
 public:
-    ScratchDir()
+    TScratchDir()
     {
         std::string pattern = (std::filesystem::temp_directory_path() / "kvn-test-XXXXXX").string();
         if (::mkdtemp(pattern.data()) == nullptr)
             throw std::runtime_error("mkdtemp failed");
-        Path_ = pattern;
+        FPath = pattern;
     }
-    ~ScratchDir()
+    ~TScratchDir()
     {
         std::error_code ignored;
-        std::filesystem::remove_all(Path_, ignored);
+        std::filesystem::remove_all(FPath, ignored);
     }
-    ScratchDir(const ScratchDir &) = delete;
-    ScratchDir &operator=(const ScratchDir &) = delete;
+    TScratchDir(const TScratchDir &) = delete;
+    TScratchDir &operator=(const TScratchDir &) = delete;
 
-    std::string File(const std::string &name) const { return (Path_ / name).string(); }
-    const std::filesystem::path &Path() const { return Path_; }
+    std::string File(const std::string &name) const { return (FPath / name).string(); }
+    const std::filesystem::path &Path() const { return FPath; }
 
 private:
-    std::filesystem::path Path_;
+    std::filesystem::path FPath;
 };
 
 template <typename Bytes>
@@ -55,7 +55,7 @@ inline std::string ReadFile(const std::string &fileName)
 }
 
 // The package buffer is 256 KB: tests keep it on the heap.
-struct LoadedBuffer {
+struct TLoadedBuffer {
     std::unique_ptr<TPackageBuffer> Buffer = std::make_unique<TPackageBuffer>();
     TPackageSums Sums{};
     std::size_t Loaded = 0;

@@ -19,7 +19,7 @@ std::string WithByte(std::string bytes, std::size_t at, int value)
     return bytes;
 }
 
-struct ValidityCase {
+struct TValidityCase {
     const char *Name;
     std::string Bytes;
     bool Valid;
@@ -33,7 +33,7 @@ TEST(BmpIsValid, TellsWholeBitmapsFromCutOffAndMalformedOnes)
 {
     const std::string plain = SampleBmp(5, 3, 24);
     std::string palette8 = SampleBmp(4, 2, 8);
-    const ValidityCase cases[] = {
+    const TValidityCase cases[] = {
         {"uncompressed", plain, true},
         {"uncompressed, one byte short", Cut(plain, 1), false},
         {"uncompressed, bytes after the pixels", plain + "tail", true},
@@ -70,7 +70,7 @@ TEST(BmpIsValid, TellsWholeBitmapsFromCutOffAndMalformedOnes)
         {"JPEG compression", rle::Bmp(4, 2, 8, Bytes({0, 1}), 4), false},
         {"bit fields at 8 bits", WithByte(palette8, 30, 3), false},
     };
-    for (const ValidityCase &c : cases)
+    for (const TValidityCase &c : cases)
         EXPECT_EQ(BmpIsValid(c.Bytes), c.Valid) << c.Name;
 }
 
@@ -82,7 +82,7 @@ TEST(BmpToShow, GivesNothingForWhatIsNotValidAndUncompressedAsItIs)
     EXPECT_EQ(BmpToShow(plain, 400, 150), plain);
 }
 
-struct ExpansionCase {
+struct TExpansionCase {
     const char *Name;
     std::string Bmp;
     std::vector<std::vector<int>> Rows;  // indexes, top row first
@@ -90,7 +90,7 @@ struct ExpansionCase {
 
 TEST(BmpToShow, ExpandsRleWithUnsetPixelsAtIndexZero)
 {
-    const ExpansionCase cases[] = {
+    const TExpansionCase cases[] = {
         {"whole RLE8", FullRle8, {{7, 7, 7, 7}, {5, 5, 5, 5}}},
         {"early end-of-bitmap", rle::Bmp(4, 2, 8, Bytes({2, 5, 0, 1})), {{0, 0, 0, 0}, {5, 5, 0, 0}}},
         {"short line", rle::Bmp(4, 2, 8, Bytes({1, 9, 0, 0, 4, 8, 0, 1})), {{8, 8, 8, 8}, {9, 0, 0, 0}}},
@@ -103,7 +103,7 @@ TEST(BmpToShow, ExpandsRleWithUnsetPixelsAtIndexZero)
          {{3, 4, 3, 0}, {1, 2, 1, 2}}},
         {"RLE4 absolute run", rle::Bmp(4, 2, 4, Bytes({0, 3, 0x56, 0x70, 0, 1})), {{0, 0, 0, 0}, {5, 6, 7, 0}}},
     };
-    for (const ExpansionCase &c : cases) {
+    for (const TExpansionCase &c : cases) {
         SCOPED_TRACE(c.Name);
         const auto shown = BmpToShow(c.Bmp, 400, 150);
         ASSERT_TRUE(shown);

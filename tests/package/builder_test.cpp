@@ -4,7 +4,7 @@ namespace {
 
 TEST(Builder, RoundTripThroughAFile)
 {
-    PackageContents contents = SamplePackageContents();
+    TPackageContents contents = SamplePackageContents();
     contents.Leading = {1, 2, 3};
     contents.Aux = {9, 8, 7};
     const auto package = BuildPackage(contents);
@@ -13,9 +13,9 @@ TEST(Builder, RoundTripThroughAFile)
     EXPECT_FALSE(std::equal(contents.Notes.begin(), contents.Notes.end(),
                             package.begin() + PackageNotesTextOffset));
 
-    ScratchDir dir;
+    TScratchDir dir;
     WriteFile(dir.File("p.kvn"), package);
-    LoadedBuffer loaded;
+    TLoadedBuffer loaded;
     ASSERT_TRUE(loaded.LoadAndVerify(dir.File("p.kvn")));
     DecodeBuffer(*loaded.Buffer, loaded.Sums);
     const TPackageBuffer &buffer = *loaded.Buffer;
@@ -37,7 +37,7 @@ TEST(Builder, RoundTripThroughAFile)
 
 TEST(Builder, RegionsFilledToTheirLimitsStillRoundTrip)
 {
-    PackageContents contents;
+    TPackageContents contents;
     contents.Image.assign(PackageImageRegionSize, 0x11);
     contents.Notes.assign(PackageNotesMaxLength, 'n');
     contents.Banner.assign(PackageBannerMaxLength, 'b');
@@ -57,19 +57,19 @@ TEST(Builder, RegionsFilledToTheirLimitsStillRoundTrip)
 
 TEST(Builder, RefusesPartsThatDoNotFitTheirRegions)
 {
-    struct Oversize {
+    struct TOversize {
         const char *Part;
-        void (*Grow)(PackageContents &);
+        void (*Grow)(TPackageContents &);
     };
-    const Oversize cases[] = {
-        {"firmware image", [](PackageContents &c) { c.Image.assign(PackageImageRegionSize + 1, 0); }},
-        {"release notes", [](PackageContents &c) { c.Notes.assign(PackageNotesMaxLength + 1, 'x'); }},
-        {"banner picture", [](PackageContents &c) { c.Banner.assign(PackageBannerMaxLength + 1, 'x'); }},
-        {"leading block", [](PackageContents &c) { c.Leading.assign(PackageLeadingSize + 1, 0); }},
-        {"auxiliary block", [](PackageContents &c) { c.Aux.assign(PackageAuxSize + 1, 0); }},
+    const TOversize cases[] = {
+        {"firmware image", [](TPackageContents &c) { c.Image.assign(PackageImageRegionSize + 1, 0); }},
+        {"release notes", [](TPackageContents &c) { c.Notes.assign(PackageNotesMaxLength + 1, 'x'); }},
+        {"banner picture", [](TPackageContents &c) { c.Banner.assign(PackageBannerMaxLength + 1, 'x'); }},
+        {"leading block", [](TPackageContents &c) { c.Leading.assign(PackageLeadingSize + 1, 0); }},
+        {"auxiliary block", [](TPackageContents &c) { c.Aux.assign(PackageAuxSize + 1, 0); }},
     };
-    for (const Oversize &c : cases) {
-        PackageContents contents = SamplePackageContents();
+    for (const TOversize &c : cases) {
+        TPackageContents contents = SamplePackageContents();
         c.Grow(contents);
         try {
             BuildPackage(contents);

@@ -10,9 +10,9 @@ void PutUInt32LE(std::vector<std::uint8_t> &bytes, std::size_t offset, std::uint
 
 bool Verifies(const std::vector<std::uint8_t> &fileBytes)
 {
-    ScratchDir dir;
+    TScratchDir dir;
     WriteFile(dir.File("p.kvn"), fileBytes);
-    LoadedBuffer loaded;
+    TLoadedBuffer loaded;
     return loaded.LoadAndVerify(dir.File("p.kvn"));
 }
 

@@ -20,11 +20,11 @@ TEST(Decode, KeyIndexRestartsForEveryRegion)
     ASSERT_NE(key(0), key(0x100));
     TPackageSums sums{};
     DecodeBuffer(*buffer, sums);
-    struct Probe {
+    struct TProbe {
         std::size_t Offset;
         std::size_t KeyIndex;
     };
-    const Probe probes[] = {
+    const TProbe probes[] = {
         {PackageParamsOffset, 0},
         {PackageParamsOffset + 0xFF, 0xFF},
         {PackageNotesOffset, 0},
@@ -37,7 +37,7 @@ TEST(Decode, KeyIndexRestartsForEveryRegion)
         {PackageAuxOffset, 0},
         {PackageAuxOffset + 0xFFF, 0xFFF},
     };
-    for (const Probe &p : probes)
+    for (const TProbe &p : probes)
         EXPECT_EQ((*buffer)[p.Offset], key(p.KeyIndex)) << std::hex << p.Offset;
     // Plain blocks and the trailer are left alone.
     EXPECT_EQ((*buffer)[0], 0);

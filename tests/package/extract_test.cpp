@@ -22,7 +22,7 @@ std::string BufferBytes(const TPackageBuffer &buffer, std::size_t first, std::si
     return std::string(reinterpret_cast<const char *>(buffer.data() + first), count);
 }
 
-struct LengthCase {
+struct TLengthCase {
     std::int32_t Stored;
     std::size_t Expected;
 };
@@ -36,12 +36,12 @@ TEST(Extract, NotesAndBannerLengths)
     const std::size_t bannerRoom = PackageBufferSize - PackageBannerDataOffset;
     ASSERT_EQ(notesRoom, 222973u);
     ASSERT_EQ(bannerRoom, 206589u);
-    struct Field {
+    struct TField {
         std::size_t LengthOffset;
         std::string (*Extract)(const TPackageBuffer &);
-        std::vector<LengthCase> Cases;
+        std::vector<TLengthCase> Cases;
     };
-    const Field fields[] = {
+    const TField fields[] = {
         {PackageNotesOffset, ExtractNotes,
          {{25, 25}, {0, 0}, {16380, 16380}, {16381, 16381}, {40000, 40000}, {-1, 0},
           {-2147483647 - 1, 0}, {222973, 222973}, {222974, 222973}, {2147483647, 222973}}},
@@ -49,8 +49,8 @@ TEST(Extract, NotesAndBannerLengths)
          {{1078, 1078}, {0, 0}, {65532, 65532}, {65533, 65533}, {-7, 0}, {206589, 206589},
           {206590, 206589}, {2147483647, 206589}}},
     };
-    for (const Field &field : fields) {
-        for (const LengthCase &c : field.Cases) {
+    for (const TField &field : fields) {
+        for (const TLengthCase &c : field.Cases) {
             auto buffer = CountingBuffer();
             PutInt32LE(*buffer, field.LengthOffset, c.Stored);
             const std::string bytes = field.Extract(*buffer);
@@ -68,14 +68,14 @@ TEST(Extract, ImageToSendIsTheFirstBlocksOfTheImageRegion)
     EXPECT_EQ(image.data(), buffer->data() + PackageImageOffset);
 }
 
-struct SplitCase {
+struct TSplitCase {
     std::string Text;
     std::vector<std::string> Lines;
 };
 
 TEST(NotesText, SplitsAtCrLfLoneCrAndLoneLf)
 {
-    const SplitCase cases[] = {
+    const TSplitCase cases[] = {
         {"", {}},
         {"one", {"one"}},
         {"one\r\ntwo\r\n", {"one", "two"}},
@@ -88,7 +88,7 @@ TEST(NotesText, SplitsAtCrLfLoneCrAndLoneLf)
         {std::string("x\0y\r\n\0", 6), {std::string("x\0y", 3), std::string("\0", 1)}},
         {"\xC2\xE5\xF0\xF1\xE8\xFF\r\n", {"\xC2\xE5\xF0\xF1\xE8\xFF"}},
     };
-    for (const SplitCase &c : cases)
+    for (const TSplitCase &c : cases)
         EXPECT_EQ(SplitNoteLines(c.Text), c.Lines) << testing::PrintToString(c.Text);
 }
 

@@ -28,10 +28,10 @@ bool IsRegularFile(const std::string &path)
     return ::lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
-std::string PackSample(const ScratchDir &dir, const PackInputs &inputs)
+std::string PackSample(const TScratchDir &dir, const TPackInputs &inputs)
 {
     const std::string package = dir.File("sample.kvn");
-    const RunResult packed = RunKvn(dir, inputs.Args(package));
+    const TRunResult packed = RunKvn(dir, inputs.Args(package));
     EXPECT_EQ(packed.ExitCode, 0) << packed.Err;
     return package;
 }
@@ -43,8 +43,8 @@ TEST(KvnSafety, ExtractReplacesPlantedSymlinksInsteadOfWritingThroughThem)
     for (const bool dangling : {false, true}) {
         for (const char *name : ExtractedNames) {
             SCOPED_TRACE(std::string(name) + (dangling ? ", dangling link" : ", link to a file"));
-            ScratchDir dir;
-            PackInputs inputs(dir);
+            TScratchDir dir;
+            TPackInputs inputs(dir);
             const std::string package = PackSample(dir, inputs);
             std::filesystem::create_directory(dir.File("outside"));
             std::filesystem::create_directory(dir.File("shared"));
@@ -54,7 +54,7 @@ TEST(KvnSafety, ExtractReplacesPlantedSymlinksInsteadOfWritingThroughThem)
             const std::string planted = dir.File("shared/") + name;
             std::filesystem::create_symlink(target, planted);
 
-            const RunResult run = RunKvn(dir, {"extract", package, dir.File("shared")});
+            const TRunResult run = RunKvn(dir, {"extract", package, dir.File("shared")});
             ASSERT_EQ(run.ExitCode, 0) << run.Err;
             if (dangling)
                 EXPECT_FALSE(std::filesystem::exists(target));
@@ -66,8 +66,8 @@ TEST(KvnSafety, ExtractReplacesPlantedSymlinksInsteadOfWritingThroughThem)
         }
     }
     // The package written by pack replaces a link at its name too.
-    ScratchDir dir;
-    PackInputs inputs(dir);
+    TScratchDir dir;
+    TPackInputs inputs(dir);
     WriteFile(dir.File("victim"), std::string("precious"));
     std::filesystem::create_symlink(dir.File("victim"), dir.File("out.kvn"));
     ASSERT_EQ(RunKvn(dir, inputs.Args(dir.File("out.kvn"))).ExitCode, 0);
@@ -83,15 +83,15 @@ TEST(KvnSafety, FailedWritesLeaveNoHalfWrittenFile)
 {
     for (const bool earlierFile : {false, true}) {
         SCOPED_TRACE(earlierFile ? "an earlier image.bin" : "an empty directory");
-        ScratchDir dir;
-        PackInputs inputs(dir);
+        TScratchDir dir;
+        TPackInputs inputs(dir);
         const std::string package = PackSample(dir, inputs);
         const std::string out = dir.File("out");
         std::filesystem::create_directory(out);
         if (earlierFile)
             WriteFile(out + "/image.bin", std::string("earlier"));
 
-        const RunResult run = RunKvn(dir, {"extract", package, out}, {.FileSize = 64 * 1024});
+        const TRunResult run = RunKvn(dir, {"extract", package, out}, {.FileSize = 64 * 1024});
         EXPECT_EQ(run.ExitCode, 2);
         EXPECT_NE(run.Err.find("image.bin"), std::string::npos) << run.Err;
         if (earlierFile) {
@@ -102,9 +102,9 @@ TEST(KvnSafety, FailedWritesLeaveNoHalfWrittenFile)
         }
     }
     // pack's output the same way: its 250,152 bytes do not fit the limit.
-    ScratchDir dir;
-    PackInputs inputs(dir);
-    const RunResult run = RunKvn(dir, inputs.Args(dir.File("out.kvn")), {.FileSize = 64 * 1024});
+    TScratchDir dir;
+    TPackInputs inputs(dir);
+    const TRunResult run = RunKvn(dir, inputs.Args(dir.File("out.kvn")), {.FileSize = 64 * 1024});
     EXPECT_EQ(run.ExitCode, 2);
     EXPECT_FALSE(std::filesystem::exists(dir.File("out.kvn")));
     for (const std::string &name : Entries(dir.Path().string()))
@@ -117,8 +117,8 @@ TEST(KvnSafety, PackRefusesFifosDevicesAndDirectoriesWithoutWaiting)
     enum class TKind { Fifo, Device, Directory };
     for (const char *option : {"--image", "--notes", "--banner", "--key"}) {
         for (const TKind kind : {TKind::Fifo, TKind::Device, TKind::Directory}) {
-            ScratchDir dir;
-            PackInputs inputs(dir);
+            TScratchDir dir;
+            TPackInputs inputs(dir);
             std::string input = dir.File("input");
             switch (kind) {
             case TKind::Fifo:
@@ -140,7 +140,7 @@ TEST(KvnSafety, PackRefusesFifosDevicesAndDirectoriesWithoutWaiting)
             } else {
                 *(std::find(args.begin(), args.end(), option) + 1) = input;
             }
-            const RunResult run = RunKvn(dir, args, {.FileSize = std::nullopt, .Deadline = 10s});
+            const TRunResult run = RunKvn(dir, args, {.FileSize = std::nullopt, .Deadline = 10s});
             EXPECT_EQ(run.ExitCode, 2);
             EXPECT_NE(run.Err.find(kind == TKind::Directory ? "is a directory" : "is not a regular file"),
                       std::string::npos)
@@ -152,10 +152,10 @@ TEST(KvnSafety, PackRefusesFifosDevicesAndDirectoriesWithoutWaiting)
 
 TEST(KvnSafety, PackWarnsOnAnEmptyImage)
 {
-    ScratchDir dir;
-    PackInputs inputs(dir);
+    TScratchDir dir;
+    TPackInputs inputs(dir);
     WriteFile(inputs.Image, std::string());
-    const RunResult run = RunKvn(dir, inputs.Args(dir.File("out.kvn")));
+    const TRunResult run = RunKvn(dir, inputs.Args(dir.File("out.kvn")));
     EXPECT_EQ(run.ExitCode, 0) << run.Err;
     EXPECT_NE(run.Err.find("warning: firmware image"), std::string::npos) << run.Err;
     EXPECT_NE(run.Err.find("is empty"), std::string::npos) << run.Err;
@@ -168,12 +168,12 @@ TEST(KvnSafety, PackRefusesBannersThatAreNotValidBitmapsUnlessForced)
 {
     const std::string wholeRle = rle::Bmp(400, 150, 8, rle::Rle8Picture(400, 150));
     const std::string plain = SampleBmp(40, 15);
-    struct BannerCase {
+    struct TBannerCase {
         const char *Name;
         std::string Bytes;
         bool Valid;
     };
-    const BannerCase cases[] = {
+    const TBannerCase cases[] = {
         {"RLE8 cut to half its length", wholeRle.substr(0, wholeRle.size() / 2), false},
         {"RLE8 without its end-of-bitmap", wholeRle.substr(0, wholeRle.size() - 2), false},
         {"uncompressed, one byte short", plain.substr(0, plain.size() - 1), false},
@@ -182,12 +182,12 @@ TEST(KvnSafety, PackRefusesBannersThatAreNotValidBitmapsUnlessForced)
         {"RLE8 whole", wholeRle, true},
         {"RLE8 early end-of-bitmap", rle::Bmp(400, 150, 8, rle::Bytes({10, 3, 0, 1})), true},
     };
-    for (const BannerCase &c : cases) {
+    for (const TBannerCase &c : cases) {
         SCOPED_TRACE(c.Name);
-        ScratchDir dir;
-        PackInputs inputs(dir);
+        TScratchDir dir;
+        TPackInputs inputs(dir);
         WriteFile(inputs.Banner, c.Bytes);
-        const RunResult plainRun = RunKvn(dir, inputs.Args(dir.File("out.kvn")));
+        const TRunResult plainRun = RunKvn(dir, inputs.Args(dir.File("out.kvn")));
         if (c.Valid) {
             EXPECT_EQ(plainRun.ExitCode, 0) << plainRun.Err;
             EXPECT_EQ(plainRun.Err, "");
@@ -200,10 +200,10 @@ TEST(KvnSafety, PackRefusesBannersThatAreNotValidBitmapsUnlessForced)
 
         auto forced = inputs.Args(dir.File("out.kvn"));
         forced.insert(forced.begin() + 1, "--force");
-        const RunResult forcedRun = RunKvn(dir, forced);
+        const TRunResult forcedRun = RunKvn(dir, forced);
         EXPECT_EQ(forcedRun.ExitCode, 0) << forcedRun.Err;
         EXPECT_NE(forcedRun.Err.find("warning: banner"), std::string::npos) << forcedRun.Err;
-        const RunResult info = RunKvn(dir, {"info", dir.File("out.kvn")});
+        const TRunResult info = RunKvn(dir, {"info", dir.File("out.kvn")});
         EXPECT_EQ(info.ExitCode, 0);
         EXPECT_NE(info.Out.find("banner: " + std::to_string(c.Bytes.size()) + " bytes"), std::string::npos)
             << info.Out;
@@ -218,15 +218,15 @@ TEST(KvnSafety, ExtractThenPackRebuildsTheSamePackage)
 {
     for (const std::size_t imageSize : {PackageImageSentSize, PackageImageRegionSize, std::size_t{50000}}) {
         SCOPED_TRACE(imageSize);
-        ScratchDir dir;
-        PackInputs inputs(dir);
+        TScratchDir dir;
+        TPackInputs inputs(dir);
         std::string image(imageSize, '\0');
         for (std::size_t i = 0; i < image.size(); ++i)
             image[i] = static_cast<char>((i * 131 + i / 4096) & 0xFF);
         WriteFile(inputs.Image, image);
         const std::string package = PackSample(dir, inputs);
 
-        const RunResult extracted = RunKvn(dir, {"extract", package, dir.File("x")});
+        const TRunResult extracted = RunKvn(dir, {"extract", package, dir.File("x")});
         ASSERT_EQ(extracted.ExitCode, 0) << extracted.Err;
         const std::string extractedImage = ReadFile(dir.File("x/image.bin"));
         ASSERT_EQ(extractedImage.size(), PackageImageRegionSize);
@@ -234,7 +234,7 @@ TEST(KvnSafety, ExtractThenPackRebuildsTheSamePackage)
 
         std::string params = ReadFile(dir.File("x/params.txt"));
         params.pop_back();  // the line break
-        const RunResult repacked = RunKvn(
+        const TRunResult repacked = RunKvn(
             dir, {"pack", "--image", dir.File("x/image.bin"), "--params", params, "--notes",
                   dir.File("x/notes.txt"), "--banner", dir.File("x/banner.bmp"), "--seed", "99", "-o",
                   dir.File("again.kvn")});

@@ -14,14 +14,14 @@ using namespace kvnrun;
 
 TEST(KvnTool, PackThenInfoShowsTheContents)
 {
-    ScratchDir dir;
-    PackInputs inputs(dir);
+    TScratchDir dir;
+    TPackInputs inputs(dir);
     const std::string package = dir.File("out.kvn");
-    const RunResult packed = RunKvn(dir, inputs.Args(package));
+    const TRunResult packed = RunKvn(dir, inputs.Args(package));
     ASSERT_EQ(packed.ExitCode, 0) << packed.Err;
     EXPECT_EQ(ReadFile(package).size(), PackageMinimumSize);
 
-    const RunResult info = RunKvn(dir, {"info", package});
+    const TRunResult info = RunKvn(dir, {"info", package});
     EXPECT_EQ(info.ExitCode, 0) << info.Err;
     EXPECT_NE(info.Out.find("size: 250152 bytes"), std::string::npos) << info.Out;
     EXPECT_NE(info.Out.find("trailer: valid"), std::string::npos) << info.Out;
@@ -30,19 +30,19 @@ TEST(KvnTool, PackThenInfoShowsTheContents)
     EXPECT_NE(info.Out.find("61078 bytes, 400 x 150, 8 bits per pixel"), std::string::npos) << info.Out;
 
     // The same seed builds the same package.
-    const RunResult again = RunKvn(dir, inputs.Args(dir.File("again.kvn")));
+    const TRunResult again = RunKvn(dir, inputs.Args(dir.File("again.kvn")));
     ASSERT_EQ(again.ExitCode, 0) << again.Err;
     EXPECT_EQ(ReadFile(dir.File("again.kvn")), ReadFile(package));
 }
 
 TEST(KvnTool, ExtractWritesTheFourFiles)
 {
-    ScratchDir dir;
-    PackInputs inputs(dir);
+    TScratchDir dir;
+    TPackInputs inputs(dir);
     const std::string package = dir.File("out.kvn");
     ASSERT_EQ(RunKvn(dir, inputs.Args(package)).ExitCode, 0);
     const std::string outDir = dir.File("unpacked/nested");
-    const RunResult extracted = RunKvn(dir, {"extract", package, outDir});
+    const TRunResult extracted = RunKvn(dir, {"extract", package, outDir});
     ASSERT_EQ(extracted.ExitCode, 0) << extracted.Err;
 
     // The whole region: the image, then the builder's 0xFF fill.
@@ -58,27 +58,27 @@ TEST(KvnTool, ExtractWritesTheFourFiles)
 
 TEST(KvnTool, CorruptedPackageIsInvalid)
 {
-    ScratchDir dir;
+    TScratchDir dir;
     auto package = BuildPackage(SamplePackageContents());
     package[PackageImageOffset + 100] ^= 0x01;
     WriteFile(dir.File("bad.kvn"), package);
-    const RunResult info = RunKvn(dir, {"info", dir.File("bad.kvn")});
+    const TRunResult info = RunKvn(dir, {"info", dir.File("bad.kvn")});
     EXPECT_EQ(info.ExitCode, 1);
     EXPECT_NE(info.Out.find("trailer: does not match"), std::string::npos) << info.Out;
-    const RunResult extracted = RunKvn(dir, {"extract", dir.File("bad.kvn"), dir.File("x")});
+    const TRunResult extracted = RunKvn(dir, {"extract", dir.File("bad.kvn"), dir.File("x")});
     EXPECT_EQ(extracted.ExitCode, 1);
     EXPECT_FALSE(std::filesystem::exists(dir.File("x/image.bin")));
 }
 
 TEST(KvnTool, UnreadableInputsAreErrorsThatNameTheFile)
 {
-    ScratchDir dir;
+    TScratchDir dir;
     const std::string missing = dir.File("missing.kvn");
     std::filesystem::create_directory(dir.File("folder.kvn"));
     for (const std::string &path : {missing, dir.File("folder.kvn")}) {
         for (const auto &args : {std::vector<std::string>{"info", path},
                                  std::vector<std::string>{"extract", path, dir.File("x")}}) {
-            const RunResult run = RunKvn(dir, args);
+            const TRunResult run = RunKvn(dir, args);
             EXPECT_EQ(run.ExitCode, 2) << args[0] << " " << path;
             EXPECT_NE(run.Err.find(path), std::string::npos) << run.Err;
         }
@@ -87,10 +87,10 @@ TEST(KvnTool, UnreadableInputsAreErrorsThatNameTheFile)
 
 TEST(KvnTool, UsageAndPackRefusals)
 {
-    ScratchDir dir;
-    PackInputs inputs(dir);
+    TScratchDir dir;
+    TPackInputs inputs(dir);
     for (const auto &args : {std::vector<std::string>{}, {"info"}, {"bogus", "x"}}) {
-        const RunResult run = RunKvn(dir, args);
+        const TRunResult run = RunKvn(dir, args);
         EXPECT_EQ(run.ExitCode, 2);
         EXPECT_NE(run.Err.find("Usage: kvn "), std::string::npos) << run.Err;
         EXPECT_EQ(run.Out, "");
@@ -99,12 +99,12 @@ TEST(KvnTool, UsageAndPackRefusals)
     WriteFile(dir.File("big.img"), std::string(PackageImageRegionSize + 1, 'i'));
     WriteFile(dir.File("latin.txt"), std::string("Z\xC5\xBD\xC5\xA1 \xE2\x82\xAC \xE4\xB8\xAD"));  // "ŽŠ € 中"
     WriteFile(dir.File("short.key"), std::string(100, 'k'));
-    struct Refusal {
+    struct TRefusal {
         const char *Option;
         std::string Value;
         const char *Mentions;
     };
-    const Refusal refusals[] = {
+    const TRefusal refusals[] = {
         {"--params", "0a1B2c3", "8 hex digits"},
         {"--params", "0a1B2c3G", "8 hex digits"},
         {"--params", "0a1B2c3d0", "8 hex digits"},
@@ -114,7 +114,7 @@ TEST(KvnTool, UsageAndPackRefusals)
         {"--seed", "-1", "--seed"},
         {"--key", dir.File("short.key"), "short.key"},
     };
-    for (const Refusal &r : refusals) {
+    for (const TRefusal &r : refusals) {
         auto args = inputs.Args(dir.File("refused.kvn"));
         auto option = std::find(args.begin(), args.end(), r.Option);
         if (option == args.end()) {
@@ -125,7 +125,7 @@ TEST(KvnTool, UsageAndPackRefusals)
         } else {
             *(option + 1) = r.Value;
         }
-        const RunResult run = RunKvn(dir, args);
+        const TRunResult run = RunKvn(dir, args);
         EXPECT_EQ(run.ExitCode, 2) << r.Option << " " << r.Value;
         EXPECT_NE(run.Err.find(r.Mentions), std::string::npos) << run.Err;
         EXPECT_FALSE(std::filesystem::exists(dir.File("refused.kvn"))) << r.Option;
@@ -134,15 +134,15 @@ TEST(KvnTool, UsageAndPackRefusals)
 
 TEST(KvnTool, HelpAndVersionGoToStdoutAndSucceed)
 {
-    ScratchDir dir;
+    TScratchDir dir;
     for (const char *option : {"--help", "-h"}) {
-        const RunResult help = RunKvn(dir, {option});
+        const TRunResult help = RunKvn(dir, {option});
         EXPECT_EQ(help.ExitCode, 0) << option;
         EXPECT_NE(help.Out.find("Usage: kvn "), std::string::npos) << help.Out;
         EXPECT_NE(help.Out.find("kvn pack"), std::string::npos) << help.Out;
         EXPECT_EQ(help.Err, "") << option;
     }
-    const RunResult version = RunKvn(dir, {"--version"});
+    const TRunResult version = RunKvn(dir, {"--version"});
     EXPECT_EQ(version.ExitCode, 0);
     EXPECT_EQ(version.Out, std::string("kvn ") + KorvanaVersion + "\n");
     EXPECT_EQ(version.Err, "");
@@ -150,12 +150,12 @@ TEST(KvnTool, HelpAndVersionGoToStdoutAndSucceed)
 
 TEST(KvnTool, UsageErrorsNameTheWrongArgument)
 {
-    ScratchDir dir;
-    struct UsageCase {
+    TScratchDir dir;
+    struct TUsageCase {
         std::vector<std::string> Args;
         const char *Message;
     };
-    const UsageCase cases[] = {
+    const TUsageCase cases[] = {
         {{"bogus"}, "unknown command 'bogus'"},
         {{"--verbose"}, "unknown option '--verbose'"},
         {{"info"}, "info: FILE is missing"},
@@ -171,8 +171,8 @@ TEST(KvnTool, UsageErrorsNameTheWrongArgument)
         {{"pack", "--image", "i", "--params", "0000000", "--notes", "n", "--banner", "b", "-o", "o"},
          "pack: --params takes exactly 8 hex digits, not '0000000'"},
     };
-    for (const UsageCase &c : cases) {
-        const RunResult run = RunKvn(dir, c.Args);
+    for (const TUsageCase &c : cases) {
+        const TRunResult run = RunKvn(dir, c.Args);
         EXPECT_EQ(run.ExitCode, 2) << c.Message;
         EXPECT_NE(run.Err.find(std::string("kvn: ") + c.Message), std::string::npos) << run.Err;
         EXPECT_EQ(run.Out, "") << c.Message;
@@ -183,16 +183,16 @@ TEST(KvnTool, UsageErrorsNameTheWrongArgument)
 // says why.
 TEST(KvnTool, ShortPackageIsInvalidAndSaysWhy)
 {
-    ScratchDir dir;
+    TScratchDir dir;
     auto package = BuildPackage(SamplePackageContents());
     package.pop_back();
     WriteFile(dir.File("short.kvn"), package);
     for (int run = 0; run < 20; ++run) {
-        const RunResult info = RunKvn(dir, {"info", dir.File("short.kvn")});
+        const TRunResult info = RunKvn(dir, {"info", dir.File("short.kvn")});
         ASSERT_EQ(info.ExitCode, 1) << "run " << run << "\n" << info.Out;
         EXPECT_NE(info.Out.find("shorter than 250,152 bytes"), std::string::npos) << info.Out;
     }
-    const RunResult extracted = RunKvn(dir, {"extract", dir.File("short.kvn"), dir.File("x")});
+    const TRunResult extracted = RunKvn(dir, {"extract", dir.File("short.kvn"), dir.File("x")});
     EXPECT_EQ(extracted.ExitCode, 1);
     EXPECT_NE(extracted.Err.find("shorter than 250,152 bytes"), std::string::npos) << extracted.Err;
     EXPECT_FALSE(std::filesystem::exists(dir.File("x/image.bin")));

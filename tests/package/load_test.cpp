@@ -9,11 +9,11 @@ namespace {
 
 TEST(Load, ReadsTheFileAndZeroesSumsButKeepsParams)
 {
-    ScratchDir dir;
+    TScratchDir dir;
     auto bytes = ZeroPackage();
     bytes[3] = 0x77;
     WriteFile(dir.File("p.kvn"), bytes);
-    LoadedBuffer loaded;
+    TLoadedBuffer loaded;
     loaded.Sums.fill(99);
     ASSERT_TRUE(loaded.Load(dir.File("p.kvn")));
     for (std::size_t k = 0; k < PackageSumFirstParam; ++k)
@@ -23,7 +23,7 @@ TEST(Load, ReadsTheFileAndZeroesSumsButKeepsParams)
     EXPECT_TRUE(std::equal(bytes.begin(), bytes.end(), loaded.Buffer->begin()));
 }
 
-struct UnreadableCase {
+struct TUnreadableCase {
     const char *Name;
     std::vector<std::uint8_t> Bytes;  // empty with Write false: nothing at the path
     bool Write;
@@ -34,7 +34,7 @@ struct UnreadableCase {
 TEST(Load, MissingShortDirectoryAndFifoLoadButDoNotVerify)
 {
     const auto valid = ZeroPackage();
-    const std::vector<UnreadableCase> cases{
+    const std::vector<TUnreadableCase> cases{
         {"missing", {}, false, false},
         {"one byte", {0x00}, true, false},
         {"trailer only", std::vector<std::uint8_t>(PackageTrailerSize, 0), true, false},
@@ -44,48 +44,48 @@ TEST(Load, MissingShortDirectoryAndFifoLoadButDoNotVerify)
         {"directory", {}, false, true},
     };
     for (const auto &c : cases) {
-        ScratchDir dir;
+        TScratchDir dir;
         const std::string path = dir.File("p.kvn");
         if (c.Write)
             WriteFile(path, c.Bytes);
         if (c.Directory)
             std::filesystem::create_directory(path);
-        LoadedBuffer loaded;
+        TLoadedBuffer loaded;
         EXPECT_FALSE(loaded.LoadAndVerify(path)) << c.Name;
     }
     // A FIFO with no writer must neither block the load nor be read.
-    ScratchDir dir;
+    TScratchDir dir;
     ASSERT_EQ(::mkfifo(dir.File("fifo").c_str(), 0600), 0);
-    LoadedBuffer loaded;
+    TLoadedBuffer loaded;
     EXPECT_FALSE(loaded.LoadAndVerify(dir.File("fifo")));
 }
 
 TEST(Load, CountsTheBytesTheFileGave)
 {
-    struct CountCase {
+    struct TCountCase {
         const char *Name;
         std::size_t Size;
         std::size_t Loaded;
     };
-    const CountCase cases[] = {
+    const TCountCase cases[] = {
         {"empty", 0, 0},
         {"one byte", 1, 1},
         {"one byte short", PackageMinimumSize - 1, PackageMinimumSize - 1},
         {"a package", PackageMinimumSize, PackageMinimumSize},
         {"longer than the buffer", PackageBufferSize + 7, PackageBufferSize},
     };
-    for (const CountCase &c : cases) {
-        ScratchDir dir;
+    for (const TCountCase &c : cases) {
+        TScratchDir dir;
         WriteFile(dir.File("p.kvn"), std::vector<std::uint8_t>(c.Size, 0x00));
-        LoadedBuffer loaded;
+        TLoadedBuffer loaded;
         loaded.Loaded = 12345;
         ASSERT_TRUE(loaded.Load(dir.File("p.kvn"))) << c.Name;
         EXPECT_EQ(loaded.Loaded, c.Loaded) << c.Name;
     }
-    ScratchDir dir;
+    TScratchDir dir;
     ASSERT_EQ(::mkfifo(dir.File("fifo").c_str(), 0600), 0);
     for (const std::string &path : {dir.File("missing"), dir.Path().string(), dir.File("fifo")}) {
-        LoadedBuffer loaded;
+        TLoadedBuffer loaded;
         loaded.Loaded = 12345;
         ASSERT_TRUE(loaded.Load(path));
         EXPECT_EQ(loaded.Loaded, 0u) << path;
@@ -103,11 +103,11 @@ TEST(Load, OneByteShortNeverVerifiesEvenWhenTheFillSuppliesTheMissingByte)
     std::cout << "fill seed " << seed << " (search from KORVANA_TEST_SEED=" << fillseed::Base() << ")\n";
     RecordProperty("fill_seed", std::to_string(seed));
 
-    ScratchDir dir;
+    TScratchDir dir;
     WriteFile(dir.File("short.kvn"), std::vector<std::uint8_t>(package.begin(), package.end() - 1));
     const fillseed::TScopedFillSeed seeded(seed);
     for (int load = 0; load < 3; ++load) {
-        LoadedBuffer loaded;
+        TLoadedBuffer loaded;
         EXPECT_FALSE(loaded.LoadAndVerify(dir.File("short.kvn"))) << "load " << load;
         EXPECT_EQ(loaded.Loaded, missing);
         ASSERT_TRUE(std::equal(package.begin(), package.end(), loaded.Buffer->begin()))
@@ -115,7 +115,7 @@ TEST(Load, OneByteShortNeverVerifiesEvenWhenTheFillSuppliesTheMissingByte)
     }
     // The same bytes, loaded whole, verify.
     WriteFile(dir.File("whole.kvn"), package);
-    LoadedBuffer whole;
+    TLoadedBuffer whole;
     EXPECT_TRUE(whole.LoadAndVerify(dir.File("whole.kvn")));
 }
 
@@ -123,9 +123,9 @@ TEST(Load, SeededFillIsReplayedAndStillAvoids255)
 {
     const std::uint32_t seed = fillseed::Base();
     std::cout << "fill seed " << seed << '\n';
-    ScratchDir dir;
-    LoadedBuffer first;
-    LoadedBuffer second;
+    TScratchDir dir;
+    TLoadedBuffer first;
+    TLoadedBuffer second;
     {
         const fillseed::TScopedFillSeed seeded(seed);
         ASSERT_TRUE(first.Load(dir.File("none.kvn")));
@@ -140,22 +140,22 @@ TEST(Load, SeededFillIsReplayedAndStillAvoids255)
 
 TEST(Load, LongFileIsReadOnlyUpToTheBufferSize)
 {
-    ScratchDir dir;
+    TScratchDir dir;
     std::vector<std::uint8_t> bytes(PackageBufferSize + 5000, 0);
     std::fill(bytes.begin() + PackageBufferSize, bytes.end(), 0xEE);
     bytes[PackageBufferSize - 1] = 0x42;
     WriteFile(dir.File("p.kvn"), bytes);
-    LoadedBuffer loaded;
+    TLoadedBuffer loaded;
     EXPECT_TRUE(loaded.LoadAndVerify(dir.File("p.kvn")));
     EXPECT_EQ((*loaded.Buffer)[PackageBufferSize - 1], 0x42);
 }
 
 TEST(Load, PrefillNeverHas255AndChangesEveryLoad)
 {
-    ScratchDir dir;
+    TScratchDir dir;
     const std::string missing = dir.File("none.kvn");
-    LoadedBuffer first;
-    LoadedBuffer second;
+    TLoadedBuffer first;
+    TLoadedBuffer second;
     ASSERT_TRUE(first.Load(missing));
     ASSERT_TRUE(second.Load(missing));
     EXPECT_EQ(std::count(first.Buffer->begin(), first.Buffer->end(), 255), 0);
@@ -176,14 +176,14 @@ TEST(Load, PrefillNeverHas255AndChangesEveryLoad)
 
 TEST(SaveBufferRange, WritesTheRangeAndClampsOutsideIt)
 {
-    ScratchDir dir;
+    TScratchDir dir;
     auto buffer = std::make_unique<TPackageBuffer>();
     for (std::size_t i = 0; i < buffer->size(); ++i)
         (*buffer)[i] = static_cast<std::uint8_t>(i * 13);
     auto slice = [&buffer](std::size_t first, std::size_t count) {
         return std::string(reinterpret_cast<const char *>(buffer->data() + first), count);
     };
-    struct Case {
+    struct TCase {
         std::int32_t Offset;
         std::int32_t Count;
         bool Result;
@@ -191,7 +191,7 @@ TEST(SaveBufferRange, WritesTheRangeAndClampsOutsideIt)
         std::size_t Written;
     };
     const std::int32_t size = static_cast<std::int32_t>(PackageBufferSize);
-    const Case cases[] = {
+    const TCase cases[] = {
         {PackageNotesTextOffset, 100, true, PackageNotesTextOffset, 100},
         {0, 0, true, 0, 0},
         {size - 4, 4, true, PackageBufferSize - 4, 4},
@@ -201,7 +201,7 @@ TEST(SaveBufferRange, WritesTheRangeAndClampsOutsideIt)
         {size, 1, false, 0, 0},
         {2147483647, 2147483647, false, 0, 0},
     };
-    for (const Case &c : cases) {
+    for (const TCase &c : cases) {
         const std::string path = dir.File("range.bin");
         WriteFile(path, std::string(7, 'x'));  // an existing file is truncated
         EXPECT_EQ(SaveBufferRange(*buffer, path, c.Offset, c.Count), c.Result)

@@ -11,11 +11,11 @@ namespace {
 
 TEST(SamplePackage, VerifiesAndHoldsWhatItPromises)
 {
-    const PackageContents contents = SamplePackageContents();
-    ScratchDir dir;
+    const TPackageContents contents = SamplePackageContents();
+    TScratchDir dir;
     ASSERT_TRUE(WritePackageFile(dir.File("sample.kvn"), contents));
     EXPECT_EQ(ReadFile(dir.File("sample.kvn")).size(), PackageMinimumSize);
-    LoadedBuffer loaded;
+    TLoadedBuffer loaded;
     ASSERT_TRUE(loaded.LoadAndVerify(dir.File("sample.kvn")));
     DecodeBuffer(*loaded.Buffer, loaded.Sums);
 
@@ -46,13 +46,13 @@ TEST(SamplePackage, VerifiesAndHoldsWhatItPromises)
 
 TEST(SamplePackage, ToolWritesItWithTheBannerItIsGiven)
 {
-    ScratchDir dir;
+    TScratchDir dir;
     const std::string banner = SampleBmp(400, 150, 8);
     WriteFile(dir.File("banner.bmp"), banner);
     const auto run = kvnrun::RunProgram(dir, SAMPLE_TOOL_EXECUTABLE,
                                         {"--banner", dir.File("banner.bmp"), dir.File("out.kvn")});
     ASSERT_EQ(run.ExitCode, 0) << run.Err;
-    PackageContents expected = SamplePackageContents();
+    TPackageContents expected = SamplePackageContents();
     expected.Banner = banner;
     const std::vector<std::uint8_t> bytes = BuildPackage(expected);
     EXPECT_EQ(ReadFile(dir.File("out.kvn")), std::string(bytes.begin(), bytes.end()));
@@ -74,14 +74,14 @@ std::string Quoted(const std::string &argument)
 
 TEST(SamplePackage, ToolRefusesWhatItCannotDo)
 {
-    ScratchDir dir;
-    struct Case {
+    TScratchDir dir;
+    struct TCase {
         const char *Name;
         std::vector<std::string> Args;
         int ExitCode;
         std::string Named;  // what stderr names
     };
-    const Case cases[] = {
+    const TCase cases[] = {
         {"no output", {}, 2, "missing argument"},
         {"banner without a file", {"--banner"}, 2, "'--banner'"},
         {"two outputs", {dir.File("a.kvn"), dir.File("b.kvn")}, 2, Quoted(dir.File("b.kvn"))},
@@ -91,7 +91,7 @@ TEST(SamplePackage, ToolRefusesWhatItCannotDo)
         {"output in a missing folder", {dir.File("no/such/dir.kvn")}, 1, dir.File("no/such/dir.kvn")},
     };
     WriteFile(dir.File("big.bmp"), std::string(PackageBannerMaxLength + 1, 'b'));
-    for (const Case &c : cases) {
+    for (const TCase &c : cases) {
         const auto run = kvnrun::RunProgram(dir, SAMPLE_TOOL_EXECUTABLE, c.Args);
         EXPECT_EQ(run.ExitCode, c.ExitCode) << c.Name << ": " << run.Err;
         EXPECT_NE(run.Err.find(c.Named), std::string::npos) << c.Name << ": " << run.Err;

@@ -8,13 +8,13 @@
 
 TEST(AnswerText, IsCutFromTheCharacterRendering)
 {
-    struct Case {
-        const char *name;
-        std::string charText;
-        std::string answer;
+    struct TCase {
+        const char *Name;
+        std::string CharText;
+        std::string Answer;
     };
     const std::string header = "\x96\x09\x01\x48\xC0";
-    const Case cases[] = {
+    const TCase cases[] = {
         {"one data byte", Text(HexBytes("96 09 01 48 C0 05 00")), "\x05"},
         {"the answer 0", header + "0" + std::string(1, '\0'), "0"},
         {"sixteen data bytes, mask bytes 0", header + "0123456789:;<=>?" + std::string(2, '\0'),
@@ -28,26 +28,26 @@ TEST(AnswerText, IsCutFromTheCharacterRendering)
         {"empty", "", ""},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(AnswerText(c.charText), c.answer) << c.name;
+        EXPECT_EQ(AnswerText(c.CharText), c.Answer) << c.Name;
 }
 
 TEST(AnswerText, OfAReceivedAnswer)
 {
-    struct Case {
-        const char *stream;  // hex, as received
-        std::string answer;
+    struct TCase {
+        const char *Stream;  // hex, as received
+        std::string Answer;
     };
-    const Case cases[] = {
+    const TCase cases[] = {
         {"00 96 09 01 48 C0 85 FF", "\x05"},
         {"00 37 09 01 EA C1 C1 C2 FF", "AB"},
         {"00 74 09 01 6A", ""},
     };
     for (const auto &c : cases) {
         auto packet = FreshRecord();
-        Push(*packet, HexBytes(c.stream));
+        Push(*packet, HexBytes(c.Stream));
         AssemblePacket(*packet);
-        ASSERT_TRUE(packet->PacketReady) << c.stream;
-        EXPECT_EQ(AnswerText(packet->CharText), c.answer) << c.stream;
+        ASSERT_TRUE(packet->PacketReady) << c.Stream;
+        EXPECT_EQ(AnswerText(packet->CharText), c.Answer) << c.Stream;
     }
 }
 

@@ -50,11 +50,11 @@ TEST(ChunkSplit, WhatComesOutDependsOnTheSplit)
     const auto stream = Stream();
     ASSERT_EQ(stream.size(), 45u);
 
-    struct Split {
-        std::size_t chunk;
-        std::vector<std::string> packets;
+    struct TSplit {
+        std::size_t Chunk;
+        std::vector<std::string> Packets;
     };
-    const Split splits[] = {
+    const TSplit splits[] = {
         {stream.size(), {P2}},   // whole: P1 erased by the second call, P3 and P4 wait
         {1, {P1, P2, P3, P4}},   // byte by byte: every packet ends a chunk
         {2, {P4}},               // P1..P3 each complete with the next frame start behind them
@@ -63,5 +63,5 @@ TEST(ChunkSplit, WhatComesOutDependsOnTheSplit)
         {19, {P2, P4}},          // two packets in the first chunk: only the second survives
     };
     for (const auto &split : splits)
-        EXPECT_EQ(ConsumeInChunks(stream, split.chunk), split.packets) << "chunks of " << split.chunk;
+        EXPECT_EQ(ConsumeInChunks(stream, split.Chunk), split.Packets) << "chunks of " << split.Chunk;
 }

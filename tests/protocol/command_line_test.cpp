@@ -4,13 +4,13 @@
 
 TEST(CommandLine, ParsesAddressCommandAndDataPairs)
 {
-    struct Case {
-        std::string line;
-        std::uint16_t address;
-        std::uint8_t command;
-        std::string data;
+    struct TCase {
+        std::string Line;
+        std::uint16_t Address;
+        std::uint8_t Command;
+        std::string Data;
     };
-    const Case cases[] = {
+    const TCase cases[] = {
         {"9049H05", 0x9049, 'H', "\x05"},
         {"9049j", 0x9049, 'j', ""},
         {"9049H0", 0x9049, 'H', ""},  // a last unpaired digit is ignored
@@ -21,10 +21,10 @@ TEST(CommandLine, ParsesAddressCommandAndDataPairs)
         {"9049L0A1B2", 0x9049, 'L', "\x0A\x1B"},
     };
     for (const auto &c : cases) {
-        const auto parsed = ParseCommandLine(c.line);
-        EXPECT_EQ(parsed.Address, c.address) << c.line;
-        EXPECT_EQ(parsed.Command, c.command) << c.line;
-        EXPECT_EQ(parsed.Data, c.data) << c.line;
+        const auto parsed = ParseCommandLine(c.Line);
+        EXPECT_EQ(parsed.Address, c.Address) << c.Line;
+        EXPECT_EQ(parsed.Command, c.Command) << c.Line;
+        EXPECT_EQ(parsed.Data, c.Data) << c.Line;
     }
 }
 

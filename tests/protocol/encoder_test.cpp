@@ -4,15 +4,15 @@
 
 namespace {
 
-struct EncoderCase {
-    const char *name;
-    std::uint8_t command;
-    const char *data;  // hex
-    const char *wire;  // hex, without the frame start
+struct TEncoderCase {
+    const char *Name;
+    std::uint8_t Command;
+    const char *Data;  // hex
+    const char *Wire;  // hex, without the frame start
 };
 
 // Address 0x9049 throughout, each on a fresh record.
-const EncoderCase EncoderCases[] = {
+const TEncoderCase EncoderCases[] = {
     {"short j", 'j', "", "43 90 49 6A"},
     {"short j ignores data", 'j', "05", "43 90 49 6A"},
     {"short checksum 0 goes out as 1", 0x27, "", "01 90 49 27"},
@@ -32,11 +32,11 @@ TEST(Encoder, GoldenPackets)
 {
     for (const auto &c : EncoderCases) {
         auto packet = FreshRecord();
-        BuildPacket(*packet, 0x9049, c.command, Text(HexBytes(c.data)));
-        const auto expected = HexBytes(c.wire);
-        EXPECT_EQ(Wire(*packet), expected) << c.name;
-        EXPECT_EQ(GetWireLength(*packet), static_cast<std::int32_t>(expected.size())) << c.name;
-        EXPECT_EQ(GetWireText(*packet), Text(expected)) << c.name;
+        BuildPacket(*packet, 0x9049, c.Command, Text(HexBytes(c.Data)));
+        const auto expected = HexBytes(c.Wire);
+        EXPECT_EQ(Wire(*packet), expected) << c.Name;
+        EXPECT_EQ(GetWireLength(*packet), static_cast<std::int32_t>(expected.size())) << c.Name;
+        EXPECT_EQ(GetWireText(*packet), Text(expected)) << c.Name;
     }
 }
 

@@ -1,4 +1,4 @@
-#include "protocol/HexFifo.h"
+#include "protocol/ByteFifo.h"
 
 #include <gtest/gtest.h>
 

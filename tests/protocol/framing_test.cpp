@@ -16,11 +16,11 @@ TEST(Framing, PrefixesAreTheFrameStartAndTheCommutatorsFourBytes)
 
 TEST(Framing, ChecksumIsTheSumModulo256WithZeroSentAsOne)
 {
-    struct Case {
-        const char *bytes;  // hex, the bytes behind the checksum byte
-        std::uint8_t checksum;
+    struct TCase {
+        const char *Bytes;  // hex, the bytes behind the checksum byte
+        std::uint8_t Checksum;
     };
-    const Case cases[] = {
+    const TCase cases[] = {
         {"90 49 6A", 0x43},
         {"90 49 27", 0x01},  // 0x100
         {"90 49 48 C0 85 FF", 0x65},
@@ -29,20 +29,20 @@ TEST(Framing, ChecksumIsTheSumModulo256WithZeroSentAsOne)
         {"80 80 80", 0x80},
     };
     for (const auto &c : cases) {
-        const auto bytes = HexBytes(c.bytes);
-        EXPECT_EQ(PacketChecksum(bytes), c.checksum) << c.bytes;
+        const auto bytes = HexBytes(c.Bytes);
+        EXPECT_EQ(PacketChecksum(bytes), c.Checksum) << c.Bytes;
     }
 }
 
 TEST(Framing, CommandLinesBecomePrefixAndPacket)
 {
-    struct Case {
-        const char *line;
-        bool commutator;
-        const char *wire;  // hex, prefix included
+    struct TCase {
+        const char *Line;
+        bool Commutator;
+        const char *Wire;  // hex, prefix included
     };
     // Each on a fresh record.
-    const Case cases[] = {
+    const TCase cases[] = {
         {"9049H05", false, "00 65 90 49 48 C0 85 FF"},
         {"9049H05", true, "00 FF FF 00 65 90 49 48 C0 85 FF"},
         {"9049j", false, "00 43 90 49 6A"},
@@ -58,10 +58,10 @@ TEST(Framing, CommandLinesBecomePrefixAndPacket)
     };
     for (const auto &c : cases) {
         auto packet = FreshRecord();
-        const std::string frame = FramedRequest(*packet, c.line, c.commutator);
-        EXPECT_EQ(frame, Text(HexBytes(c.wire))) << c.line << (c.commutator ? " with UC" : "");
+        const std::string frame = FramedRequest(*packet, c.Line, c.Commutator);
+        EXPECT_EQ(frame, Text(HexBytes(c.Wire))) << c.Line << (c.Commutator ? " with UC" : "");
         // The packet is built in the record it was given.
-        EXPECT_EQ(frame.substr(RequestPrefix(c.commutator).size()), GetWireText(*packet)) << c.line;
+        EXPECT_EQ(frame.substr(RequestPrefix(c.Commutator).size()), GetWireText(*packet)) << c.Line;
     }
 }
 

@@ -1,4 +1,4 @@
-#include "protocol/HexFifo.h"
+#include "protocol/HexText.h"
 
 #include <gtest/gtest.h>
 
@@ -14,12 +14,12 @@ TEST(HexText, WritesUpperCaseWithLeadingZeros)
 
 TEST(HexText, ReadersTakeOnlyUpperCaseDigits)
 {
-    struct Case {
-        std::string text;
-        int byte;
-        int word;
+    struct TCase {
+        std::string Text;
+        int Byte;
+        int Word;
     };
-    const Case cases[] = {
+    const TCase cases[] = {
         {"9049", 0x90, 0x9049},
         {"9049H05", 0x90, 0x9049},  // only the first four characters count
         {"FF", 0xFF, 0xFF00},
@@ -34,8 +34,8 @@ TEST(HexText, ReadersTakeOnlyUpperCaseDigits)
         {"904", 0x90, 0x9040},
     };
     for (const auto &c : cases) {
-        EXPECT_EQ(HexToByte(c.text), c.byte) << '"' << c.text << '"';
-        EXPECT_EQ(HexToWord(c.text), c.word) << '"' << c.text << '"';
+        EXPECT_EQ(HexToByte(c.Text), c.Byte) << '"' << c.Text << '"';
+        EXPECT_EQ(HexToWord(c.Text), c.Word) << '"' << c.Text << '"';
     }
 }
 

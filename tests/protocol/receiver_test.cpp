@@ -4,16 +4,16 @@
 
 namespace {
 
-struct ReceiverCase {
-    const char *name;
-    const char *stream;  // hex, pushed into a fresh record
-    bool ready;
-    bool answer;
-    const char *hexText;
-    int goodAnswer, badAnswer, goodOther;
+struct TReceiverCase {
+    const char *Name;
+    const char *Stream;  // hex, pushed into a fresh record
+    bool Ready;
+    bool Answer;
+    const char *HexText;
+    int GoodAnswer, BadAnswer, GoodOther;
 };
 
-const ReceiverCase ReceiverCases[] = {
+const TReceiverCase ReceiverCases[] = {
     {"bytes before the first frame start are dropped", "74 09 01 6A", false, false, "", 0, 0, 0},
     {"short packet from 0901", "00 74 09 01 6A", true, true, "74-0901-6A-00-0000", 1, 0, 0},
     {"long packet with data 05", "00 96 09 01 48 C0 85 FF", true, true, "96-0901-48-C0-0500", 1, 0, 0},
@@ -31,16 +31,16 @@ TEST(Receiver, GoldenStreams)
 {
     for (const auto &c : ReceiverCases) {
         auto packet = FreshRecord();
-        Push(*packet, HexBytes(c.stream));
+        Push(*packet, HexBytes(c.Stream));
         AssemblePacket(*packet);
-        EXPECT_EQ(packet->PacketReady, c.ready) << c.name;
-        EXPECT_EQ(packet->IsAnswer, c.ready && c.answer) << c.name;
-        EXPECT_EQ(packet->IsOther, c.ready && !c.answer) << c.name;
-        EXPECT_EQ(packet->HexText, c.hexText) << c.name;
-        EXPECT_EQ(packet->GoodAnswerCount, c.goodAnswer) << c.name;
-        EXPECT_EQ(packet->BadAnswerCount, c.badAnswer) << c.name;
-        EXPECT_EQ(packet->GoodOtherCount, c.goodOther) << c.name;
-        EXPECT_FALSE(FifoHasData(packet->Fifo)) << c.name;
+        EXPECT_EQ(packet->PacketReady, c.Ready) << c.Name;
+        EXPECT_EQ(packet->IsAnswer, c.Ready && c.Answer) << c.Name;
+        EXPECT_EQ(packet->IsOther, c.Ready && !c.Answer) << c.Name;
+        EXPECT_EQ(packet->HexText, c.HexText) << c.Name;
+        EXPECT_EQ(packet->GoodAnswerCount, c.GoodAnswer) << c.Name;
+        EXPECT_EQ(packet->BadAnswerCount, c.BadAnswer) << c.Name;
+        EXPECT_EQ(packet->GoodOtherCount, c.GoodOther) << c.Name;
+        EXPECT_FALSE(FifoHasData(packet->Fifo)) << c.Name;
     }
 }
 

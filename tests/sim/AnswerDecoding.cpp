@@ -3,34 +3,34 @@
 #include "protocol/AnswerText.h"
 #include "protocol/WireFormat.h"
 
-AnswerAssembler::AnswerAssembler() : m_packet(std::make_unique<TLPacket>())
+TAnswerAssembler::TAnswerAssembler() : FPacket(std::make_unique<TLPacket>())
 {
-    ResetPacketRecord(*m_packet);
+    ResetPacketRecord(*FPacket);
 }
 
-std::optional<DecodedAnswer> AnswerAssembler::Push(const std::string &bytes)
+std::optional<TDecodedAnswer> TAnswerAssembler::Push(const std::string &bytes)
 {
     for (char c : bytes)
-        FifoPush(m_packet->Fifo, static_cast<std::uint8_t>(c));
-    while (FifoHasData(m_packet->Fifo)) {
-        const std::int32_t goodBefore = m_packet->GoodAnswerCount + m_packet->GoodOtherCount;
-        AssemblePacket(*m_packet);
-        if (!m_packet->PacketReady)
+        FifoPush(FPacket->Fifo, static_cast<std::uint8_t>(c));
+    while (FifoHasData(FPacket->Fifo)) {
+        const std::int32_t goodBefore = FPacket->GoodAnswerCount + FPacket->GoodOtherCount;
+        AssemblePacket(*FPacket);
+        if (!FPacket->PacketReady)
             continue;
-        m_packet->PacketReady = false;
-        DecodedAnswer answer;
-        answer.Address = static_cast<std::uint16_t>((m_packet->Bytes[2] << 8) | m_packet->Bytes[3]);
-        answer.Command = m_packet->Bytes[CommandBytePos];
-        answer.IsAnswer = m_packet->IsAnswer;
-        answer.ChecksumOk = m_packet->GoodAnswerCount + m_packet->GoodOtherCount != goodBefore;
-        answer.Text = AnswerText(m_packet->CharText);
+        FPacket->PacketReady = false;
+        TDecodedAnswer answer;
+        answer.Address = static_cast<std::uint16_t>((FPacket->Bytes[2] << 8) | FPacket->Bytes[3]);
+        answer.Command = FPacket->Bytes[CommandBytePos];
+        answer.IsAnswer = FPacket->IsAnswer;
+        answer.ChecksumOk = FPacket->GoodAnswerCount + FPacket->GoodOtherCount != goodBefore;
+        answer.Text = AnswerText(FPacket->CharText);
         return answer;
     }
     return std::nullopt;
 }
 
-std::optional<DecodedAnswer> DecodeAnswer(const std::string &wire)
+std::optional<TDecodedAnswer> DecodeAnswer(const std::string &wire)
 {
-    AnswerAssembler assembler;
+    TAnswerAssembler assembler;
     return assembler.Push(wire);
 }

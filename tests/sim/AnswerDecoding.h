@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-struct DecodedAnswer {
+struct TDecodedAnswer {
     std::uint16_t Address = 0;
     std::uint8_t Command = 0;     // as decoded (bit 7 cleared)
     bool IsAnswer = false;
@@ -18,16 +18,16 @@ struct DecodedAnswer {
 };
 
 // Holds a receiver record and assembles pushed bytes into answers.
-class AnswerAssembler {
+class TAnswerAssembler {
 public:
-    AnswerAssembler();
+    TAnswerAssembler();
     // Pushes bytes and returns the first packet they complete, if any; bytes
     // behind it stay queued for the next call.
-    std::optional<DecodedAnswer> Push(const std::string &bytes);
+    std::optional<TDecodedAnswer> Push(const std::string &bytes);
 
 private:
-    std::unique_ptr<TLPacket> m_packet;
+    std::unique_ptr<TLPacket> FPacket;
 };
 
 // Decodes one complete answer (frame-start byte included).
-std::optional<DecodedAnswer> DecodeAnswer(const std::string &wire);
+std::optional<TDecodedAnswer> DecodeAnswer(const std::string &wire);

@@ -18,58 +18,58 @@ int RemainingMs(std::chrono::steady_clock::time_point deadline)
 
 } // namespace
 
-SimLineClient::SimLineClient(const std::string &path) : m_request(std::make_unique<TLPacket>())
+TSimLineClient::TSimLineClient(const std::string &path) : FRequest(std::make_unique<TLPacket>())
 {
-    ResetPacketRecord(*m_request);
-    m_fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    ResetPacketRecord(*FRequest);
+    FFd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
 }
 
-SimLineClient::~SimLineClient()
+TSimLineClient::~TSimLineClient()
 {
-    if (m_fd >= 0)
-        close(m_fd);
+    if (FFd >= 0)
+        close(FFd);
 }
 
-std::string SimLineClient::Send(const std::string &commandLine, bool commutatorPrefix)
+std::string TSimLineClient::Send(const std::string &commandLine, bool commutatorPrefix)
 {
-    const std::string bytes = FramedRequest(*m_request, commandLine, commutatorPrefix);
+    const std::string bytes = FramedRequest(*FRequest, commandLine, commutatorPrefix);
     return WriteRaw(bytes) ? bytes : std::string();
 }
 
-bool SimLineClient::WriteRaw(const std::string &bytes)
+bool TSimLineClient::WriteRaw(const std::string &bytes)
 {
-    return write(m_fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+    return write(FFd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
 }
 
-std::optional<DecodedAnswer> SimLineClient::ReadAnswer(int timeoutMs)
+std::optional<TDecodedAnswer> TSimLineClient::ReadAnswer(int timeoutMs)
 {
-    if (auto queued = m_assembler.Push({}))
+    if (auto queued = FAssembler.Push({}))
         return queued;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     for (;;) {
-        pollfd fd{m_fd, POLLIN, 0};
+        pollfd fd{FFd, POLLIN, 0};
         if (poll(&fd, 1, RemainingMs(deadline)) <= 0 || (fd.revents & POLLIN) == 0)
             return std::nullopt;
         char chunk[256];
-        const ssize_t n = read(m_fd, chunk, sizeof chunk);
+        const ssize_t n = read(FFd, chunk, sizeof chunk);
         if (n <= 0)
             return std::nullopt;
-        if (auto answer = m_assembler.Push(std::string(chunk, static_cast<std::size_t>(n))))
+        if (auto answer = FAssembler.Push(std::string(chunk, static_cast<std::size_t>(n))))
             return answer;
     }
 }
 
-bool SimLineClient::WaitForHangup(int timeoutMs)
+bool TSimLineClient::WaitForHangup(int timeoutMs)
 {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     for (;;) {
-        pollfd fd{m_fd, POLLIN, 0};
+        pollfd fd{FFd, POLLIN, 0};
         if (poll(&fd, 1, RemainingMs(deadline)) <= 0)
             return false;
         if (fd.revents & (POLLHUP | POLLERR))
             return true;
         char chunk[256];
-        const ssize_t n = read(m_fd, chunk, sizeof chunk);
+        const ssize_t n = read(FFd, chunk, sizeof chunk);
         if (n == 0 || (n < 0 && errno == EIO))
             return true;
     }

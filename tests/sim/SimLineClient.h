@@ -9,15 +9,15 @@
 #include <optional>
 #include <string>
 
-class SimLineClient {
+class TSimLineClient {
 public:
-    explicit SimLineClient(const std::string &path);
-    ~SimLineClient();
-    SimLineClient(const SimLineClient &) = delete;
-    SimLineClient &operator=(const SimLineClient &) = delete;
+    explicit TSimLineClient(const std::string &path);
+    ~TSimLineClient();
+    TSimLineClient(const TSimLineClient &) = delete;
+    TSimLineClient &operator=(const TSimLineClient &) = delete;
 
-    bool IsOpen() const { return m_fd >= 0; }
-    int Fd() const { return m_fd; }
+    bool IsOpen() const { return FFd >= 0; }
+    int Fd() const { return FFd; }
 
     // A command line such as "9049H05", behind the 0x00 prefix (or 00 FF FF 00
     // with `commutatorPrefix`). Returns the bytes written.
@@ -25,12 +25,12 @@ public:
     bool WriteRaw(const std::string &bytes);
 
     // The next complete packet, waiting at most `timeoutMs` for it.
-    std::optional<DecodedAnswer> ReadAnswer(int timeoutMs = MustHappenWithinMs);
+    std::optional<TDecodedAnswer> ReadAnswer(int timeoutMs = MustHappenWithinMs);
     // Waits until the line reports a hang-up; false when none comes in time.
     bool WaitForHangup(int timeoutMs = MustHappenWithinMs);
 
 private:
-    int m_fd = -1;
-    std::unique_ptr<TLPacket> m_request;
-    AnswerAssembler m_assembler;
+    int FFd = -1;
+    std::unique_ptr<TLPacket> FRequest;
+    TAnswerAssembler FAssembler;
 };

@@ -12,17 +12,17 @@ namespace {
 
 // What the tool reads back for one request: the device's answer data, put on
 // the wire by the encoder and decoded by the real receiver.
-struct Exchange {
+struct TExchange {
     std::string Wire;
-    std::optional<DecodedAnswer> Answer;
+    std::optional<TDecodedAnswer> Answer;
 };
 
-Exchange Ask(const DeviceModel &model, std::uint8_t command, const std::string &data,
+TExchange Ask(const TDeviceModel &model, std::uint8_t command, const std::string &data,
              std::uint16_t from = DefaultAnswerAddress, bool badChecksum = false)
 {
-    AnswerEncoder encoder;
-    DeviceRequest request{0x9049, command, data};
-    Exchange exchange;
+    TAnswerEncoder encoder;
+    TDeviceRequest request{0x9049, command, data};
+    TExchange exchange;
     exchange.Wire = encoder.Encode(from, command, model.AnswerData(request), badChecksum);
     exchange.Answer = DecodeAnswer(exchange.Wire);
     return exchange;
@@ -41,18 +41,18 @@ std::string Unscramble(const std::string &text, const std::string &key)
     return plain;
 }
 
-struct AcknowledgedCase {
+struct TAcknowledgedCase {
     char Command;
     std::string Data;
 };
 
-class AcknowledgedRequest : public ::testing::TestWithParam<AcknowledgedCase> {};
+class AcknowledgedRequest : public ::testing::TestWithParam<TAcknowledgedCase> {};
 
 TEST_P(AcknowledgedRequest, DecodesToZeroFromTheAnsweringAddress)
 {
-    const DeviceModel model(DeviceIdentity::Defaults());
+    const TDeviceModel model(TDeviceIdentity::Defaults());
     const auto command = static_cast<std::uint8_t>(GetParam().Command);
-    const Exchange exchange = Ask(model, command, GetParam().Data);
+    const TExchange exchange = Ask(model, command, GetParam().Data);
 
     ASSERT_TRUE(exchange.Answer);
     EXPECT_EQ(exchange.Answer->Text, "0");
@@ -72,22 +72,22 @@ TEST_P(AcknowledgedRequest, DecodesToZeroFromTheAnsweringAddress)
 
 INSTANTIATE_TEST_SUITE_P(
     EveryCommandThatMustSucceed, AcknowledgedRequest,
-    ::testing::Values(AcknowledgedCase{'j', ""}, AcknowledgedCase{'I', "\x0A\x0B\x0C\x0D"},
-                      AcknowledgedCase{'N', std::string(16, '\x5A')}, AcknowledgedCase{'k', ""},
-                      AcknowledgedCase{'m', ""}, AcknowledgedCase{'L', std::string(8, '\0')},
-                      AcknowledgedCase{'H', "\x05"}, AcknowledgedCase{'G', "\x06"}));
+    ::testing::Values(TAcknowledgedCase{'j', ""}, TAcknowledgedCase{'I', "\x0A\x0B\x0C\x0D"},
+                      TAcknowledgedCase{'N', std::string(16, '\x5A')}, TAcknowledgedCase{'k', ""},
+                      TAcknowledgedCase{'m', ""}, TAcknowledgedCase{'L', std::string(8, '\0')},
+                      TAcknowledgedCase{'H', "\x05"}, TAcknowledgedCase{'G', "\x06"}));
 
 TEST(DeviceModel, KeyRequestAnswersTheSixteenKeyBytes)
 {
-    const DeviceModel model(DeviceIdentity::Defaults());
-    const Exchange exchange = Ask(model, 'G', "\x07");
+    const TDeviceModel model(TDeviceIdentity::Defaults());
+    const TExchange exchange = Ask(model, 'G', "\x07");
     ASSERT_TRUE(exchange.Answer);
     EXPECT_EQ(exchange.Answer->Text, KeyText(model.Identity().Key));
 }
 
 TEST(DeviceModel, DefaultKeyHasHighBytesAnd98ButNoZero)
 {
-    const TIdentityKey key = DeviceIdentity::Defaults().Key;
+    const TIdentityKey key = TDeviceIdentity::Defaults().Key;
     EXPECT_TRUE(std::any_of(key.begin(), key.end(), [](std::uint8_t b) { return b >= 0x80; }));
     EXPECT_NE(std::find(key.begin(), key.end(), 0x98), key.end());
     EXPECT_EQ(std::find(key.begin(), key.end(), 0x00), key.end());
@@ -95,7 +95,7 @@ TEST(DeviceModel, DefaultKeyHasHighBytesAnd98ButNoZero)
 
 TEST(DeviceModel, IdentityItemsUnscrambleWithTheKey)
 {
-    const DeviceModel model(DeviceIdentity::Defaults());
+    const TDeviceModel model(TDeviceIdentity::Defaults());
     const std::string key = Ask(model, 'G', "\x07").Answer->Text;
     const std::string expected[] = {Utf8ToCp1251("Корвана-М2"), Utf8ToCp1251("НПП Сигнал"), "20.12.2026",
                                     Utf8ToCp1251("П-0042"), "000123456"};
@@ -110,12 +110,12 @@ TEST(DeviceModel, IdentityItemsUnscrambleWithTheKey)
 
 TEST(DeviceModel, SixteenByteItemAndChosenKeyUnscramble)
 {
-    DeviceIdentity identity = DeviceIdentity::Defaults();
+    TDeviceIdentity identity = TDeviceIdentity::Defaults();
     identity.Name = Utf8ToCp1251("Длинное имя 16 б");
     ASSERT_EQ(identity.Name.size(), 16u);
     identity.Key = {0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08,
                     0x09, 0x0A, 0x0B, 0x0C, 0x0D, 0x0E, 0x0F, 0x10};
-    const DeviceModel model(identity);
+    const TDeviceModel model(identity);
     const auto answer = Ask(model, 'G', "\x01").Answer;
     ASSERT_TRUE(answer);
     EXPECT_EQ(Unscramble(answer->Text, KeyText(identity.Key)), identity.Name);
@@ -123,10 +123,10 @@ TEST(DeviceModel, SixteenByteItemAndChosenKeyUnscramble)
 
 TEST(DeviceModel, ItemByteEqualToItsKeyByteCutsTheAnswerThere)
 {
-    DeviceIdentity identity = DeviceIdentity::Defaults();
+    TDeviceIdentity identity = TDeviceIdentity::Defaults();
     identity.SerialNumber = "000123456";
     identity.Key[3] = '1';  // the fourth character
-    const DeviceModel model(identity);
+    const TDeviceModel model(identity);
     const auto answer = Ask(model, 'G', "\x05").Answer;
     ASSERT_TRUE(answer);
     EXPECT_EQ(Unscramble(answer->Text, KeyText(identity.Key)), "000");
@@ -134,9 +134,9 @@ TEST(DeviceModel, ItemByteEqualToItsKeyByteCutsTheAnswerThere)
 
 TEST(AnswerEncoder, BadChecksumIsCountedByTheReceiverButStillDelivered)
 {
-    const DeviceModel model(DeviceIdentity::Defaults());
+    const TDeviceModel model(TDeviceIdentity::Defaults());
     for (char command : {'j', 'N'}) {
-        const Exchange exchange = Ask(model, static_cast<std::uint8_t>(command), std::string(16, '\x01'),
+        const TExchange exchange = Ask(model, static_cast<std::uint8_t>(command), std::string(16, '\x01'),
                                       DefaultAnswerAddress, true);
         ASSERT_TRUE(exchange.Answer);
         EXPECT_FALSE(exchange.Answer->ChecksumOk);
@@ -147,7 +147,7 @@ TEST(AnswerEncoder, BadChecksumIsCountedByTheReceiverButStillDelivered)
 
 TEST(AnswerEncoder, AnswerFromOtherAddressIsNotAnAnswer)
 {
-    const DeviceModel model(DeviceIdentity::Defaults());
+    const TDeviceModel model(TDeviceIdentity::Defaults());
     const auto answer = Ask(model, 'j', "", 0x9049).Answer;
     ASSERT_TRUE(answer);
     EXPECT_FALSE(answer->IsAnswer);

@@ -8,9 +8,9 @@
 namespace {
 
 // Decisions for a request sequence, one letter per request.
-std::vector<FaultDecision> Decide(FaultPlan plan, const std::string &requests)
+std::vector<TFaultDecision> Decide(TFaultPlan plan, const std::string &requests)
 {
-    std::vector<FaultDecision> decisions;
+    std::vector<TFaultDecision> decisions;
     for (char c : requests)
         decisions.push_back(plan.OnRequest(static_cast<std::uint8_t>(c)));
     return decisions;
@@ -18,10 +18,10 @@ std::vector<FaultDecision> Decide(FaultPlan plan, const std::string &requests)
 
 TEST(FaultPlan, CountsEachCommandOnItsOwn)
 {
-    FaultSettings settings;
+    TFaultSettings settings;
     settings.Wrong = {*ParseCountedFault("N:2", false), *ParseCountedFault("k:1", false)};
     settings.Late = {*ParseLateFault("N:3:3000")};
-    const auto d = Decide(FaultPlan(settings), "jNLNkN");
+    const auto d = Decide(TFaultPlan(settings), "jNLNkN");
     EXPECT_FALSE(d[1].Wrong);                   // 1st N
     EXPECT_TRUE(d[3].Wrong);                    // 2nd N
     EXPECT_TRUE(d[4].Wrong);                    // 1st k
@@ -32,37 +32,37 @@ TEST(FaultPlan, CountsEachCommandOnItsOwn)
 
 TEST(FaultPlan, HangupCountsAllRequestsOrOneCommand)
 {
-    FaultSettings all;
+    TFaultSettings all;
     all.Hangup = ParseCountedFault("3", true);
-    const auto a = Decide(FaultPlan(all), "jNNN");
+    const auto a = Decide(TFaultPlan(all), "jNNN");
     EXPECT_FALSE(a[1].Hangup);
     EXPECT_TRUE(a[2].Hangup);
 
-    FaultSettings blocks;
+    TFaultSettings blocks;
     blocks.Hangup = ParseCountedFault("N:3", true);
-    const auto b = Decide(FaultPlan(blocks), "jNNLN");
+    const auto b = Decide(TFaultPlan(blocks), "jNNLN");
     EXPECT_FALSE(b[2].Hangup);
     EXPECT_TRUE(b[4].Hangup);
 }
 
 TEST(FaultPlan, SilentLettersOrAll)
 {
-    FaultSettings letters;
+    TFaultSettings letters;
     ASSERT_TRUE(ParseSilentSet("HL", letters));
-    const auto d = Decide(FaultPlan(letters), "HjL");
+    const auto d = Decide(TFaultPlan(letters), "HjL");
     EXPECT_TRUE(d[0].Silent);
     EXPECT_FALSE(d[1].Silent);
     EXPECT_TRUE(d[2].Silent);
 
-    FaultSettings all;
+    TFaultSettings all;
     ASSERT_TRUE(ParseSilentSet("all", all));
-    EXPECT_TRUE(Decide(FaultPlan(all), "j")[0].Silent);
+    EXPECT_TRUE(Decide(TFaultPlan(all), "j")[0].Silent);
 
     // "L:2" silences the second "L" alone; letters and requests combine.
-    FaultSettings counted;
+    TFaultSettings counted;
     ASSERT_TRUE(ParseSilentSet("L:2", counted));
     ASSERT_TRUE(ParseSilentSet("G", counted));
-    const auto c = Decide(FaultPlan(counted), "LNLLG");
+    const auto c = Decide(TFaultPlan(counted), "LNLLG");
     EXPECT_FALSE(c[0].Silent);
     EXPECT_FALSE(c[1].Silent);
     EXPECT_TRUE(c[2].Silent);
@@ -77,7 +77,7 @@ TEST(FaultPlan, MalformedTextsAreRefused)
     EXPECT_FALSE(ParseCountedFault("0", true));
     for (const char *text : {"N:10", "N:10:", "N:10:0", "N:x:10", "N:1:99999999"})
         EXPECT_FALSE(ParseLateFault(text)) << text;
-    FaultSettings settings;
+    TFaultSettings settings;
     for (const char *text : {"", "L:", "L:0", ":2", "LL:2"})
         EXPECT_FALSE(ParseSilentSet(text, settings)) << text;
     EXPECT_TRUE(settings.Silent.empty() && settings.SilentAt.empty());

@@ -5,10 +5,10 @@
 namespace {
 
 using namespace std::chrono_literals;
-using Clock = LinePacer::Clock;
+using TClock = LinePacer::Clock;
 
 // Nanoseconds from t0, for readable expectations.
-std::int64_t Ns(Clock::time_point t, Clock::time_point t0)
+std::int64_t Ns(TClock::time_point t, TClock::time_point t0)
 {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(t - t0).count();
 }
@@ -16,7 +16,7 @@ std::int64_t Ns(Clock::time_point t, Clock::time_point t0)
 TEST(LinePacer, EachByteTakesTenBitTimesAtTheCurrentSpeed)
 {
     LinePacer pacer(true);
-    const Clock::time_point t0{};
+    const TClock::time_point t0{};
     const WireRun slow = pacer.Book(3, t0, 10'000);  // 1 ms a byte
     EXPECT_EQ(slow.EndOf(0), t0 + 1ms);
     EXPECT_EQ(slow.EndOf(2), t0 + 3ms);
@@ -30,7 +30,7 @@ TEST(LinePacer, EachByteTakesTenBitTimesAtTheCurrentSpeed)
 TEST(LinePacer, BytesBookedWhileTheLineIsBusyWaitForIt)
 {
     LinePacer pacer(true);
-    const Clock::time_point t0{};
+    const TClock::time_point t0{};
     pacer.Book(1, t0, 10'000);
     const WireRun seenEarly = pacer.Book(1, t0 + 500us, 10'000);  // still starts when the first ended
     EXPECT_EQ(seenEarly.Start, t0 + 1ms);
@@ -49,7 +49,7 @@ TEST(LinePacer, LongRunsGatherNoRoundingError)
 TEST(LinePacer, UnpacedTakesNoTime)
 {
     LinePacer pacer(false);
-    const Clock::time_point t0 = Clock::time_point{} + 7ms;
+    const TClock::time_point t0 = TClock::time_point{} + 7ms;
     const WireRun run = pacer.Book(3, t0, 9600);
     EXPECT_EQ(run.End(), t0);
     const auto chunks = ChunksAsDelivered("abcdefghijklmnopq", run);
@@ -66,7 +66,7 @@ TEST(LinePacer, AnswerLeavesWhenRequestAndAnswerHaveCrossedTheWire)
 {
     LinePacer inbound(true);
     LinePacer outbound(true);
-    const Clock::time_point t0 = Clock::time_point{} + 1s;
+    const TClock::time_point t0 = TClock::time_point{} + 1s;
     const WireRun request = inbound.Book(24, t0, 57'600);
     const WireRun answer = outbound.Book(8, request.End(), 57'600);
     const auto chunks = ChunksAsDelivered(std::string(8, 'a'), answer);
@@ -83,7 +83,7 @@ TEST(LinePacer, AnswerLeavesWhenRequestAndAnswerHaveCrossedTheWire)
 TEST(LinePacer, AnAnswerComesInAFewReadsAsTheUartFifoFills)
 {
     LinePacer outbound(true);
-    const Clock::time_point t0{};
+    const TClock::time_point t0{};
     const std::string identity(23, 'x');  // frame start, a 16-character answer, two mask bytes
     const WireRun run = outbound.Book(identity.size(), t0, 10'000);
     const auto chunks = ChunksAsDelivered(identity, run);
@@ -102,7 +102,7 @@ TEST(LinePacer, AnAnswerWaitsForTheOneBeforeItOnTheWire)
 {
     // A late answer still going out when the next one is due: the wire is one.
     LinePacer outbound(true);
-    const Clock::time_point t0{};
+    const TClock::time_point t0{};
     outbound.Book(8, t0, 10'000);
     const WireRun second = outbound.Book(8, t0 + 2ms, 10'000);
     EXPECT_EQ(second.Start, t0 + 8ms);

@@ -2,7 +2,7 @@
 
 #include "SimLineClient.h"
 
-#include "protocol/HexFifo.h"
+#include "protocol/HexText.h"
 #include "sim/DeviceIdentity.h"
 #include "sim/LinePacer.h"
 #include "sim/LineSpeed.h"
@@ -24,21 +24,21 @@ class Simulator : public ::testing::Test {
 protected:
     void Start(const QStringList &arguments = {})
     {
-        ASSERT_TRUE(sim.start(arguments)) << sim.errorText().toStdString();
-        line = std::make_unique<SimLineClient>(sim.slavePath().toStdString());
-        ASSERT_TRUE(line->IsOpen());
+        ASSERT_TRUE(Sim.Start(arguments)) << Sim.ErrorText().toStdString();
+        Line = std::make_unique<TSimLineClient>(Sim.SlavePath().toStdString());
+        ASSERT_TRUE(Line->IsOpen());
     }
 
     // One request and the text of the answer that comes back ("" when none does).
     std::string Exchange(const std::string &command)
     {
-        line->Send("9049" + command);
-        const auto answer = line->ReadAnswer();
+        Line->Send("9049" + command);
+        const auto answer = Line->ReadAnswer();
         return answer ? answer->Text : std::string("<no answer>");
     }
 
-    SimulatorProcess sim;
-    std::unique_ptr<SimLineClient> line;
+    TSimulatorProcess Sim;
+    std::unique_ptr<TSimLineClient> Line;
 };
 
 TEST_F(Simulator, AnswersAndReportsAnUpdateOpening)
@@ -47,13 +47,13 @@ TEST_F(Simulator, AnswersAndReportsAnUpdateOpening)
     std::size_t sent = 0;
     EXPECT_EQ(Exchange("j"), "0");
     sent += 5;
-    line->Send("9049I0A0B0C0D", true);  // behind the commutator prefix 00 FF FF 00
+    Line->Send("9049I0A0B0C0D", true);  // behind the commutator prefix 00 FF FF 00
     sent += 4 + 10;
-    ASSERT_EQ(line->ReadAnswer()->Text, "0");
+    ASSERT_EQ(Line->ReadAnswer()->Text, "0");
     EXPECT_EQ(Exchange("H05"), "0");
     sent += 8;
-    ASSERT_TRUE(SetLineSpeed(line->Fd(), 57600));
-    const TIdentityKey key = DeviceIdentity::Defaults().Key;
+    ASSERT_TRUE(SetLineSpeed(Line->Fd(), 57600));
+    const TIdentityKey key = TDeviceIdentity::Defaults().Key;
     EXPECT_EQ(Exchange("G07"), std::string(key.begin(), key.end()));
     sent += 8;
     EXPECT_EQ(Exchange("N" + Block1), "0");
@@ -61,25 +61,25 @@ TEST_F(Simulator, AnswersAndReportsAnUpdateOpening)
     sent += 2 * 24;
     // A corrupted request is counted, not answered: the next answer is the k's.
     std::string corrupt = std::string(1, '\0') + "\x44\x90\x49\x6A";
-    line->WriteRaw(corrupt);
+    Line->WriteRaw(corrupt);
     sent += corrupt.size();
     EXPECT_EQ(Exchange("k"), "0");
     sent += 5;
 
-    const auto report = sim.stop();
-    ASSERT_TRUE(report) << sim.errorText().toStdString();
-    EXPECT_EQ(report->reason, "terminated");
-    EXPECT_EQ(report->commands, QStringList({"j", "I0A0B0C0D", "H05", "G07", "N", "N", "k"}));
-    EXPECT_EQ(report->speeds, QList<qint64>({9600, 9600, 9600, 57600, 57600, 57600, 57600}));
-    EXPECT_EQ(report->iParams, QStringList({"0A0B0C0D"}));
-    EXPECT_EQ(report->image, QByteArray::fromHex(QByteArray::fromStdString(Block1 + Block2)));
-    EXPECT_EQ(report->blocks, 2);
-    EXPECT_TRUE(report->blocksInOrder);
-    EXPECT_EQ(report->count("N"), 2);
-    EXPECT_EQ(report->count("G"), 1);
-    EXPECT_EQ(report->count("k"), 1);
-    EXPECT_EQ(report->badChecksums, 1);
-    EXPECT_EQ(report->bytesReceived, static_cast<qint64>(sent));
+    const auto report = Sim.Stop();
+    ASSERT_TRUE(report) << Sim.ErrorText().toStdString();
+    EXPECT_EQ(report->Reason, "terminated");
+    EXPECT_EQ(report->Commands, QStringList({"j", "I0A0B0C0D", "H05", "G07", "N", "N", "k"}));
+    EXPECT_EQ(report->Speeds, QList<qint64>({9600, 9600, 9600, 57600, 57600, 57600, 57600}));
+    EXPECT_EQ(report->IParams, QStringList({"0A0B0C0D"}));
+    EXPECT_EQ(report->Image, QByteArray::fromHex(QByteArray::fromStdString(Block1 + Block2)));
+    EXPECT_EQ(report->Blocks, 2);
+    EXPECT_TRUE(report->BlocksInOrder);
+    EXPECT_EQ(report->Count("N"), 2);
+    EXPECT_EQ(report->Count("G"), 1);
+    EXPECT_EQ(report->Count("k"), 1);
+    EXPECT_EQ(report->BadChecksums, 1);
+    EXPECT_EQ(report->BytesReceived, static_cast<qint64>(sent));
 }
 
 TEST_F(Simulator, FullUpdateSequenceIsRecordedInOrder)
@@ -90,7 +90,7 @@ TEST_F(Simulator, FullUpdateSequenceIsRecordedInOrder)
     exchange("j");
     exchange("I01020304");
     exchange("H05");
-    ASSERT_TRUE(SetLineSpeed(line->Fd(), 57600));
+    ASSERT_TRUE(SetLineSpeed(Line->Fd(), 57600));
     for (int item = 1; item <= 7; ++item)
         Exchange("G0" + std::to_string(item));
     for (int block = 1; block <= 7680; ++block) {
@@ -109,60 +109,60 @@ TEST_F(Simulator, FullUpdateSequenceIsRecordedInOrder)
     exchange("m");
     exchange("H05");
 
-    const auto report = sim.stop();
+    const auto report = Sim.Stop();
     ASSERT_TRUE(report);
-    EXPECT_EQ(report->commands.size(), 7911);
-    EXPECT_EQ(report->count("N"), 7680);
-    EXPECT_EQ(report->count("L"), 118);
-    EXPECT_EQ(report->count("k"), 101);
-    EXPECT_EQ(report->count("G"), 7);
-    EXPECT_EQ(report->image, QByteArray::fromStdString(image));
-    EXPECT_TRUE(report->blocksInOrder);
-    EXPECT_EQ(report->speeds.count(57600), 7911 - 3);
+    EXPECT_EQ(report->Commands.size(), 7911);
+    EXPECT_EQ(report->Count("N"), 7680);
+    EXPECT_EQ(report->Count("L"), 118);
+    EXPECT_EQ(report->Count("k"), 101);
+    EXPECT_EQ(report->Count("G"), 7);
+    EXPECT_EQ(report->Image, QByteArray::fromStdString(image));
+    EXPECT_TRUE(report->BlocksInOrder);
+    EXPECT_EQ(report->Speeds.count(57600), 7911 - 3);
 }
 
 TEST_F(Simulator, ReportOnRequestLeavesItRunning)
 {
     Start();
     EXPECT_EQ(Exchange("j"), "0");
-    const auto early = sim.requestReport();
-    ASSERT_TRUE(early) << sim.errorText().toStdString();
-    EXPECT_EQ(early->reason, "running");
-    EXPECT_EQ(early->commands, QStringList({"j"}));
+    const auto early = Sim.RequestReport();
+    ASSERT_TRUE(early) << Sim.ErrorText().toStdString();
+    EXPECT_EQ(early->Reason, "running");
+    EXPECT_EQ(early->Commands, QStringList({"j"}));
     EXPECT_EQ(Exchange("m"), "0");
-    const auto last = sim.stop();
+    const auto last = Sim.Stop();
     ASSERT_TRUE(last);
-    EXPECT_EQ(last->commands, QStringList({"j", "m"}));
+    EXPECT_EQ(last->Commands, QStringList({"j", "m"}));
 }
 
 TEST_F(Simulator, SilentCommandsGetNoAnswer)
 {
     Start({"--silent", "HL"});
-    line->Send("9049H05");
-    line->Send("9049L0102");
+    Line->Send("9049H05");
+    Line->Send("9049L0102");
     // The first answer to arrive is the one to "j".
     EXPECT_EQ(Exchange("j"), "0");
-    const auto report = sim.stop();
+    const auto report = Sim.Stop();
     ASSERT_TRUE(report);
-    EXPECT_EQ(report->commands, QStringList({"H05", "L0102", "j"}));
+    EXPECT_EQ(report->Commands, QStringList({"H05", "L0102", "j"}));
 }
 
 TEST_F(Simulator, SilentAtTheKthRequestOnly)
 {
     Start({"--silent", "L:2", "--silent", "H:1"});
-    line->Send("9049H05");
-    line->Send("9049L0102");
-    line->Send("9049L0304");
+    Line->Send("9049H05");
+    Line->Send("9049L0102");
+    Line->Send("9049L0304");
     // The answers come in order: the first "L", then "j"; the first "H05" and
     // the second "L" get none, the second "H05" is answered again.
-    const auto first = line->ReadAnswer();
+    const auto first = Line->ReadAnswer();
     ASSERT_TRUE(first);
     EXPECT_EQ(first->Command, 'L');
     EXPECT_EQ(Exchange("j"), "0");
     EXPECT_EQ(Exchange("H05"), "0");
-    const auto report = sim.stop();
+    const auto report = Sim.Stop();
     ASSERT_TRUE(report);
-    EXPECT_EQ(report->commands, QStringList({"H05", "L0102", "L0304", "j", "H05"}));
+    EXPECT_EQ(report->Commands, QStringList({"H05", "L0102", "L0304", "j", "H05"}));
 }
 
 TEST_F(Simulator, WrongAnswerAtTheKthRequest)
@@ -172,17 +172,17 @@ TEST_F(Simulator, WrongAnswerAtTheKthRequest)
     EXPECT_EQ(Exchange("N" + Block1), "1");
     EXPECT_EQ(Exchange("k"), "1");
     EXPECT_EQ(Exchange("N" + Block2), "0");
-    const auto report = sim.stop();
+    const auto report = Sim.Stop();
     ASSERT_TRUE(report);
     // The tool went on past the refused block.
-    EXPECT_FALSE(report->blocksInOrder);
+    EXPECT_FALSE(report->BlocksInOrder);
 }
 
 TEST_F(Simulator, AnswersFromAnotherAddressAreNoAnswers)
 {
     Start({"--from", "9049"});
-    line->Send("9049j");
-    const auto answer = line->ReadAnswer();
+    Line->Send("9049j");
+    const auto answer = Line->ReadAnswer();
     ASSERT_TRUE(answer);
     EXPECT_EQ(answer->Address, 0x9049);
     EXPECT_FALSE(answer->IsAnswer);
@@ -195,13 +195,13 @@ TEST_F(Simulator, LetterReplacesTheCommandOfEveryAnswer)
     for (const char letter : {'H', 'q'}) {
         Start({"--letter", QString(QLatin1Char(letter))});
         for (const char *request : {"j", "I0102A0FF", "G07"}) {
-            line->Send(std::string("9049") + request);
-            const auto answer = line->ReadAnswer();
+            Line->Send(std::string("9049") + request);
+            const auto answer = Line->ReadAnswer();
             ASSERT_TRUE(answer) << request;
             EXPECT_EQ(answer->Command, letter) << request;
             EXPECT_TRUE(answer->IsAnswer);
         }
-        ASSERT_TRUE(sim.stop());
+        ASSERT_TRUE(Sim.Stop());
     }
 }
 
@@ -210,19 +210,19 @@ TEST_F(Simulator, SplitAnswersStillDecode)
     Start({"--split", "--noise", "3"});
     EXPECT_EQ(Exchange("j"), "0");
     EXPECT_EQ(Exchange("H05"), "0");
-    const auto report = sim.stop();
+    const auto report = Sim.Stop();
     ASSERT_TRUE(report);
     // Two answers of 3 noise bytes, frame start and 7 packet bytes, one write each.
-    EXPECT_EQ(report->answerWrites, 2 * 11);
+    EXPECT_EQ(report->AnswerWrites, 2 * 11);
 }
 
 TEST_F(Simulator, LateAnswerComesAfterLaterRequestsAreAnswered)
 {
     // Late by far more than a loaded machine can delay the "j" behind it.
     Start({"--late", "N:1:3000"});
-    line->Send("9049N" + Block1);
+    Line->Send("9049N" + Block1);
     EXPECT_EQ(Exchange("j"), "0");
-    const auto late = line->ReadAnswer();
+    const auto late = Line->ReadAnswer();
     ASSERT_TRUE(late);
     EXPECT_EQ(late->Command, 'N');
     EXPECT_EQ(late->Text, "0");
@@ -232,14 +232,14 @@ TEST_F(Simulator, HangupDropsTheLineAndReports)
 {
     Start({"--hangup-after", "2"});
     EXPECT_EQ(Exchange("j"), "0");
-    line->Send("9049m");
-    EXPECT_TRUE(line->WaitForHangup());
-    ASSERT_TRUE(sim.waitForExit());
-    EXPECT_EQ(sim.exitCode(), 0);
-    const auto report = sim.readReport();
+    Line->Send("9049m");
+    EXPECT_TRUE(Line->WaitForHangup());
+    ASSERT_TRUE(Sim.WaitForExit());
+    EXPECT_EQ(Sim.ExitCode(), 0);
+    const auto report = Sim.ReadReport();
     ASSERT_TRUE(report);
-    EXPECT_EQ(report->reason, "hangup");
-    EXPECT_EQ(report->commands, QStringList({"j", "m"}));
+    EXPECT_EQ(report->Reason, "hangup");
+    EXPECT_EQ(report->Commands, QStringList({"j", "m"}));
 }
 
 TEST_F(Simulator, LinkNamesTheSlaveWhileItRuns)
@@ -247,12 +247,12 @@ TEST_F(Simulator, LinkNamesTheSlaveWhileItRuns)
     QTemporaryDir directory;
     const QString link = directory.filePath("ttyKORVANA");
     Start({"--link", link});
-    EXPECT_EQ(QFileInfo(link).symLinkTarget(), sim.slavePath());
-    SimLineClient viaLink(link.toStdString());
+    EXPECT_EQ(QFileInfo(link).symLinkTarget(), Sim.SlavePath());
+    TSimLineClient viaLink(link.toStdString());
     ASSERT_TRUE(viaLink.IsOpen());
     viaLink.Send("9049j");
     EXPECT_EQ(viaLink.ReadAnswer()->Text, "0");
-    ASSERT_TRUE(sim.stop());
+    ASSERT_TRUE(Sim.Stop());
     EXPECT_FALSE(QFileInfo::exists(link));
 }
 
@@ -260,19 +260,19 @@ TEST_F(Simulator, ClosingAndReopeningThePortKeepsTheLine)
 {
     Start();
     EXPECT_EQ(Exchange("j"), "0");
-    line.reset();
-    line = std::make_unique<SimLineClient>(sim.slavePath().toStdString());
+    Line.reset();
+    Line = std::make_unique<TSimLineClient>(Sim.SlavePath().toStdString());
     EXPECT_EQ(Exchange("m"), "0");
 }
 
 TEST_F(Simulator, PacedLineStillAnswers)
 {
     Start({"--paced"});
-    ASSERT_TRUE(SetLineSpeed(line->Fd(), 115200));
+    ASSERT_TRUE(SetLineSpeed(Line->Fd(), 115200));
     EXPECT_EQ(Exchange("N" + Block1), "0");
-    const auto report = sim.stop();
+    const auto report = Sim.Stop();
     ASSERT_TRUE(report);
-    EXPECT_EQ(report->speeds, QList<qint64>({115200}));
+    EXPECT_EQ(report->Speeds, QList<qint64>({115200}));
 }
 
 // On a paced line no answer can be complete before the request and the answer
@@ -281,37 +281,37 @@ TEST_F(Simulator, PacedLineStillAnswers)
 TEST_F(Simulator, PacedAnswersTakeTheirWireTimeAndComeInFewWrites)
 {
     Start({"--paced"});
-    ASSERT_TRUE(SetLineSpeed(line->Fd(), 9600));
+    ASSERT_TRUE(SetLineSpeed(Line->Fd(), 9600));
     const auto wireTime = [](std::size_t bytes) {
         return std::chrono::nanoseconds(static_cast<std::int64_t>(bytes) * 10 * 1'000'000'000 / 9600);
     };
-    struct PacedCase {
+    struct TPacedCase {
         std::string Command;
         std::size_t AnswerBytes;  // frame start, packet, mask bytes
     };
-    std::vector<PacedCase> cases(5, PacedCase{"j", 1 + 5 + 1 + 1});
+    std::vector<TPacedCase> cases(5, TPacedCase{"j", 1 + 5 + 1 + 1});
     cases.push_back({"G07", 1 + 5 + 16 + 2});  // the 16 key bytes need two mask bytes
     cases.push_back({"N" + Block1, 8});
 
     std::size_t mostWrites = 0;
-    for (const PacedCase &c : cases) {
+    for (const TPacedCase &c : cases) {
         const auto before = std::chrono::steady_clock::now();
-        const std::string request = line->Send("9049" + c.Command);
-        const auto answer = line->ReadAnswer();
+        const std::string request = Line->Send("9049" + c.Command);
+        const auto answer = Line->ReadAnswer();
         const auto elapsed = std::chrono::steady_clock::now() - before;
         ASSERT_TRUE(answer) << c.Command;
         EXPECT_GE(elapsed, wireTime(request.size() + c.AnswerBytes) - std::chrono::microseconds(1))
             << c.Command;
         mostWrites += (c.AnswerBytes + UartTriggerBytes - 1) / UartTriggerBytes;
     }
-    EXPECT_FALSE(line->ReadAnswer(100));  // nothing left over
+    EXPECT_FALSE(Line->ReadAnswer(100));  // nothing left over
 
-    const auto report = sim.stop();
+    const auto report = Sim.Stop();
     ASSERT_TRUE(report);
     // One write per FIFO-full at most; fewer when the simulator woke late and
     // found two due at once.
-    EXPECT_LE(report->answerWrites, static_cast<qint64>(mostWrites));
-    EXPECT_GE(report->answerWrites, static_cast<qint64>(cases.size()));
+    EXPECT_LE(report->AnswerWrites, static_cast<qint64>(mostWrites));
+    EXPECT_GE(report->AnswerWrites, static_cast<qint64>(cases.size()));
 }
 
 TEST(SimulatorOptions, BadOptionsExitWithAMessage)
@@ -319,10 +319,10 @@ TEST(SimulatorOptions, BadOptionsExitWithAMessage)
     for (const QStringList &arguments :
          {QStringList{"--wrong", "N"}, QStringList{"--from", "0100"}, QStringList{"--key", "00"},
           QStringList{"--letter", "HH"}, QStringList{"--letter", "5"}, QStringList{"--bogus"}}) {
-        SimulatorProcess sim;
-        EXPECT_FALSE(sim.start(arguments)) << arguments.join(' ').toStdString();
-        ASSERT_TRUE(sim.waitForExit());
-        EXPECT_EQ(sim.exitCode(), 2);
+        TSimulatorProcess sim;
+        EXPECT_FALSE(sim.Start(arguments)) << arguments.join(' ').toStdString();
+        ASSERT_TRUE(sim.WaitForExit());
+        EXPECT_EQ(sim.ExitCode(), 2);
     }
 }
 

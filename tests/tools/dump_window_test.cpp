@@ -38,10 +38,10 @@ QString Hex4(int value)
 // Answers the window's modal dialogs as they appear: the save dialog with
 // SaveAs (cancelled when empty), a message box by noting its text and closing it.
 // The save dialog exists only while it is shown, so it is found then.
-class DialogDriver : public QObject {
+class TDialogDriver : public QObject {
 public:
-    DialogDriver() { qApp->installEventFilter(this); }
-    ~DialogDriver() override { qApp->removeEventFilter(this); }
+    TDialogDriver() { qApp->installEventFilter(this); }
+    ~TDialogDriver() override { qApp->removeEventFilter(this); }
 
     QString SaveAs;
     QStringList Messages;
@@ -131,25 +131,25 @@ TEST_F(DumpWindowTest, ControlsCarryTheirFormNames)
 
 TEST_F(DumpWindowTest, TypedBaseIsRoundedToARowAndCapped)
 {
-    struct Case {
-        const char *typed;
-        const char *shownAs;  // upper-cased while typing
-        int base;
+    struct TCase {
+        const char *Typed;
+        const char *ShownAs;  // upper-cased while typing
+        int Base;
     };
-    const Case cases[] = {
+    const TCase cases[] = {
         {"1234", "1234", 0x1230}, {"FFFF", "FFFF", 0x3F00}, {"3f0a", "3F0A", 0x3F00},
         {"0000", "0000", 0x0000}, {"12", "12", 0x1200},     {"", "", 0x0000},
         {"G1", "G1", 0x0100},
     };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.typed);
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Typed);
         Window.eBaseAddress->clear();
-        QTest::keyClicks(Window.eBaseAddress, QString::fromLatin1(c.typed));
-        EXPECT_EQ(Window.eBaseAddress->text(), QString::fromLatin1(c.shownAs));
+        QTest::keyClicks(Window.eBaseAddress, QString::fromLatin1(c.Typed));
+        EXPECT_EQ(Window.eBaseAddress->text(), QString::fromLatin1(c.ShownAs));
         QTest::mouseDClick(Window.eBaseAddress, Qt::LeftButton);
 
-        EXPECT_EQ(Window.BaseAddress(), c.base);
-        EXPECT_EQ(Window.eBaseAddress->text(), Hex4(c.base));
+        EXPECT_EQ(Window.BaseAddress(), c.Base);
+        EXPECT_EQ(Window.eBaseAddress->text(), Hex4(c.Base));
         const QStringList addresses = Lines(Window.mAddress);
         const QStringList hexRows = Lines(Window.mDumpHEX);
         const QStringList charRows = Lines(Window.mDumpASCII);
@@ -157,8 +157,8 @@ TEST_F(DumpWindowTest, TypedBaseIsRoundedToARowAndCapped)
         ASSERT_EQ(hexRows.size(), 16);
         ASSERT_EQ(charRows.size(), 16);
         for (int row = 0; row < 16; ++row) {
-            EXPECT_EQ(addresses[row], Hex4(c.base + 16 * row));
-            EXPECT_EQ(hexRows[row], HexRow(c.base + 16 * row));
+            EXPECT_EQ(addresses[row], Hex4(c.Base + 16 * row));
+            EXPECT_EQ(hexRows[row], HexRow(c.Base + 16 * row));
             EXPECT_EQ(charRows[row].size(), 16);
         }
     }
@@ -166,45 +166,45 @@ TEST_F(DumpWindowTest, TypedBaseIsRoundedToARowAndCapped)
 
 TEST_F(DumpWindowTest, PagingStaysInsideTheFirst16KiB)
 {
-    enum class Action { BackButton, ForwardButton, PageUp, PageDown, Home };
-    struct Case {
-        int tag;
-        int start;
-        Action action;
-        int expected;
+    enum class TAction { BackButton, ForwardButton, PageUp, PageDown, Home };
+    struct TCase {
+        int Tag;
+        int Start;
+        TAction Action;
+        int Expected;
     };
-    const Case cases[] = {
-        {3, 0x0300, Action::BackButton, 0x0300},    // below one step: stays
-        {3, 0x0400, Action::BackButton, 0x0000},
-        {0, 0x3F00, Action::ForwardButton, 0x3F00},  // last page: stays
-        {2, 0x3E00, Action::ForwardButton, 0x3F00},  // past the end: last page
-        {1, 0x1000, Action::PageUp, 0x0F00},
-        {0, 0x0100, Action::PageDown, 0x0110},       // once, though the edit passes the key on
-        {0, 0x3EF0, Action::PageDown, 0x3F00},
-        {3, 0x2000, Action::Home, 0x0000},
+    const TCase cases[] = {
+        {3, 0x0300, TAction::BackButton, 0x0300},    // below one step: stays
+        {3, 0x0400, TAction::BackButton, 0x0000},
+        {0, 0x3F00, TAction::ForwardButton, 0x3F00},  // last page: stays
+        {2, 0x3E00, TAction::ForwardButton, 0x3F00},  // past the end: last page
+        {1, 0x1000, TAction::PageUp, 0x0F00},
+        {0, 0x0100, TAction::PageDown, 0x0110},       // once, though the edit passes the key on
+        {0, 0x3EF0, TAction::PageDown, 0x3F00},
+        {3, 0x2000, TAction::Home, 0x0000},
     };
     QRadioButton *steps[] = {Window.rbds_16, Window.rbds_256, Window.rbds_512, Window.rbds_1024};
     const int stepSizes[] = {16, 256, 512, 1024};
-    for (const Case &c : cases) {
-        SCOPED_TRACE(testing::Message() << "step " << stepSizes[c.tag] << " base " << Hex4(c.start).toStdString());
-        QTest::mouseClick(steps[c.tag], Qt::LeftButton);
-        ASSERT_EQ(Window.PageStep(), stepSizes[c.tag]);
-        ShowBase(Hex4(c.start));
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(testing::Message() << "step " << stepSizes[c.Tag] << " base " << Hex4(c.Start).toStdString());
+        QTest::mouseClick(steps[c.Tag], Qt::LeftButton);
+        ASSERT_EQ(Window.PageStep(), stepSizes[c.Tag]);
+        ShowBase(Hex4(c.Start));
         Window.e_sAddr->setFocus();
         Window.e_sAddr->end(false);
-        switch (c.action) {
-        case Action::BackButton: QTest::mouseClick(Window.bbDecBaseAddress, Qt::LeftButton); break;
-        case Action::ForwardButton: QTest::mouseClick(Window.bbIncBaseAddress, Qt::LeftButton); break;
-        case Action::PageUp: QTest::keyClick(Window.e_sAddr, Qt::Key_PageUp); break;
-        case Action::PageDown: QTest::keyClick(Window.e_sAddr, Qt::Key_PageDown); break;
-        case Action::Home:
+        switch (c.Action) {
+        case TAction::BackButton: QTest::mouseClick(Window.bbDecBaseAddress, Qt::LeftButton); break;
+        case TAction::ForwardButton: QTest::mouseClick(Window.bbIncBaseAddress, Qt::LeftButton); break;
+        case TAction::PageUp: QTest::keyClick(Window.e_sAddr, Qt::Key_PageUp); break;
+        case TAction::PageDown: QTest::keyClick(Window.e_sAddr, Qt::Key_PageDown); break;
+        case TAction::Home:
             QTest::keyClick(Window.e_sAddr, Qt::Key_Home);
             EXPECT_EQ(Window.e_sAddr->cursorPosition(), 0) << "the edit gets the key too";
             break;
         }
-        EXPECT_EQ(Window.BaseAddress(), c.expected);
-        EXPECT_EQ(Window.eBaseAddress->text(), Hex4(c.expected));
-        EXPECT_EQ(Lines(Window.mAddress).constFirst(), Hex4(c.expected));
+        EXPECT_EQ(Window.BaseAddress(), c.Expected);
+        EXPECT_EQ(Window.eBaseAddress->text(), Hex4(c.Expected));
+        EXPECT_EQ(Lines(Window.mAddress).constFirst(), Hex4(c.Expected));
     }
 }
 
@@ -218,66 +218,66 @@ TEST_F(DumpWindowTest, UnknownStepTagKeepsTheStep)
 
 TEST_F(DumpWindowTest, CharacterColumnShowsPrintableAndCyrillicBytes)
 {
-    struct Case {
-        std::uint8_t byte;
-        const char *shown;  // UTF-8
+    struct TCase {
+        std::uint8_t Byte;
+        const char *Shown;  // UTF-8
     };
-    const Case cases[] = {
+    const TCase cases[] = {
         {0x40, "."}, {0x41, "A"}, {0xC0, "А"}, {0xFF, "я"}, {0x7A, "z"}, {0x7B, "."}, {0x20, " "}, {0x3F, "?"},
         {0x1F, "."}, {0x00, "."}, {0xA8, "."}, {0xBF, "."}, {0x30, "0"}, {0xD0, "Р"}, {0x7F, "."}, {0x5A, "Z"},
     };
     for (std::size_t i = 0; i < std::size(cases); ++i)
-        Buffer[0x0100 + i] = cases[i].byte;
+        Buffer[0x0100 + i] = cases[i].Byte;
     ShowBase(QStringLiteral("0100"));
     const QString row = Lines(Window.mDumpASCII).constFirst();
     ASSERT_EQ(row.size(), 16);
     for (std::size_t i = 0; i < std::size(cases); ++i)
-        EXPECT_EQ(row.mid(static_cast<qsizetype>(i), 1), QString::fromUtf8(cases[i].shown))
-            << "byte " << int(cases[i].byte);
+        EXPECT_EQ(row.mid(static_cast<qsizetype>(i), 1), QString::fromUtf8(cases[i].Shown))
+            << "byte " << int(cases[i].Byte);
     EXPECT_EQ(Lines(Window.mDumpHEX).constFirst(),
               QStringLiteral("40 41 C0 FF 7A 7B 20 3F 1F 00 A8 BF 30 D0 7F 5A "));
 }
 
 TEST_F(DumpWindowTest, SaveRangeIsClampedToTheBuffer)
 {
-    struct Case {
-        const char *start;
-        const char *end;
-        int startAddr;
-        int byteCount;
+    struct TCase {
+        const char *Start;
+        const char *End;
+        int StartAddr;
+        int ByteCount;
     };
-    const Case cases[] = {
+    const TCase cases[] = {
         {"0000", "2000", 0x0000, 8192},  {"3000", "5000", 0x3000, 4096}, {"5000", "6000", 0x0000, 16384},
         {"2000", "1000", 0x1000, 0},     {"0000", "1", 0x0000, 4096},    {"0000", "3fff", 0x0000, 0x3000},
         {"1000", "10000", 0x1000, 0},
     };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(testing::Message() << c.start << "-" << c.end);
-        Window.e_sAddr->setText(QString::fromLatin1(c.start));
-        Window.e_eAddr->setText(QString::fromLatin1(c.end));
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.Start << "-" << c.End);
+        Window.e_sAddr->setText(QString::fromLatin1(c.Start));
+        Window.e_eAddr->setText(QString::fromLatin1(c.End));
         Window.pCalc->trigger();
-        EXPECT_EQ(Window.StartAddr(), c.startAddr);
-        EXPECT_EQ(Window.ByteCount(), c.byteCount);
-        EXPECT_EQ(Window.e_MaxBytes->text(), QString::number(c.byteCount));
-        EXPECT_EQ(Window.e_sAddr->text(), QString::fromLatin1(c.start)) << "range edits keep what was typed";
+        EXPECT_EQ(Window.StartAddr(), c.StartAddr);
+        EXPECT_EQ(Window.ByteCount(), c.ByteCount);
+        EXPECT_EQ(Window.e_MaxBytes->text(), QString::number(c.ByteCount));
+        EXPECT_EQ(Window.e_sAddr->text(), QString::fromLatin1(c.Start)) << "range edits keep what was typed";
     }
 }
 
 TEST_F(DumpWindowTest, SavingWritesExactlyTheRange)
 {
-    struct Case {
-        const char *start;
-        const char *end;
-        int first;
-        int count;
+    struct TCase {
+        const char *Start;
+        const char *End;
+        int First;
+        int Count;
     };
-    const Case cases[] = {{"0010", "0030", 0x10, 0x20}, {"5000", "6000", 0, 0x4000}, {"2000", "1000", 0, 0}};
+    const TCase cases[] = {{"0010", "0030", 0x10, 0x20}, {"5000", "6000", 0, 0x4000}, {"2000", "1000", 0, 0}};
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    DialogDriver driver;
+    TDialogDriver driver;
     int index = 0;
-    for (const Case &c : cases) {
-        SCOPED_TRACE(testing::Message() << c.start << "-" << c.end);
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.Start << "-" << c.End);
         driver.SaveAs = dir.filePath(QStringLiteral("dump%1.bin").arg(index++));
         {
             // A file already there is replaced, not appended to.
@@ -285,13 +285,13 @@ TEST_F(DumpWindowTest, SavingWritesExactlyTheRange)
             ASSERT_TRUE(old.open(QIODevice::WriteOnly));
             old.write(QByteArray(0x5000, 'x'));
         }
-        Window.e_sAddr->setText(QString::fromLatin1(c.start));
-        Window.e_eAddr->setText(QString::fromLatin1(c.end));
+        Window.e_sAddr->setText(QString::fromLatin1(c.Start));
+        Window.e_eAddr->setText(QString::fromLatin1(c.End));
         QTest::mouseClick(Window.bbWriteToFile, Qt::LeftButton);
 
         QFile saved(driver.SaveAs);
         ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
-        const QByteArray expected(reinterpret_cast<const char *>(Buffer.data()) + c.first, c.count);
+        const QByteArray expected(reinterpret_cast<const char *>(Buffer.data()) + c.First, c.Count);
         EXPECT_EQ(saved.readAll(), expected);
         EXPECT_TRUE(Window.bbWriteToFile->isEnabled());
     }
@@ -312,7 +312,7 @@ TEST_F(DumpWindowTest, SaveDialogLivesOnlyWhileShownAndKeepsItsFolder)
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("sub")));
-    DialogDriver driver;
+    TDialogDriver driver;
     driver.SaveAs = dir.filePath(QStringLiteral("sub/first.bin"));
     QFileDialog *shown = nullptr;
     int watchersWhileShown = 0;
@@ -354,7 +354,7 @@ TEST_F(DumpWindowTest, EmptyRangeStillCreatesAFile)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    DialogDriver driver;
+    TDialogDriver driver;
     driver.SaveAs = dir.filePath(QStringLiteral("empty.bin"));
     Window.e_sAddr->setText(QStringLiteral("2000"));
     Window.e_eAddr->setText(QStringLiteral("1000"));
@@ -367,7 +367,7 @@ TEST_F(DumpWindowTest, CancelledSaveWritesNothing)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    DialogDriver driver;  // no file name: the dialog is cancelled
+    TDialogDriver driver;  // no file name: the dialog is cancelled
     Window.bbWriteToFileClick();
     EXPECT_TRUE(QDir(dir.path()).isEmpty());
     EXPECT_TRUE(Window.bbWriteToFile->isEnabled());
@@ -378,7 +378,7 @@ TEST_F(DumpWindowTest, UncreatableFileIsReportedAndSavingStaysOffUntilShownAgain
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    DialogDriver driver;
+    TDialogDriver driver;
     driver.SaveAs = dir.filePath(QStringLiteral("missing/dump.bin"));
     Window.bbWriteToFileClick();
 
@@ -396,7 +396,7 @@ TEST_F(DumpWindowTest, FailedWriteIsReported)
 {
     if (!QFile::exists(QStringLiteral("/dev/full")))
         GTEST_SKIP() << "no /dev/full";
-    DialogDriver driver;
+    TDialogDriver driver;
     driver.SaveAs = QStringLiteral("/dev/full");
     Window.bbWriteToFileClick();
     EXPECT_EQ(driver.Messages, QStringList{QStringLiteral("Stream write error")});
@@ -424,7 +424,7 @@ TEST_F(DumpWindowTest, ShowingKeepsTheLastBaseAndPlacesTheWindowBesideTheMain)
 TEST(DumpWindowWithoutBuffer, ShowsAddressesOnlyAndCannotSave)
 {
     TFormDUMP window;
-    DialogDriver driver;
+    TDialogDriver driver;
     window.show();
     EXPECT_EQ(Lines(window.mAddress).size(), 16);
     EXPECT_EQ(Lines(window.mDumpHEX), QStringList(16, QString()));

@@ -11,24 +11,24 @@ namespace {
 
 QImage Picture(const QString &name)
 {
-    return QImage(QDir(KorvanaSession::skinDirectory()).filePath(name)).convertToFormat(QImage::Format_RGB32);
+    return QImage(QDir(TKorvanaSession::SkinDirectory()).filePath(name)).convertToFormat(QImage::Format_RGB32);
 }
 
 } // namespace
 
-bool SkinLooks::load(QString *error)
+bool TSkinLooks::Load(QString *error)
 {
     const QImage whole = Picture(QStringLiteral("background.png"));
-    background = whole;
-    fileHighlighted = Picture(QStringLiteral("file_1.png"));
-    startHighlighted = Picture(QStringLiteral("start_1.png"));
-    exitHighlighted = Picture(QStringLiteral("exit_1.png"));
-    bannerColour = Picture(QStringLiteral("banner_color.png"));
-    sampleBanner = Picture(QStringLiteral("sample_banner.bmp"));
-    for (const QImage *picture : {&background, &fileHighlighted, &startHighlighted, &exitHighlighted,
-                                  &bannerColour, &sampleBanner}) {
+    Background = whole;
+    FileHighlighted = Picture(QStringLiteral("file_1.png"));
+    StartHighlighted = Picture(QStringLiteral("start_1.png"));
+    ExitHighlighted = Picture(QStringLiteral("exit_1.png"));
+    BannerColour = Picture(QStringLiteral("banner_color.png"));
+    SampleBanner = Picture(QStringLiteral("sample_banner.bmp"));
+    for (const QImage *picture : {&Background, &FileHighlighted, &StartHighlighted, &ExitHighlighted,
+                                  &BannerColour, &SampleBanner}) {
         if (picture->isNull()) {
-            *error = QStringLiteral("the artwork is missing in ") + KorvanaSession::skinDirectory();
+            *error = QStringLiteral("the artwork is missing in ") + TKorvanaSession::SkinDirectory();
             return false;
         }
     }
@@ -37,8 +37,8 @@ bool SkinLooks::load(QString *error)
 
 bool WriteSamplePackage(const QString &path, QString *error)
 {
-    PackageContents contents = SamplePackageContents();
-    QFile banner(QDir(KorvanaSession::skinDirectory()).filePath(QStringLiteral("sample_banner.bmp")));
+    TPackageContents contents = SamplePackageContents();
+    QFile banner(QDir(TKorvanaSession::SkinDirectory()).filePath(QStringLiteral("sample_banner.bmp")));
     if (!banner.open(QIODevice::ReadOnly)) {
         *error = QStringLiteral("no sample banner: ") + banner.fileName();
         return false;
@@ -51,36 +51,36 @@ bool WriteSamplePackage(const QString &path, QString *error)
     return true;
 }
 
-KorvanaSession::~KorvanaSession()
+TKorvanaSession::~TKorvanaSession()
 {
-    stop();
+    Stop();
 }
 
-QString KorvanaSession::programPath()
+QString TKorvanaSession::ProgramPath()
 {
     return QStringLiteral(KORVANA_PROGRAM_PATH);
 }
 
-QString KorvanaSession::skinDirectory()
+QString TKorvanaSession::SkinDirectory()
 {
     return QStringLiteral(KORVANA_SKIN_DIR);
 }
 
-bool KorvanaSession::start(const QString &workDir, const QStringList &simulatorOptions, int timeoutMs)
+bool TKorvanaSession::Start(const QString &workDir, const QStringList &simulatorOptions, int timeoutMs)
 {
-    if (!m_looks.load(&m_error))
+    if (!FLooks.Load(&FError))
         return false;
-    if (!m_display.start(timeoutMs)) {
-        m_error = m_display.errorText();
-        return false;
-    }
-    m_x = std::make_unique<XDriver>(m_display.name());
-    if (!m_x->isReady()) {
-        m_error = m_x->errorText();
+    if (!FDisplay.Start(timeoutMs)) {
+        FError = FDisplay.ErrorText();
         return false;
     }
-    if (!m_sim.start(simulatorOptions, timeoutMs)) {
-        m_error = m_sim.errorText();
+    FX = std::make_unique<TXDriver>(FDisplay.Name());
+    if (!FX->IsReady()) {
+        FError = FX->ErrorText();
+        return false;
+    }
+    if (!FSim.Start(simulatorOptions, timeoutMs)) {
+        FError = FSim.ErrorText();
         return false;
     }
 
@@ -92,79 +92,79 @@ bool KorvanaSession::start(const QString &workDir, const QStringList &simulatorO
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
     environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
-    environment.insert(QStringLiteral("DISPLAY"), m_display.name());
-    environment.insert(QStringLiteral("KORVANA_COM1"), m_sim.slavePath());
+    environment.insert(QStringLiteral("DISPLAY"), FDisplay.Name());
+    environment.insert(QStringLiteral("KORVANA_COM1"), FSim.SlavePath());
     environment.insert(QStringLiteral("HOME"), home);
     environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/config"));
     environment.insert(QStringLiteral("XDG_CACHE_HOME"), home + QStringLiteral("/cache"));
     environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), home + QStringLiteral("/runtime"));
-    m_program.setProcessEnvironment(environment);
-    m_program.setWorkingDirectory(workDir);
-    m_program.setProcessChannelMode(QProcess::MergedChannels);
-    m_program.start(programPath(), {});
-    if (!m_program.waitForStarted(timeoutMs)) {
-        m_error = QStringLiteral("the program did not start: ") + m_program.errorString();
+    FProgram.setProcessEnvironment(environment);
+    FProgram.setWorkingDirectory(workDir);
+    FProgram.setProcessChannelMode(QProcess::MergedChannels);
+    FProgram.start(ProgramPath(), {});
+    if (!FProgram.waitForStarted(timeoutMs)) {
+        FError = QStringLiteral("the program did not start: ") + FProgram.errorString();
         return false;
     }
-    const auto main = m_x->waitForWindow(MainWindowName, timeoutMs);
+    const auto main = FX->WaitForWindow(MainWindowName, timeoutMs);
     if (!main) {
-        m_error = QStringLiteral("the main window did not show; the program wrote: ") + programOutput();
+        FError = QStringLiteral("the main window did not show; the program wrote: ") + ProgramOutput();
         return false;
     }
-    m_main = *main;
+    FMain = *main;
     // Drawn: the File button's place shows the background.
-    if (!m_x->waitUntil([this] { return buttonsPassive(); }, timeoutMs)) {
-        m_error = QStringLiteral("the main window was not drawn as designed");
+    if (!FX->WaitUntil([this] { return ButtonsPassive(); }, timeoutMs)) {
+        FError = QStringLiteral("the main window was not drawn as designed");
         return false;
     }
     return true;
 }
 
-QString KorvanaSession::programOutput()
+QString TKorvanaSession::ProgramOutput()
 {
     // Without an event loop the pipe is read only when asked.
-    while (m_program.state() == QProcess::Running && m_program.waitForReadyRead(0)) {
+    while (FProgram.state() == QProcess::Running && FProgram.waitForReadyRead(0)) {
     }
-    m_programOutput += m_program.readAll();
-    return QString::fromLocal8Bit(m_programOutput);
+    FProgramOutput += FProgram.readAll();
+    return QString::fromLocal8Bit(FProgramOutput);
 }
 
-bool KorvanaSession::buttonsPassive()
+bool TKorvanaSession::ButtonsPassive()
 {
     for (const QRect &area : {FileButtonArea, StartButtonArea, ExitButtonArea}) {
-        if (mainArea(area) != m_looks.background.copy(area))
+        if (MainArea(area) != FLooks.Background.copy(area))
             return false;
     }
     return true;
 }
 
-bool KorvanaSession::bannerShows(const QImage &picture)
+bool TKorvanaSession::BannerShows(const QImage &picture)
 {
     const QRect shown(BannerArea.topLeft(), picture.size().boundedTo(BannerArea.size()));
-    return mainArea(shown) == picture.copy(QRect(QPoint(0, 0), shown.size()));
+    return MainArea(shown) == picture.copy(QRect(QPoint(0, 0), shown.size()));
 }
 
-bool KorvanaSession::hoverLights(QPoint where, bool (KorvanaSession::*lit)(), int timeoutMs)
+bool TKorvanaSession::HoverLights(QPoint where, bool (TKorvanaSession::*lit)(), int timeoutMs)
 {
-    m_x->moveTo(m_main, OnBackground);
-    m_x->moveTo(m_main, where);
+    FX->MoveTo(FMain, OnBackground);
+    FX->MoveTo(FMain, where);
     // The hand rests on the button but is never quite still: a button timer
     // that ticks after the highlight makes it passive until the next move.
     bool nudge = false;
-    return m_x->waitUntil(
+    return FX->WaitUntil(
         [&] {
             if ((this->*lit)())
                 return true;
             nudge = !nudge;
-            m_x->moveTo(m_main, where + QPoint(nudge ? 1 : 0, 0));
+            FX->MoveTo(FMain, where + QPoint(nudge ? 1 : 0, 0));
             return false;
         },
         timeoutMs, 100);
 }
 
-std::optional<QPoint> KorvanaSession::listedFile(XWindowId dialog)
+std::optional<QPoint> TKorvanaSession::ListedFile(TXWindowId dialog)
 {
-    const QImage shot = m_x->grab(dialog);
+    const QImage shot = FX->Grab(dialog);
     // The list is the widest run of white pixels across the middle row.
     const int middle = shot.height() / 2;
     int bestLeft = -1, bestWidth = 0;
@@ -193,9 +193,9 @@ std::optional<QPoint> KorvanaSession::listedFile(XWindowId dialog)
     return std::nullopt;
 }
 
-std::optional<QPoint> KorvanaSession::cancelButton(XWindowId dialog)
+std::optional<QPoint> TKorvanaSession::CancelButton(TXWindowId dialog)
 {
-    const QImage shot = m_x->grab(dialog);
+    const QImage shot = FX->Grab(dialog);
     for (int y = shot.height() - 1; y >= shot.height() / 2; --y) {
         for (int x = shot.width() - 1; x >= shot.width() / 2; --x) {
             const QColor colour = shot.pixelColor(x, y);
@@ -206,13 +206,13 @@ std::optional<QPoint> KorvanaSession::cancelButton(XWindowId dialog)
     return std::nullopt;
 }
 
-std::optional<QStringList> KorvanaSession::statusLog(int timeoutMs)
+std::optional<QStringList> TKorvanaSession::StatusLog(int timeoutMs)
 {
-    const auto text = m_x->copyText(
+    const auto text = FX->CopyText(
         [this] {
-            m_x->click(m_main, OnStatusLog);
-            m_x->key("a", {"Control_L"});
-            m_x->key("c", {"Control_L"});
+            FX->Click(FMain, OnStatusLog);
+            FX->Key("a", {"Control_L"});
+            FX->Key("c", {"Control_L"});
         },
         timeoutMs);
     if (!text)
@@ -222,38 +222,38 @@ std::optional<QStringList> KorvanaSession::statusLog(int timeoutMs)
     return lines.split(QLatin1Char('\n'));
 }
 
-std::optional<SimReport> KorvanaSession::waitForUpdateEnd(int timeoutMs)
+std::optional<TSimReport> TKorvanaSession::WaitForUpdateEnd(int timeoutMs)
 {
-    std::optional<SimReport> report;
+    std::optional<TSimReport> report;
     auto ended = [&] {
-        report = m_sim.requestReport();
+        report = FSim.RequestReport();
         if (!report)
             return false;
-        const QStringList &commands = report->commands;
+        const QStringList &commands = report->Commands;
         return commands.size() >= 2 && commands.at(commands.size() - 2) == QStringLiteral("m") &&
                commands.last() == QStringLiteral("H05");
     };
     // Asked four times a second: the report carries the whole image.
-    if (!m_x->waitUntil(ended, timeoutMs, 250))
+    if (!FX->WaitUntil(ended, timeoutMs, 250))
         return std::nullopt;
     return report;
 }
 
-bool KorvanaSession::waitForProgramExit(int timeoutMs)
+bool TKorvanaSession::WaitForProgramExit(int timeoutMs)
 {
-    return m_program.state() == QProcess::NotRunning || m_program.waitForFinished(timeoutMs);
+    return FProgram.state() == QProcess::NotRunning || FProgram.waitForFinished(timeoutMs);
 }
 
-void KorvanaSession::stop()
+void TKorvanaSession::Stop()
 {
-    if (m_program.state() != QProcess::NotRunning) {
-        m_program.terminate();
-        if (!m_program.waitForFinished(10000)) {
-            m_program.kill();
-            m_program.waitForFinished(10000);
+    if (FProgram.state() != QProcess::NotRunning) {
+        FProgram.terminate();
+        if (!FProgram.waitForFinished(10000)) {
+            FProgram.kill();
+            FProgram.waitForFinished(10000);
         }
     }
-    m_sim.stop();
-    m_x.reset();
-    m_display.stop();
+    FSim.Stop();
+    FX.reset();
+    FDisplay.Stop();
 }

@@ -37,76 +37,76 @@ inline constexpr QPoint OnBackground(470, 195);
 inline constexpr QPoint OnStatusLog(200, 300);
 
 // The pictures the program draws, as the build's artwork generator made them.
-struct SkinLooks {
-    QImage background, fileHighlighted, startHighlighted, exitHighlighted;
-    QImage bannerColour, sampleBanner;
-    bool load(QString *error);
+struct TSkinLooks {
+    QImage Background, FileHighlighted, StartHighlighted, ExitHighlighted;
+    QImage BannerColour, SampleBanner;
+    bool Load(QString *error);
 };
 
 // An update package with the artwork's sample banner.
 bool WriteSamplePackage(const QString &path, QString *error);
 
-class KorvanaSession {
+class TKorvanaSession {
 public:
-    KorvanaSession() = default;
-    ~KorvanaSession();  // ends the program, the simulator and the display
-    KorvanaSession(const KorvanaSession &) = delete;
-    KorvanaSession &operator=(const KorvanaSession &) = delete;
+    TKorvanaSession() = default;
+    ~TKorvanaSession();  // ends the program, the simulator and the display
+    TKorvanaSession(const TKorvanaSession &) = delete;
+    TKorvanaSession &operator=(const TKorvanaSession &) = delete;
 
-    static QString programPath();
-    static QString skinDirectory();
+    static QString ProgramPath();
+    static QString SkinDirectory();
 
     // Display, simulator, program in `workDir` (the file dialog opens
     // there), until the main window shows. What failed is in errorText().
-    bool start(const QString &workDir, const QStringList &simulatorOptions = {},
+    bool Start(const QString &workDir, const QStringList &simulatorOptions = {},
                int timeoutMs = 30000);
-    QString errorText() const { return m_error; }
+    QString ErrorText() const { return FError; }
     // The program's own stderr so far.
-    QString programOutput();
+    QString ProgramOutput();
 
-    XDriver &x() { return *m_x; }
-    SimulatorProcess &simulator() { return m_sim; }
-    XWindowId mainWindow() const { return m_main; }
-    QString displayName() const { return m_display.name(); }
-    const SkinLooks &looks() const { return m_looks; }
+    TXDriver &X() { return *FX; }
+    TSimulatorProcess &Simulator() { return FSim; }
+    TXWindowId MainWindow() const { return FMain; }
+    QString DisplayName() const { return FDisplay.Name(); }
+    const TSkinLooks &Looks() const { return FLooks; }
 
     // --- what the operator sees in the main window ---
-    QImage mainArea(QRect area) { return m_x->grab(m_main, area); }
-    bool fileHighlighted() { return mainArea(FileButtonArea) == m_looks.fileHighlighted; }
-    bool startHighlighted() { return mainArea(StartButtonArea) == m_looks.startHighlighted; }
-    bool exitHighlighted() { return mainArea(ExitButtonArea) == m_looks.exitHighlighted; }
-    bool buttonsPassive();  // File, Start and Exit as the background draws them
-    bool bannerShows(const QImage &picture);
+    QImage MainArea(QRect area) { return FX->Grab(FMain, area); }
+    bool FileHighlighted() { return MainArea(FileButtonArea) == FLooks.FileHighlighted; }
+    bool StartHighlighted() { return MainArea(StartButtonArea) == FLooks.StartHighlighted; }
+    bool ExitHighlighted() { return MainArea(ExitButtonArea) == FLooks.ExitHighlighted; }
+    bool ButtonsPassive();  // File, Start and Exit as the background draws them
+    bool BannerShows(const QImage &picture);
     // Hovers from the background onto `where` and waits for `lit`.
-    bool hoverLights(QPoint where, bool (KorvanaSession::*lit)(), int timeoutMs);
+    bool HoverLights(QPoint where, bool (TKorvanaSession::*lit)(), int timeoutMs);
 
     // Where the open dialog shows the folder's one package: the text nearest
     // above the middle of its white file list; nullopt until it is drawn.
-    std::optional<QPoint> listedFile(XWindowId dialog);
+    std::optional<QPoint> ListedFile(TXWindowId dialog);
 
     // The dialog's Cancel button, found by its red cross icon, the only red
     // of the dialog; nullopt until it is drawn.
-    std::optional<QPoint> cancelButton(XWindowId dialog);
+    std::optional<QPoint> CancelButton(TXWindowId dialog);
 
     // The status log's text, copied as a user would: click into it, Ctrl+A,
     // Ctrl+C, read the clipboard.
-    std::optional<QStringList> statusLog(int timeoutMs);
+    std::optional<QStringList> StatusLog(int timeoutMs);
 
     // The simulator's report once the last request of a complete update
     // ("m", then "H05") has arrived.
-    std::optional<SimReport> waitForUpdateEnd(int timeoutMs);
+    std::optional<TSimReport> WaitForUpdateEnd(int timeoutMs);
 
-    bool programRunning() const { return m_program.state() != QProcess::NotRunning; }
-    bool waitForProgramExit(int timeoutMs);
-    void stop();
+    bool ProgramRunning() const { return FProgram.state() != QProcess::NotRunning; }
+    bool WaitForProgramExit(int timeoutMs);
+    void Stop();
 
 private:
-    VirtualDisplay m_display;
-    SimulatorProcess m_sim;
-    QProcess m_program;
-    std::unique_ptr<XDriver> m_x;
-    XWindowId m_main = 0;
-    SkinLooks m_looks;
-    QString m_error;
-    QByteArray m_programOutput;
+    TVirtualDisplay FDisplay;
+    TSimulatorProcess FSim;
+    QProcess FProgram;
+    std::unique_ptr<TXDriver> FX;
+    TXWindowId FMain = 0;
+    TSkinLooks FLooks;
+    QString FError;
+    QByteArray FProgramOutput;
 };

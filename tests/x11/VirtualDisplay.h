@@ -6,25 +6,25 @@
 #include <QProcess>
 #include <QString>
 
-class VirtualDisplay {
+class TVirtualDisplay {
 public:
-    VirtualDisplay() = default;
-    ~VirtualDisplay();
-    VirtualDisplay(const VirtualDisplay &) = delete;
-    VirtualDisplay &operator=(const VirtualDisplay &) = delete;
+    TVirtualDisplay() = default;
+    ~TVirtualDisplay();
+    TVirtualDisplay(const TVirtualDisplay &) = delete;
+    TVirtualDisplay &operator=(const TVirtualDisplay &) = delete;
 
     // Starts the server and waits for its display number.
-    bool start(int timeoutMs = 30000);
-    void stop();
+    bool Start(int timeoutMs = 30000);
+    void Stop();
 
     // ":N", for DISPLAY.
-    QString name() const { return m_name; }
-    QString errorText() const { return m_error; }
+    QString Name() const { return FName; }
+    QString ErrorText() const { return FError; }
 
-    static QString serverPath();
+    static QString ServerPath();
 
 private:
-    QProcess m_server;
-    QString m_name;
-    QString m_error;
+    QProcess FServer;
+    QString FName;
+    QString FError;
 };

@@ -24,14 +24,14 @@ protected:
         ASSERT_TRUE(FWork.isValid());
         QString error;
         ASSERT_TRUE(WriteSamplePackage(PackagePath(), &error)) << error.toStdString();
-        ASSERT_TRUE(FSession.start(FWork.path(), {}, ShowDeadlineMs)) << FSession.errorText().toStdString();
+        ASSERT_TRUE(FSession.Start(FWork.path(), {}, ShowDeadlineMs)) << FSession.ErrorText().toStdString();
     }
 
     void TearDown() override
     {
         if (!HasFailure())
             return;
-        std::cerr << "The program wrote:\n" << FSession.programOutput().toStdString() << std::endl;
+        std::cerr << "The program wrote:\n" << FSession.ProgramOutput().toStdString() << std::endl;
         SaveScreenOfFailure();
     }
 
@@ -46,38 +46,38 @@ protected:
         QString name = QString::fromStdString(std::string(test->test_suite_name()) + "." + test->name());
         name.replace(QLatin1Char('/'), QLatin1Char('_'));
         const QString path = QDir(folder).filePath(name + QStringLiteral(".png"));
-        if (X().grabScreen().save(path))
+        if (X().GrabScreen().save(path))
             std::cerr << "Screen at the failure: " << path.toStdString() << std::endl;
     }
 
     QString PackagePath() const { return FWork.filePath(QStringLiteral("sample.kvn")); }
-    KorvanaSession &S() { return FSession; }
-    XDriver &X() { return FSession.x(); }
-    XWindowId Main() const { return FSession.mainWindow(); }
+    TKorvanaSession &S() { return FSession; }
+    TXDriver &X() { return FSession.X(); }
+    TXWindowId Main() const { return FSession.MainWindow(); }
 
     // Presses File and waits for the open dialog.
-    XWindowId OpenFileDialog()
+    TXWindowId OpenFileDialog()
     {
-        EXPECT_TRUE(S().hoverLights(OnFile, &KorvanaSession::fileHighlighted, ReactDeadlineMs))
+        EXPECT_TRUE(S().HoverLights(OnFile, &TKorvanaSession::FileHighlighted, ReactDeadlineMs))
             << "File did not light up under the mouse";
-        X().click(Main(), OnFile);
-        const auto dialog = X().waitForWindow(FileDialogName, ShowDeadlineMs, true);
+        X().Click(Main(), OnFile);
+        const auto dialog = X().WaitForWindow(FileDialogName, ShowDeadlineMs, true);
         EXPECT_TRUE(dialog) << "no file dialog";
         if (dialog)
-            X().activate(*dialog);
+            X().Activate(*dialog);
         return dialog.value_or(0);
     }
 
-    std::optional<XWindowId> Activated(std::optional<XWindowId> window)
+    std::optional<TXWindowId> Activated(std::optional<TXWindowId> window)
     {
         if (window)
-            X().activate(*window);
+            X().Activate(*window);
         return window;
     }
 
     bool WaitForPackageShown()
     {
-        return X().waitUntil([this] { return S().bannerShows(S().looks().sampleBanner); }, ReactDeadlineMs);
+        return X().WaitUntil([this] { return S().BannerShows(S().Looks().SampleBanner); }, ReactDeadlineMs);
     }
 
     // The Tab key `count` times in the main window, Shift held when `back`.
@@ -85,30 +85,30 @@ protected:
     {
         for (int i = 0; i < count; ++i) {
             if (back)
-                X().key("Tab", {"Shift_L"});
+                X().Key("Tab", {"Shift_L"});
             else
-                X().key("Tab");
+                X().Key("Tab");
         }
     }
 
     // Opens the terminal window with the keyboard: from the status log, five
     // Tabs reach bbCallFormIO, Space presses it.
-    std::optional<XWindowId> OpenTerminalByKeyboard()
+    std::optional<TXWindowId> OpenTerminalByKeyboard()
     {
-        X().click(Main(), OnStatusLog);
+        X().Click(Main(), OnStatusLog);
         Tabs(5, false);
-        X().key("space");
-        return Activated(X().waitForWindow(TerminalWindowName, ReactDeadlineMs, true));
+        X().Key("space");
+        return Activated(X().WaitForWindow(TerminalWindowName, ReactDeadlineMs, true));
     }
 
     // DUMP is the terminal's third button: five Tabs from e_Send, where the
     // window starts, reach it; Space presses it.
-    std::optional<XWindowId> OpenDumpWindowFrom(XWindowId terminal)
+    std::optional<TXWindowId> OpenDumpWindowFrom(TXWindowId terminal)
     {
-        X().activate(terminal);
+        X().Activate(terminal);
         Tabs(5, false);
-        X().key("space");
-        const auto dump = Activated(X().waitForWindow(DumpWindowName, ReactDeadlineMs, true));
+        X().Key("space");
+        const auto dump = Activated(X().WaitForWindow(DumpWindowName, ReactDeadlineMs, true));
         EXPECT_TRUE(dump) << "the dump window did not open";
         return dump;
     }
@@ -116,23 +116,23 @@ protected:
         // Start lights up and, pressed, runs a whole update.
     void ExpectStartRunsTheUpdate()
     {
-        ASSERT_TRUE(S().hoverLights(OnStart, &KorvanaSession::startHighlighted, ReactDeadlineMs))
+        ASSERT_TRUE(S().HoverLights(OnStart, &TKorvanaSession::StartHighlighted, ReactDeadlineMs))
             << "Start did not light up under the mouse";
-        X().click(Main(), OnStart);
-        const auto report = S().waitForUpdateEnd(UpdateDeadlineMs);
+        X().Click(Main(), OnStart);
+        const auto report = S().WaitForUpdateEnd(UpdateDeadlineMs);
         ASSERT_TRUE(report) << "the update did not end";
-        EXPECT_EQ(report->blocks, 7680);
-        EXPECT_TRUE(report->blocksInOrder);
-        ASSERT_TRUE(X().waitUntil([this] { return S().bannerShows(S().looks().bannerColour); }, ReactDeadlineMs))
+        EXPECT_EQ(report->Blocks, 7680);
+        EXPECT_TRUE(report->BlocksInOrder);
+        ASSERT_TRUE(X().WaitUntil([this] { return S().BannerShows(S().Looks().BannerColour); }, ReactDeadlineMs))
             << "the banner did not reach 100%";
         std::optional<QStringList> log;
-        ASSERT_TRUE(X().waitUntil([&] {
-            log = S().statusLog(ReactDeadlineMs);
+        ASSERT_TRUE(X().WaitUntil([&] {
+            log = S().StatusLog(ReactDeadlineMs);
             return log && !log->isEmpty() && log->last() == UpdateComplete;
         }, ReactDeadlineMs, 250)) << "the log does not end with the completion line: "
                                    << (log ? log->join('|').toStdString() : std::string("(not copied)"));
     }
 
     QTemporaryDir FWork;
-    KorvanaSession FSession;
+    TKorvanaSession FSession;
 };

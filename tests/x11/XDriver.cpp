@@ -28,56 +28,56 @@ int IgnoreXError(Display *, XErrorEvent *)
 
 } // namespace
 
-XDriver::XDriver(const QString &display)
+TXDriver::TXDriver(const QString &display)
 {
     XSetErrorHandler(IgnoreXError);
-    m_display = XOpenDisplay(display.toLocal8Bit().constData());
-    if (!m_display) {
-        m_error = QStringLiteral("cannot connect to X display ") + display;
+    FDisplay = XOpenDisplay(display.toLocal8Bit().constData());
+    if (!FDisplay) {
+        FError = QStringLiteral("cannot connect to X display ") + display;
         return;
     }
     int event = 0, error = 0, major = 0, minor = 0;
-    if (!XTestQueryExtension(m_display, &event, &error, &major, &minor)) {
-        m_error = QStringLiteral("the X server has no XTest extension");
+    if (!XTestQueryExtension(FDisplay, &event, &error, &major, &minor)) {
+        FError = QStringLiteral("the X server has no XTest extension");
         return;
     }
-    m_root = DefaultRootWindow(m_display);
+    FRoot = DefaultRootWindow(FDisplay);
     // Windows that appear or go wake a wait at once.
-    XSelectInput(m_display, m_root, SubstructureNotifyMask);
-    m_requestor = XCreateSimpleWindow(m_display, m_root, 0, 0, 1, 1, 0, 0, 0);
-    XSelectInput(m_display, m_requestor, PropertyChangeMask);
-    sync();
-    m_ready = true;
+    XSelectInput(FDisplay, FRoot, SubstructureNotifyMask);
+    FRequestor = XCreateSimpleWindow(FDisplay, FRoot, 0, 0, 1, 1, 0, 0, 0);
+    XSelectInput(FDisplay, FRequestor, PropertyChangeMask);
+    Sync();
+    FReady = true;
 }
 
-XDriver::~XDriver()
+TXDriver::~TXDriver()
 {
-    if (m_display) {
-        if (m_requestor)
-            XDestroyWindow(m_display, m_requestor);
-        XCloseDisplay(m_display);
+    if (FDisplay) {
+        if (FRequestor)
+            XDestroyWindow(FDisplay, FRequestor);
+        XCloseDisplay(FDisplay);
     }
 }
 
-void XDriver::sync()
+void TXDriver::Sync()
 {
-    XSync(m_display, False);
+    XSync(FDisplay, False);
 }
 
-void XDriver::waitForEvents(int timeoutMs)
+void TXDriver::WaitForEvents(int timeoutMs)
 {
-    XFlush(m_display);
-    if (XPending(m_display) == 0) {
-        pollfd descriptor{ConnectionNumber(m_display), POLLIN, 0};
+    XFlush(FDisplay);
+    if (XPending(FDisplay) == 0) {
+        pollfd descriptor{ConnectionNumber(FDisplay), POLLIN, 0};
         poll(&descriptor, 1, std::max(0, timeoutMs));
     }
-    while (XPending(m_display) > 0) {
+    while (XPending(FDisplay) > 0) {
         XEvent event;
-        XNextEvent(m_display, &event);
+        XNextEvent(FDisplay, &event);
     }
 }
 
-bool XDriver::waitUntil(const std::function<bool()> &done, int timeoutMs, int sliceMs)
+bool TXDriver::WaitUntil(const std::function<bool()> &done, int timeoutMs, int sliceMs)
 {
     const QDeadlineTimer deadline(timeoutMs);
     for (;;) {
@@ -85,21 +85,21 @@ bool XDriver::waitUntil(const std::function<bool()> &done, int timeoutMs, int sl
             return true;
         if (deadline.hasExpired())
             return false;
-        waitForEvents(static_cast<int>(std::min<qint64>(sliceMs, deadline.remainingTime())));
+        WaitForEvents(static_cast<int>(std::min<qint64>(sliceMs, deadline.remainingTime())));
     }
 }
 
 // --- windows ---
 
-QString XDriver::textProperty(XWindowId window, const char *property)
+QString TXDriver::TextProperty(TXWindowId window, const char *property)
 {
-    const Atom name = XInternAtom(m_display, property, False);
+    const Atom name = XInternAtom(FDisplay, property, False);
     Atom type = 0;
     int format = 0;
     unsigned long count = 0, after = 0;
     unsigned char *data = nullptr;
     // Up to 256 KiB: names, and the status log with a package's longest notes.
-    if (XGetWindowProperty(m_display, window, name, 0, 65536, False, AnyPropertyType, &type, &format,
+    if (XGetWindowProperty(FDisplay, window, name, 0, 65536, False, AnyPropertyType, &type, &format,
                            &count, &after, &data) != Success || !data)
         return {};
     QString text;
@@ -111,32 +111,32 @@ QString XDriver::textProperty(XWindowId window, const char *property)
     return text;
 }
 
-QString XDriver::wmName(XWindowId window)
+QString TXDriver::WmName(TXWindowId window)
 {
-    return textProperty(window, "WM_NAME");
+    return TextProperty(window, "WM_NAME");
 }
 
-QString XDriver::netWmName(XWindowId window)
+QString TXDriver::NetWmName(TXWindowId window)
 {
-    return textProperty(window, "_NET_WM_NAME");
+    return TextProperty(window, "_NET_WM_NAME");
 }
 
-std::optional<XWindowId> XDriver::findWindow(const QString &name, bool prefix)
+std::optional<TXWindowId> TXDriver::FindWindow(const QString &name, bool prefix)
 {
     Window root = 0, parent = 0;
     Window *children = nullptr;
     unsigned int count = 0;
-    if (!XQueryTree(m_display, m_root, &root, &parent, &children, &count))
+    if (!XQueryTree(FDisplay, FRoot, &root, &parent, &children, &count))
         return std::nullopt;
-    std::optional<XWindowId> found;
+    std::optional<TXWindowId> found;
     for (unsigned int i = 0; i < count && !found; ++i) {
         XWindowAttributes attributes;
-        if (!XGetWindowAttributes(m_display, children[i], &attributes) ||
+        if (!XGetWindowAttributes(FDisplay, children[i], &attributes) ||
             attributes.map_state != IsViewable)
             continue;
-        QString shown = netWmName(children[i]);
+        QString shown = NetWmName(children[i]);
         if (shown.isEmpty())
-            shown = wmName(children[i]);
+            shown = WmName(children[i]);
         if (prefix ? shown.startsWith(name) : shown == name)
             found = children[i];
     }
@@ -145,112 +145,112 @@ std::optional<XWindowId> XDriver::findWindow(const QString &name, bool prefix)
     return found;
 }
 
-std::optional<XWindowId> XDriver::waitForWindow(const QString &name, int timeoutMs, bool prefix)
+std::optional<TXWindowId> TXDriver::WaitForWindow(const QString &name, int timeoutMs, bool prefix)
 {
-    std::optional<XWindowId> found;
-    waitUntil([&] { return (found = findWindow(name, prefix)).has_value(); }, timeoutMs);
+    std::optional<TXWindowId> found;
+    WaitUntil([&] { return (found = FindWindow(name, prefix)).has_value(); }, timeoutMs);
     return found;
 }
 
-bool XDriver::waitForNoWindow(const QString &name, int timeoutMs, bool prefix)
+bool TXDriver::WaitForNoWindow(const QString &name, int timeoutMs, bool prefix)
 {
-    return waitUntil([&] { return !findWindow(name, prefix); }, timeoutMs);
+    return WaitUntil([&] { return !FindWindow(name, prefix); }, timeoutMs);
 }
 
-void XDriver::activate(XWindowId window)
+void TXDriver::Activate(TXWindowId window)
 {
-    XRaiseWindow(m_display, window);
-    XSetInputFocus(m_display, window, RevertToPointerRoot, CurrentTime);
-    sync();
+    XRaiseWindow(FDisplay, window);
+    XSetInputFocus(FDisplay, window, RevertToPointerRoot, CurrentTime);
+    Sync();
 }
 
-QRect XDriver::geometry(XWindowId window)
+QRect TXDriver::Geometry(TXWindowId window)
 {
     XWindowAttributes attributes;
-    if (!XGetWindowAttributes(m_display, window, &attributes))
+    if (!XGetWindowAttributes(FDisplay, window, &attributes))
         return {};
     int x = 0, y = 0;
     Window child = 0;
-    XTranslateCoordinates(m_display, window, m_root, 0, 0, &x, &y, &child);
+    XTranslateCoordinates(FDisplay, window, FRoot, 0, 0, &x, &y, &child);
     return {x, y, attributes.width, attributes.height};
 }
 
 // --- input ---
 
-void XDriver::moveTo(XWindowId window, QPoint windowPos)
+void TXDriver::MoveTo(TXWindowId window, QPoint windowPos)
 {
-    const QPoint at = geometry(window).topLeft() + windowPos;
-    XTestFakeMotionEvent(m_display, DefaultScreen(m_display), at.x(), at.y(), CurrentTime);
-    sync();
+    const QPoint at = Geometry(window).topLeft() + windowPos;
+    XTestFakeMotionEvent(FDisplay, DefaultScreen(FDisplay), at.x(), at.y(), CurrentTime);
+    Sync();
 }
 
-void XDriver::press(int button)
+void TXDriver::Press(int button)
 {
-    XTestFakeButtonEvent(m_display, static_cast<unsigned int>(button), True, CurrentTime);
-    sync();
+    XTestFakeButtonEvent(FDisplay, static_cast<unsigned int>(button), True, CurrentTime);
+    Sync();
 }
 
-void XDriver::release(int button)
+void TXDriver::Release(int button)
 {
-    XTestFakeButtonEvent(m_display, static_cast<unsigned int>(button), False, CurrentTime);
-    sync();
+    XTestFakeButtonEvent(FDisplay, static_cast<unsigned int>(button), False, CurrentTime);
+    Sync();
 }
 
-void XDriver::click(XWindowId window, QPoint windowPos, int button)
+void TXDriver::Click(TXWindowId window, QPoint windowPos, int button)
 {
-    moveTo(window, windowPos);
-    press(button);
-    release(button);
+    MoveTo(window, windowPos);
+    Press(button);
+    Release(button);
 }
 
-void XDriver::doubleClick(XWindowId window, QPoint windowPos)
+void TXDriver::DoubleClick(TXWindowId window, QPoint windowPos)
 {
-    moveTo(window, windowPos);
+    MoveTo(window, windowPos);
     for (int i = 0; i < 2; ++i) {
-        press();
-        release();
+        Press();
+        Release();
     }
 }
 
-void XDriver::key(const char *keysymName, std::initializer_list<const char *> modifiers)
+void TXDriver::Key(const char *keysymName, std::initializer_list<const char *> modifiers)
 {
     auto codeOf = [this](const char *name) {
-        return XKeysymToKeycode(m_display, XStringToKeysym(name));
+        return XKeysymToKeycode(FDisplay, XStringToKeysym(name));
     };
     for (const char *modifier : modifiers)
-        XTestFakeKeyEvent(m_display, codeOf(modifier), True, CurrentTime);
-    XTestFakeKeyEvent(m_display, codeOf(keysymName), True, CurrentTime);
-    XTestFakeKeyEvent(m_display, codeOf(keysymName), False, CurrentTime);
+        XTestFakeKeyEvent(FDisplay, codeOf(modifier), True, CurrentTime);
+    XTestFakeKeyEvent(FDisplay, codeOf(keysymName), True, CurrentTime);
+    XTestFakeKeyEvent(FDisplay, codeOf(keysymName), False, CurrentTime);
     for (auto it = std::rbegin(modifiers); it != std::rend(modifiers); ++it)
-        XTestFakeKeyEvent(m_display, codeOf(*it), False, CurrentTime);
-    sync();
+        XTestFakeKeyEvent(FDisplay, codeOf(*it), False, CurrentTime);
+    Sync();
 }
 
-void XDriver::type(const QString &text)
+void TXDriver::Type(const QString &text)
 {
-    const KeyCode shift = XKeysymToKeycode(m_display, XK_Shift_L);
+    const KeyCode shift = XKeysymToKeycode(FDisplay, XK_Shift_L);
     for (const QChar character : text) {
         // Printable Latin-1 characters are their own keysyms.
         const auto symbol = static_cast<KeySym>(character.unicode());
-        const KeyCode code = XKeysymToKeycode(m_display, symbol);
+        const KeyCode code = XKeysymToKeycode(FDisplay, symbol);
         if (code == 0)
             continue;
-        const bool shifted = XkbKeycodeToKeysym(m_display, code, 0, 0) != symbol;
+        const bool shifted = XkbKeycodeToKeysym(FDisplay, code, 0, 0) != symbol;
         if (shifted)
-            XTestFakeKeyEvent(m_display, shift, True, CurrentTime);
-        XTestFakeKeyEvent(m_display, code, True, CurrentTime);
-        XTestFakeKeyEvent(m_display, code, False, CurrentTime);
+            XTestFakeKeyEvent(FDisplay, shift, True, CurrentTime);
+        XTestFakeKeyEvent(FDisplay, code, True, CurrentTime);
+        XTestFakeKeyEvent(FDisplay, code, False, CurrentTime);
         if (shifted)
-            XTestFakeKeyEvent(m_display, shift, False, CurrentTime);
+            XTestFakeKeyEvent(FDisplay, shift, False, CurrentTime);
     }
-    sync();
+    Sync();
 }
 
 // --- what the user sees ---
 
-QImage XDriver::grab(XWindowId window, QRect area)
+QImage TXDriver::Grab(TXWindowId window, QRect area)
 {
-    XImage *image = XGetImage(m_display, window, area.x(), area.y(),
+    XImage *image = XGetImage(FDisplay, window, area.x(), area.y(),
                               static_cast<unsigned int>(area.width()),
                               static_cast<unsigned int>(area.height()), AllPlanes, ZPixmap);
     if (!image)
@@ -268,47 +268,47 @@ QImage XDriver::grab(XWindowId window, QRect area)
     return picture;
 }
 
-QImage XDriver::grab(XWindowId window)
+QImage TXDriver::Grab(TXWindowId window)
 {
-    return grab(window, QRect(QPoint(0, 0), geometry(window).size()));
+    return Grab(window, QRect(QPoint(0, 0), Geometry(window).size()));
 }
 
-QImage XDriver::grabScreen()
+QImage TXDriver::GrabScreen()
 {
-    return grab(m_root);
+    return Grab(FRoot);
 }
 
-std::optional<QString> XDriver::copyText(const std::function<void()> &copy, int timeoutMs)
+std::optional<QString> TXDriver::CopyText(const std::function<void()> &copy, int timeoutMs)
 {
-    const Atom clipboard = XInternAtom(m_display, "CLIPBOARD", False);
-    const Atom utf8 = XInternAtom(m_display, "UTF8_STRING", False);
-    const Atom target = XInternAtom(m_display, "KORVANA_CLIPBOARD", False);
+    const Atom clipboard = XInternAtom(FDisplay, "CLIPBOARD", False);
+    const Atom utf8 = XInternAtom(FDisplay, "UTF8_STRING", False);
+    const Atom target = XInternAtom(FDisplay, "KORVANA_CLIPBOARD", False);
     const QDeadlineTimer deadline(timeoutMs);
     // Held by us first: a new owner shows that the copy has happened.
-    XSetSelectionOwner(m_display, clipboard, m_requestor, CurrentTime);
-    sync();
+    XSetSelectionOwner(FDisplay, clipboard, FRequestor, CurrentTime);
+    Sync();
     copy();
-    if (!waitUntil([&] { return XGetSelectionOwner(m_display, clipboard) != m_requestor; },
+    if (!WaitUntil([&] { return XGetSelectionOwner(FDisplay, clipboard) != FRequestor; },
                    static_cast<int>(deadline.remainingTime())))
         return std::nullopt;
-    XDeleteProperty(m_display, m_requestor, target);
-    XConvertSelection(m_display, clipboard, utf8, target, m_requestor, CurrentTime);
-    XFlush(m_display);
+    XDeleteProperty(FDisplay, FRequestor, target);
+    XConvertSelection(FDisplay, clipboard, utf8, target, FRequestor, CurrentTime);
+    XFlush(FDisplay);
 
     for (;;) {
         XEvent event;
-        if (XCheckTypedWindowEvent(m_display, m_requestor, SelectionNotify, &event)) {
+        if (XCheckTypedWindowEvent(FDisplay, FRequestor, SelectionNotify, &event)) {
             if (event.xselection.property == 0)
                 return std::nullopt;  // the owner refused, or there is none
-            const QString text = textProperty(m_requestor, "KORVANA_CLIPBOARD");
-            XDeleteProperty(m_display, m_requestor, target);
+            const QString text = TextProperty(FRequestor, "KORVANA_CLIPBOARD");
+            XDeleteProperty(FDisplay, FRequestor, target);
             return text;
         }
         if (deadline.hasExpired())
             return std::nullopt;
-        pollfd descriptor{ConnectionNumber(m_display), POLLIN, 0};
-        if (XPending(m_display) == 0)
+        pollfd descriptor{ConnectionNumber(FDisplay), POLLIN, 0};
+        if (XPending(FDisplay) == 0)
             poll(&descriptor, 1, static_cast<int>(std::min<qint64>(EventWaitSliceMs, deadline.remainingTime())));
-        XEventsQueued(m_display, QueuedAfterReading);
+        XEventsQueued(FDisplay, QueuedAfterReading);
     }
 }

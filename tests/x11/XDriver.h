@@ -14,68 +14,68 @@
 #include <functional>
 #include <optional>
 
-using XWindowId = unsigned long;
+using TXWindowId = unsigned long;
 
-class XDriver {
+class TXDriver {
 public:
-    explicit XDriver(const QString &display);
-    ~XDriver();
-    XDriver(const XDriver &) = delete;
-    XDriver &operator=(const XDriver &) = delete;
+    explicit TXDriver(const QString &display);
+    ~TXDriver();
+    TXDriver(const TXDriver &) = delete;
+    TXDriver &operator=(const TXDriver &) = delete;
 
     // Connected, and the server has XTest.
-    bool isReady() const { return m_ready; }
-    QString errorText() const { return m_error; }
+    bool IsReady() const { return FReady; }
+    QString ErrorText() const { return FError; }
 
     // --- windows ---
     // A mapped top-level window whose name (_NET_WM_NAME, else WM_NAME) is
     // exactly `name`, or starts with it when `prefix` is set.
-    std::optional<XWindowId> findWindow(const QString &name, bool prefix = false);
-    std::optional<XWindowId> waitForWindow(const QString &name, int timeoutMs, bool prefix = false);
-    bool waitForNoWindow(const QString &name, int timeoutMs, bool prefix = false);
+    std::optional<TXWindowId> FindWindow(const QString &name, bool prefix = false);
+    std::optional<TXWindowId> WaitForWindow(const QString &name, int timeoutMs, bool prefix = false);
+    bool WaitForNoWindow(const QString &name, int timeoutMs, bool prefix = false);
     // The window's two names as xprop reads them (UTF-8 text of WM_NAME and
     // _NET_WM_NAME); empty when unset.
-    QString wmName(XWindowId window);
-    QString netWmName(XWindowId window);
+    QString WmName(TXWindowId window);
+    QString NetWmName(TXWindowId window);
     // Raises the window and gives it the keyboard, as a window manager does
     // with a window that appears (the virtual display runs none).
-    void activate(XWindowId window);
+    void Activate(TXWindowId window);
     // The window's area on the screen (root coordinates).
-    QRect geometry(XWindowId window);
+    QRect Geometry(TXWindowId window);
 
     // --- input ---
-    void moveTo(XWindowId window, QPoint windowPos);
-    void press(int button = 1);
-    void release(int button = 1);
-    void click(XWindowId window, QPoint windowPos, int button = 1);
-    void doubleClick(XWindowId window, QPoint windowPos);
+    void MoveTo(TXWindowId window, QPoint windowPos);
+    void Press(int button = 1);
+    void Release(int button = 1);
+    void Click(TXWindowId window, QPoint windowPos, int button = 1);
+    void DoubleClick(TXWindowId window, QPoint windowPos);
     // A key by its keysym name ("Tab", "Return", "Escape", "space", "a"),
     // with modifiers held around it ("Shift_L", "Control_L").
-    void key(const char *keysymName, std::initializer_list<const char *> modifiers = {});
+    void Key(const char *keysymName, std::initializer_list<const char *> modifiers = {});
     // Printable ASCII, with Shift where the keyboard map needs it.
-    void type(const QString &text);
+    void Type(const QString &text);
 
     // --- what the user sees ---
-    QImage grab(XWindowId window, QRect area);
-    QImage grab(XWindowId window);
-    QImage grabScreen();
+    QImage Grab(TXWindowId window, QRect area);
+    QImage Grab(TXWindowId window);
+    QImage GrabScreen();
     // Runs `copy` (the keys or clicks that copy something) and returns the
     // CLIPBOARD text its new owner hands over; nullopt when nothing took the
     // clipboard or answered before the deadline.
-    std::optional<QString> copyText(const std::function<void()> &copy, int timeoutMs);
+    std::optional<QString> CopyText(const std::function<void()> &copy, int timeoutMs);
 
     // Runs `done` until it holds or the deadline passes; in between it waits
     // for X events, at most sliceMs at a time.
-    bool waitUntil(const std::function<bool()> &done, int timeoutMs, int sliceMs = 50);
+    bool WaitUntil(const std::function<bool()> &done, int timeoutMs, int sliceMs = 50);
 
 private:
-    void sync();
-    void waitForEvents(int timeoutMs);
-    QString textProperty(XWindowId window, const char *property);
+    void Sync();
+    void WaitForEvents(int timeoutMs);
+    QString TextProperty(TXWindowId window, const char *property);
 
-    struct _XDisplay *m_display = nullptr;
-    XWindowId m_root = 0;
-    XWindowId m_requestor = 0;  // receives the clipboard's answer
-    bool m_ready = false;
-    QString m_error;
+    struct _XDisplay *FDisplay = nullptr;
+    TXWindowId FRoot = 0;
+    TXWindowId FRequestor = 0;  // receives the clipboard's answer
+    bool FReady = false;
+    QString FError;
 };

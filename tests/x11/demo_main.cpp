@@ -36,61 +36,61 @@ void Usage(std::FILE *to)
     std::fprintf(to, "usage: korvana-demo --package FILE --shots DIR [--report FILE] [--paced]\n");
 }
 
-class Demo {
+class TDemo {
 public:
-    Demo(QString package, QString shots) : m_package(std::move(package)), m_shots(std::move(shots)) {}
+    TDemo(QString package, QString shots) : FPackage(std::move(package)), FShots(std::move(shots)) {}
 
     int Run(const QStringList &simulatorOptions)
     {
         Say(QStringLiteral("Starting a virtual X display, the simulated device and the program..."));
-        if (!m_session.start(QFileInfo(m_package).absolutePath(), simulatorOptions, ShowDeadlineMs))
-            return Fail(m_session.errorText());
+        if (!FSession.Start(QFileInfo(FPackage).absolutePath(), simulatorOptions, ShowDeadlineMs))
+            return Fail(FSession.ErrorText());
         Say(QStringLiteral("Display %1, device on %2 (COM1): the window \"%3\" is shown.")
-                .arg(m_session.displayName(), m_session.simulator().slavePath(), MainWindowName.trimmed()));
+                .arg(FSession.DisplayName(), FSession.Simulator().SlavePath(), MainWindowName.trimmed()));
         Shot(QStringLiteral("1-start"));
 
         Say(QStringLiteral("Pressing File..."));
-        if (!m_session.hoverLights(OnFile, &KorvanaSession::fileHighlighted, ReactDeadlineMs))
+        if (!FSession.HoverLights(OnFile, &TKorvanaSession::FileHighlighted, ReactDeadlineMs))
             return Fail(QStringLiteral("File did not light up under the mouse"));
-        X().click(Main(), OnFile);
-        const auto dialog = X().waitForWindow(FileDialogName, ShowDeadlineMs, true);
+        X().Click(Main(), OnFile);
+        const auto dialog = X().WaitForWindow(FileDialogName, ShowDeadlineMs, true);
         if (!dialog)
             return Fail(QStringLiteral("no file dialog"));
-        X().activate(*dialog);
-        X().waitUntil([&] { return m_session.listedFile(*dialog).has_value(); }, ReactDeadlineMs);
+        X().Activate(*dialog);
+        X().WaitUntil([&] { return FSession.ListedFile(*dialog).has_value(); }, ReactDeadlineMs);
         Shot(QStringLiteral("2-file-dialog"), *dialog);
 
-        const QString name = QFileInfo(m_package).fileName();
+        const QString name = QFileInfo(FPackage).fileName();
         Say(QStringLiteral("Choosing %1...").arg(name));
-        X().type(name);
-        X().key("Return");
-        if (!X().waitForNoWindow(FileDialogName, ReactDeadlineMs, true))
+        X().Type(name);
+        X().Key("Return");
+        if (!X().WaitForNoWindow(FileDialogName, ReactDeadlineMs, true))
             return Fail(QStringLiteral("the file dialog did not close"));
-        if (!X().waitUntil([this] { return m_session.bannerShows(m_session.looks().sampleBanner); },
+        if (!X().WaitUntil([this] { return FSession.BannerShows(FSession.Looks().SampleBanner); },
                            ReactDeadlineMs))
             return Fail(QStringLiteral("the package's banner did not show: not accepted"));
         Say(QStringLiteral("The package is verified: its notes and banner are shown."));
         Shot(QStringLiteral("3-package"));
 
         Say(QStringLiteral("Pressing Start..."));
-        if (!m_session.hoverLights(OnStart, &KorvanaSession::startHighlighted, ReactDeadlineMs))
+        if (!FSession.HoverLights(OnStart, &TKorvanaSession::StartHighlighted, ReactDeadlineMs))
             return Fail(QStringLiteral("Start did not light up under the mouse"));
-        X().click(Main(), OnStart);
-        if (X().waitUntil([this] {
-                const auto report = m_session.simulator().requestReport();
-                return report && report->blocks >= 7680 / 3;
+        X().Click(Main(), OnStart);
+        if (X().WaitUntil([this] {
+                const auto report = FSession.Simulator().RequestReport();
+                return report && report->Blocks >= 7680 / 3;
             }, UpdateDeadlineMs, 250))
             Shot(QStringLiteral("4-updating"));
-        const auto report = m_session.waitForUpdateEnd(UpdateDeadlineMs);
+        const auto report = FSession.WaitForUpdateEnd(UpdateDeadlineMs);
         if (!report)
             return Fail(QStringLiteral("the update did not end"));
-        Say(QStringLiteral("The device got %1 blocks; waiting for the log...").arg(report->blocks));
-        X().waitUntil([this] { return m_session.bannerShows(m_session.looks().bannerColour); }, ReactDeadlineMs);
+        Say(QStringLiteral("The device got %1 blocks; waiting for the log...").arg(report->Blocks));
+        X().WaitUntil([this] { return FSession.BannerShows(FSession.Looks().BannerColour); }, ReactDeadlineMs);
         Shot(QStringLiteral("5-done"));
 
         std::optional<QStringList> log;
-        X().waitUntil([&] {
-            log = m_session.statusLog(ReactDeadlineMs);
+        X().WaitUntil([&] {
+            log = FSession.StatusLog(ReactDeadlineMs);
             return log && !log->isEmpty() && log->last() == UpdateComplete;
         }, ReactDeadlineMs, 250);
         if (!log)
@@ -101,13 +101,13 @@ public:
         const bool complete = !log->isEmpty() && log->last() == UpdateComplete;
 
         Say(QStringLiteral("Pressing Exit..."));
-        if (m_session.hoverLights(OnExit, &KorvanaSession::exitHighlighted, ReactDeadlineMs)) {
-            X().click(Main(), OnExit);
-            if (!m_session.waitForProgramExit(ReactDeadlineMs))
+        if (FSession.HoverLights(OnExit, &TKorvanaSession::ExitHighlighted, ReactDeadlineMs)) {
+            X().Click(Main(), OnExit);
+            if (!FSession.WaitForProgramExit(ReactDeadlineMs))
                 Say(QStringLiteral("The program did not close; it is stopped."));
         }
-        m_session.stop();
-        Say(QStringLiteral("Screenshots in %1").arg(m_shots));
+        FSession.Stop();
+        Say(QStringLiteral("Screenshots in %1").arg(FShots));
         if (!complete)
             return Fail(QStringLiteral("the log does not end with \"%1\"").arg(UpdateComplete));
         Say(QStringLiteral("The update is complete."));
@@ -115,23 +115,23 @@ public:
     }
 
 private:
-    XDriver &X() { return m_session.x(); }
-    XWindowId Main() const { return m_session.mainWindow(); }
+    TXDriver &X() { return FSession.X(); }
+    TXWindowId Main() const { return FSession.MainWindow(); }
 
     // The main window, and the window over it when there is one.
-    void Shot(const QString &name, XWindowId over = 0)
+    void Shot(const QString &name, TXWindowId over = 0)
     {
-        QRect area = X().geometry(Main());
+        QRect area = X().Geometry(Main());
         if (over)
-            area = area.united(X().geometry(over));
-        const QString path = QDir(m_shots).filePath(name + QStringLiteral(".png"));
-        if (X().grabScreen().copy(area).save(path))
+            area = area.united(X().Geometry(over));
+        const QString path = QDir(FShots).filePath(name + QStringLiteral(".png"));
+        if (X().GrabScreen().copy(area).save(path))
             Say(QStringLiteral("  screenshot %1").arg(path));
     }
 
-    QString m_package;
-    QString m_shots;
-    KorvanaSession m_session;
+    QString FPackage;
+    QString FShots;
+    TKorvanaSession FSession;
 };
 
 } // namespace
@@ -171,5 +171,5 @@ int main(int argc, char **argv)
         return Fail(QStringLiteral("cannot make ") + shots);
     if (!report.isEmpty())
         simulatorOptions << QStringLiteral("--report") << report;
-    return Demo(QFileInfo(package).absoluteFilePath(), QDir(shots).absolutePath()).Run(simulatorOptions);
+    return TDemo(QFileInfo(package).absoluteFilePath(), QDir(shots).absolutePath()).Run(simulatorOptions);
 }

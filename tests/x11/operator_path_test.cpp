@@ -10,29 +10,29 @@
 namespace {
 
 class OperatorPathTest;
-using PathSteps = void (OperatorPathTest::*)();
+using TPathSteps = void (OperatorPathTest::*)();
 
-struct OperatorPath {
+struct TOperatorPath {
     const char *Name;
-    PathSteps Steps;
+    TPathSteps Steps;
 };
 
 // gtest names the row by this, also in ctest's list.
-void PrintTo(const OperatorPath &path, std::ostream *out)
+void PrintTo(const TOperatorPath &path, std::ostream *out)
 {
     *out << path.Name;
 }
 
-class OperatorPathTest : public X11Test, public ::testing::WithParamInterface<OperatorPath> {
+class OperatorPathTest : public X11Test, public ::testing::WithParamInterface<TOperatorPath> {
 public:
     // File, the package's path typed into the name box, Enter; then Start.
     void FileEnterStart()
     {
-        const XWindowId dialog = OpenFileDialog();
+        const TXWindowId dialog = OpenFileDialog();
         ASSERT_NE(dialog, 0u);
-        X().type(PackagePath());
-        X().key("Return");
-        ASSERT_TRUE(X().waitForNoWindow(FileDialogName, ReactDeadlineMs, true)) << "the dialog stayed";
+        X().Type(PackagePath());
+        X().Key("Return");
+        ASSERT_TRUE(X().WaitForNoWindow(FileDialogName, ReactDeadlineMs, true)) << "the dialog stayed";
         ASSERT_TRUE(WaitForPackageShown()) << "the package's banner did not show";
         ExpectStartRunsTheUpdate();
     }
@@ -41,41 +41,41 @@ public:
     void FileEscFile()
     {
         ASSERT_NE(OpenFileDialog(), 0u);
-        X().key("Escape");
-        ASSERT_TRUE(X().waitForNoWindow(FileDialogName, ReactDeadlineMs, true)) << "the dialog stayed";
-        ASSERT_TRUE(S().hoverLights(OnFile, &KorvanaSession::fileHighlighted, ReactDeadlineMs))
+        X().Key("Escape");
+        ASSERT_TRUE(X().WaitForNoWindow(FileDialogName, ReactDeadlineMs, true)) << "the dialog stayed";
+        ASSERT_TRUE(S().HoverLights(OnFile, &TKorvanaSession::FileHighlighted, ReactDeadlineMs))
             << "File did not light up under the mouse after Esc";
         ASSERT_NE(OpenFileDialog(), 0u) << "a second press of File opened no dialog";
-        X().key("Escape");
-        ASSERT_TRUE(X().waitForNoWindow(FileDialogName, ReactDeadlineMs, true));
+        X().Key("Escape");
+        ASSERT_TRUE(X().WaitForNoWindow(FileDialogName, ReactDeadlineMs, true));
     }
 
     // File, a click on Cancel; then File again.
     void FileCancelFile()
     {
-        const XWindowId dialog = OpenFileDialog();
+        const TXWindowId dialog = OpenFileDialog();
         ASSERT_NE(dialog, 0u);
         std::optional<QPoint> cancel;
-        ASSERT_TRUE(X().waitUntil([&] { return (cancel = S().cancelButton(dialog)).has_value(); },
+        ASSERT_TRUE(X().WaitUntil([&] { return (cancel = S().CancelButton(dialog)).has_value(); },
                                   ReactDeadlineMs, 100)) << "no Cancel button found";
-        X().click(dialog, *cancel);
-        ASSERT_TRUE(X().waitForNoWindow(FileDialogName, ReactDeadlineMs, true)) << "the dialog stayed";
-        ASSERT_TRUE(S().hoverLights(OnFile, &KorvanaSession::fileHighlighted, ReactDeadlineMs))
+        X().Click(dialog, *cancel);
+        ASSERT_TRUE(X().WaitForNoWindow(FileDialogName, ReactDeadlineMs, true)) << "the dialog stayed";
+        ASSERT_TRUE(S().HoverLights(OnFile, &TKorvanaSession::FileHighlighted, ReactDeadlineMs))
             << "File did not light up under the mouse after Cancel";
         ASSERT_NE(OpenFileDialog(), 0u) << "a second press of File opened no dialog";
-        X().key("Escape");
-        ASSERT_TRUE(X().waitForNoWindow(FileDialogName, ReactDeadlineMs, true));
+        X().Key("Escape");
+        ASSERT_TRUE(X().WaitForNoWindow(FileDialogName, ReactDeadlineMs, true));
     }
 
     // File, a double-click on sample.kvn in the dialog's list; then Start.
     void FileDoubleClickStart()
     {
-        const XWindowId dialog = OpenFileDialog();
+        const TXWindowId dialog = OpenFileDialog();
         ASSERT_NE(dialog, 0u);
         const auto item = FindListedFile(dialog);
         ASSERT_TRUE(item) << "sample.kvn not found in the dialog's list";
-        X().doubleClick(dialog, *item);
-        ASSERT_TRUE(X().waitForNoWindow(FileDialogName, ReactDeadlineMs, true)) << "the dialog stayed";
+        X().DoubleClick(dialog, *item);
+        ASSERT_TRUE(X().WaitForNoWindow(FileDialogName, ReactDeadlineMs, true)) << "the dialog stayed";
         ASSERT_TRUE(WaitForPackageShown()) << "the package's banner did not show";
         ExpectStartRunsTheUpdate();
     }
@@ -84,28 +84,28 @@ public:
     // with a click on DUMP and closed, the terminal closed; then Start.
     void TerminalOpenCloseStart()
     {
-        const XWindowId dialog = OpenFileDialog();
+        const TXWindowId dialog = OpenFileDialog();
         ASSERT_NE(dialog, 0u);
-        X().type(PackagePath());
-        X().key("Return");
-        ASSERT_TRUE(X().waitForNoWindow(FileDialogName, ReactDeadlineMs, true));
+        X().Type(PackagePath());
+        X().Key("Return");
+        ASSERT_TRUE(X().WaitForNoWindow(FileDialogName, ReactDeadlineMs, true));
         ASSERT_TRUE(WaitForPackageShown());
         const auto terminal = OpenTerminalByKeyboard();
         ASSERT_TRUE(terminal) << "the terminal window did not open";
         OpenDumpWindowFrom(*terminal);
-        X().key("Escape");
-        ASSERT_TRUE(X().waitForNoWindow(DumpWindowName, ReactDeadlineMs, true)) << "the dump window stayed";
-        X().activate(*terminal);
-        X().key("Escape");
-        ASSERT_TRUE(X().waitForNoWindow(TerminalWindowName, ReactDeadlineMs, true)) << "the terminal stayed";
+        X().Key("Escape");
+        ASSERT_TRUE(X().WaitForNoWindow(DumpWindowName, ReactDeadlineMs, true)) << "the dump window stayed";
+        X().Activate(*terminal);
+        X().Key("Escape");
+        ASSERT_TRUE(X().WaitForNoWindow(TerminalWindowName, ReactDeadlineMs, true)) << "the terminal stayed";
         ExpectStartRunsTheUpdate();
     }
 
 private:
-    std::optional<QPoint> FindListedFile(XWindowId dialog)
+    std::optional<QPoint> FindListedFile(TXWindowId dialog)
     {
         std::optional<QPoint> found;
-        X().waitUntil([&] { return (found = S().listedFile(dialog)).has_value(); }, ReactDeadlineMs, 100);
+        X().WaitUntil([&] { return (found = S().ListedFile(dialog)).has_value(); }, ReactDeadlineMs, 100);
         return found;
     }
 };
@@ -113,10 +113,10 @@ private:
 TEST_P(OperatorPathTest, ButtonsAnswerAtOnce)
 {
     (this->*GetParam().Steps)();
-    EXPECT_TRUE(S().programRunning()) << S().programOutput().toStdString();
+    EXPECT_TRUE(S().ProgramRunning()) << S().ProgramOutput().toStdString();
 }
 
-const OperatorPath Paths[] = {
+const TOperatorPath Paths[] = {
     {"FileEnterStart", &OperatorPathTest::FileEnterStart},
     {"FileEscFile", &OperatorPathTest::FileEscFile},
     {"FileCancelFile", &OperatorPathTest::FileCancelFile},

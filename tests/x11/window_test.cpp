@@ -9,54 +9,54 @@ using WindowTest = X11Test;
 
 TEST_F(WindowTest, NamesAndSizesAsDesigned)
 {
-    EXPECT_EQ(X().wmName(Main()), MainWindowName);
-    EXPECT_EQ(X().netWmName(Main()), MainWindowName);
-    EXPECT_EQ(X().geometry(Main()).size(), QSize(632, 446));
+    EXPECT_EQ(X().WmName(Main()), MainWindowName);
+    EXPECT_EQ(X().NetWmName(Main()), MainWindowName);
+    EXPECT_EQ(X().Geometry(Main()).size(), QSize(632, 446));
 
     const auto terminal = OpenTerminalByKeyboard();
     ASSERT_TRUE(terminal) << "the terminal window did not open";
-    EXPECT_EQ(X().wmName(*terminal), TerminalWindowName);
-    EXPECT_EQ(X().netWmName(*terminal), TerminalWindowName);
+    EXPECT_EQ(X().WmName(*terminal), TerminalWindowName);
+    EXPECT_EQ(X().NetWmName(*terminal), TerminalWindowName);
     // PanelFace (2, 2, 453 x 179) fits, with no strip below it.
-    EXPECT_EQ(X().geometry(*terminal).size(), QSize(456, 181));
+    EXPECT_EQ(X().Geometry(*terminal).size(), QSize(456, 181));
 
     const auto dump = OpenDumpWindowFrom(*terminal);
     ASSERT_TRUE(dump);
-    EXPECT_EQ(X().wmName(*dump), DumpWindowName);
-    EXPECT_EQ(X().netWmName(*dump), DumpWindowName);
-    X().key("Escape");
-    EXPECT_TRUE(X().waitForNoWindow(DumpWindowName, ReactDeadlineMs, true));
-    X().activate(*terminal);
-    X().key("Escape");
-    EXPECT_TRUE(X().waitForNoWindow(TerminalWindowName, ReactDeadlineMs, true));
+    EXPECT_EQ(X().WmName(*dump), DumpWindowName);
+    EXPECT_EQ(X().NetWmName(*dump), DumpWindowName);
+    X().Key("Escape");
+    EXPECT_TRUE(X().WaitForNoWindow(DumpWindowName, ReactDeadlineMs, true));
+    X().Activate(*terminal);
+    X().Key("Escape");
+    EXPECT_TRUE(X().WaitForNoWindow(TerminalWindowName, ReactDeadlineMs, true));
 }
 
 // From the status log: memoNewInfo, Memo1, eReciveDatstr, eReciveASCII,
 // bbStop, bbCallFormIO, cbIdDevice_Tavrin, cbSelectBaud, cbSelectPort,
 // eFileName_News, e_Answer, and round again. Space on bbCallFormIO opens the
 // terminal window; each walk starts again from a click into the log.
-struct TabWalk {
+struct TTabWalk {
     int Tabs;
     bool Back;
 };
 
 TEST_F(WindowTest, TabWalksTheWholeOrderBothWays)
 {
-    const TabWalk walks[] = {
+    const TTabWalk walks[] = {
         {5, false},       // to bbCallFormIO, through Memo1
         {5 + 11, false},  // one whole round more
         {6, true},        // back through the service controls
         {6 + 11, true},   // and a whole round back
     };
-    for (const TabWalk &walk : walks) {
+    for (const TTabWalk &walk : walks) {
         SCOPED_TRACE(::testing::Message() << walk.Tabs << (walk.Back ? " Shift+Tabs" : " Tabs"));
-        X().click(Main(), OnStatusLog);
+        X().Click(Main(), OnStatusLog);
         Tabs(walk.Tabs, walk.Back);
-        X().key("space");
-        const auto terminal = Activated(X().waitForWindow(TerminalWindowName, ReactDeadlineMs, true));
+        X().Key("space");
+        const auto terminal = Activated(X().WaitForWindow(TerminalWindowName, ReactDeadlineMs, true));
         ASSERT_TRUE(terminal) << "the walk from the status log did not reach bbCallFormIO";
-        X().key("Escape");
-        ASSERT_TRUE(X().waitForNoWindow(TerminalWindowName, ReactDeadlineMs, true));
+        X().Key("Escape");
+        ASSERT_TRUE(X().WaitForNoWindow(TerminalWindowName, ReactDeadlineMs, true));
     }
 }
 

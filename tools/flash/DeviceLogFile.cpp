@@ -65,7 +65,7 @@ std::string TimedLogLine(std::chrono::system_clock::time_point when, std::string
 
 TDeviceLogFile::~TDeviceLogFile()
 {
-    ::close(m_fd);
+    ::close(FFd);
 }
 
 std::unique_ptr<TDeviceLogFile> TDeviceLogFile::Create(const std::filesystem::path &directory, std::string_view port,
@@ -95,7 +95,7 @@ bool TDeviceLogFile::WriteLine(std::string_view line)
     text += '\n';
     std::size_t written = 0;
     while (written < text.size()) {
-        const ssize_t n = ::write(m_fd, text.data() + written, text.size() - written);
+        const ssize_t n = ::write(FFd, text.data() + written, text.size() - written);
         if (n < 0) {
             if (errno == EINTR)
                 continue;

@@ -35,11 +35,11 @@ public:
     // a killed run. False when the write failed.
     bool WriteLine(std::string_view line);
 
-    const std::filesystem::path &Path() const { return m_path; }
+    const std::filesystem::path &Path() const { return FPath; }
 
 private:
-    TDeviceLogFile(int fd, std::filesystem::path path) : m_fd(fd), m_path(std::move(path)) {}
+    TDeviceLogFile(int fd, std::filesystem::path path) : FFd(fd), FPath(std::move(path)) {}
 
-    int m_fd;
-    std::filesystem::path m_path;
+    int FFd;
+    std::filesystem::path FPath;
 };

@@ -96,12 +96,12 @@ std::string SummaryLine(const TDeviceResult &result)
 std::string_view ErrorCodeOf(TUpdateRequest request)
 {
     switch (request) {
-    case TUpdateRequest::rqOpen: return CodeOf(DialogueText::Error001);
-    case TUpdateRequest::rqParameters: return CodeOf(DialogueText::Error002);
-    case TUpdateRequest::rqBlock: return CodeOf(DialogueText::Error003);
-    case TUpdateRequest::rqCheckpoint: return CodeOf(DialogueText::Error009);
-    case TUpdateRequest::rqClose: return CodeOf(DialogueText::Error004);
-    case TUpdateRequest::rqNone: break;
+    case TUpdateRequest::Open: return CodeOf(dialogue_text::Error001);
+    case TUpdateRequest::Parameters: return CodeOf(dialogue_text::Error002);
+    case TUpdateRequest::Block: return CodeOf(dialogue_text::Error003);
+    case TUpdateRequest::Checkpoint: return CodeOf(dialogue_text::Error009);
+    case TUpdateRequest::Close: return CodeOf(dialogue_text::Error004);
+    case TUpdateRequest::None: break;
     }
     return {};
 }
@@ -109,12 +109,12 @@ std::string_view ErrorCodeOf(TUpdateRequest request)
 std::string FailedStepText(TUpdateRequest request, std::uint32_t blocksSent)
 {
     switch (request) {
-    case TUpdateRequest::rqOpen: return "\"j\", opening the update";
-    case TUpdateRequest::rqParameters: return "\"I\", the package parameters";
-    case TUpdateRequest::rqBlock: return "\"N\", block " + std::to_string(blocksSent);
-    case TUpdateRequest::rqCheckpoint: return "\"k\", after block " + std::to_string(blocksSent);
-    case TUpdateRequest::rqClose: return "\"m\", closing the update";
-    case TUpdateRequest::rqNone: break;
+    case TUpdateRequest::Open: return "\"j\", opening the update";
+    case TUpdateRequest::Parameters: return "\"I\", the package parameters";
+    case TUpdateRequest::Block: return "\"N\", block " + std::to_string(blocksSent);
+    case TUpdateRequest::Checkpoint: return "\"k\", after block " + std::to_string(blocksSent);
+    case TUpdateRequest::Close: return "\"m\", closing the update";
+    case TUpdateRequest::None: break;
     }
     return "after block " + std::to_string(blocksSent);
 }

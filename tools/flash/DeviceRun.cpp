@@ -143,7 +143,7 @@ TDeviceResult Run(const TDeviceRunSetup &setup)
     if (line.Stopped()) {
         result.Outcome = StoppedOutcome(setup.Stop->SignalNumber());
         line.ShowProgress(TFlashPhase::Stopped);
-    } else if (outcome.Result == TUpdateResult::urCompleted) {
+    } else if (outcome.Result == TUpdateResult::Completed) {
         result.Outcome = TDeviceOutcome::Updated;
         line.ShowProgress(TFlashPhase::Done);
     } else {

@@ -27,8 +27,8 @@ std::string PortOpenFailureText(const TFlashPort &port, TPortError error, int sy
 std::string UpdateFailureText(const TFlashPort &port, const TUpdateOutcome &outcome)
 {
     const std::string_view code = ErrorCodeOf(outcome.FailedRequest);
-    if (outcome.Result == TUpdateResult::urAborted && !code.empty())
+    if (outcome.Result == TUpdateResult::Aborted && !code.empty())
         return PortName(port) + ": update failed with " + std::string(code) + " at "
                + FailedStepText(outcome.FailedRequest, outcome.BlocksSent);
-    return PortName(port) + ": update failed without an error code, " + FailedStepText(TUpdateRequest::rqNone, outcome.BlocksSent);
+    return PortName(port) + ": update failed without an error code, " + FailedStepText(TUpdateRequest::None, outcome.BlocksSent);
 }

@@ -92,44 +92,44 @@ std::string CheckLogDirectory(const std::string &directory)
 
 class TParser {
 public:
-    explicit TParser(std::span<const std::string> args) : m_args(args) {}
+    explicit TParser(std::span<const std::string> args) : FArgs(args) {}
 
     TFlashCommandLine Run();
 
 private:
     bool Fail(std::string message)
     {
-        if (m_result.UsageError.empty())
-            m_result.UsageError = std::move(message);
+        if (FResult.UsageError.empty())
+            FResult.UsageError = std::move(message);
         return false;
     }
     bool TakeOption(const std::string &argument, std::size_t &index);
     bool Apply(std::string_view name, const std::string &value);
     bool Validate();
 
-    std::span<const std::string> m_args;
-    TFlashCommandLine m_result;
-    std::vector<std::string> m_positional;
+    std::span<const std::string> FArgs;
+    TFlashCommandLine FResult;
+    std::vector<std::string> FPositional;
 };
 
 TFlashCommandLine TParser::Run()
 {
     bool optionsEnded = false;
-    for (std::size_t i = 0; i < m_args.size(); ++i) {
-        const std::string &argument = m_args[i];
+    for (std::size_t i = 0; i < FArgs.size(); ++i) {
+        const std::string &argument = FArgs[i];
         if (optionsEnded || argument.size() < 2 || argument[0] != '-') {
-            m_positional.push_back(argument);
+            FPositional.push_back(argument);
         } else if (argument == "--") {
             optionsEnded = true;
         } else if (!TakeOption(argument, i)) {
-            return m_result;
+            return FResult;
         }
     }
-    TFlashOptions &options = m_result.Options;
+    TFlashOptions &options = FResult.Options;
     if (options.Help || options.Version)
-        return m_result;
+        return FResult;
     Validate();
-    return m_result;
+    return FResult;
 }
 
 bool TParser::TakeOption(const std::string &argument, std::size_t &index)
@@ -146,14 +146,14 @@ bool TParser::TakeOption(const std::string &argument, std::size_t &index)
     }
     if (equals != std::string::npos)
         return Apply(name, argument.substr(equals + 1));
-    if (index + 1 >= m_args.size())
+    if (index + 1 >= FArgs.size())
         return Fail(std::string(name) + " needs a value");
-    return Apply(name, m_args[++index]);
+    return Apply(name, FArgs[++index]);
 }
 
 bool TParser::Apply(std::string_view name, const std::string &value)
 {
-    TFlashOptions &options = m_result.Options;
+    TFlashOptions &options = FResult.Options;
     const std::string shown = std::string(name) + " " + value;
     if (name == "--port") {
         if (value.empty())
@@ -199,19 +199,19 @@ bool TParser::Apply(std::string_view name, const std::string &value)
 
 bool TParser::Validate()
 {
-    TFlashOptions &options = m_result.Options;
+    TFlashOptions &options = FResult.Options;
     if (options.ListPorts) {
-        if (!m_positional.empty())
-            return Fail("--list-ports takes no package: " + m_positional.front());
+        if (!FPositional.empty())
+            return Fail("--list-ports takes no package: " + FPositional.front());
         if (!options.Ports.empty())
             return Fail("--list-ports takes no --port: " + options.Ports.front().Given);
         return true;
     }
-    if (m_positional.empty())
+    if (FPositional.empty())
         return Fail("no package given (PACKAGE.kvn)");
-    if (m_positional.size() > 1)
-        return Fail("one package at a time: " + m_positional[1] + " is one too many");
-    options.PackagePath = m_positional.front();
+    if (FPositional.size() > 1)
+        return Fail("one package at a time: " + FPositional[1] + " is one too many");
+    options.PackagePath = FPositional.front();
     if (!options.VerifyOnly && options.Ports.empty())
         return Fail("no --port given");
     return true;

@@ -73,20 +73,20 @@ void TProgressTracker::OnExchange(std::string_view command, std::string_view ans
         return;
     switch (command.front()) {
     case 'j':
-    case 'I': m_phase = TFlashPhase::Opening; break;
+    case 'I': FPhase = TFlashPhase::Opening; break;
     case 'H':
-        if (m_phase == TFlashPhase::Waiting)
-            m_phase = TFlashPhase::Opening;
+        if (FPhase == TFlashPhase::Waiting)
+            FPhase = TFlashPhase::Opening;
         break;  // the last "H05" comes in Closing and stays there
-    case 'G': m_phase = TFlashPhase::Identity; break;
+    case 'G': FPhase = TFlashPhase::Identity; break;
     case 'N':
-        m_phase = TFlashPhase::Updating;
+        FPhase = TFlashPhase::Updating;
         if (answer == "0")
-            ++m_blocks;
+            ++FBlocks;
         break;
     case 'L':
-    case 'k': m_phase = TFlashPhase::Updating; break;
-    case 'm': m_phase = TFlashPhase::Closing; break;
+    case 'k': FPhase = TFlashPhase::Updating; break;
+    case 'm': FPhase = TFlashPhase::Closing; break;
     default: break;
     }
 }
@@ -129,15 +129,15 @@ std::vector<std::string> TPlainProgress::Update(const TDeviceProgress &progress)
 {
     std::vector<std::string> lines;
     const std::string port = EscapeForDisplay(progress.Port);
-    if (!m_started || progress.Phase != m_phase) {
-        m_started = true;
-        m_phase = progress.Phase;
+    if (!FStarted || progress.Phase != FPhase) {
+        FStarted = true;
+        FPhase = progress.Phase;
         lines.push_back(port + ": " + std::string(PhaseName(progress.Phase)));
     }
     const std::uint32_t tenths = Percent(progress) / 10;
-    if (tenths > m_tenths) {
+    if (tenths > FTenths) {
         // A jump over several tens tells only where it landed.
-        m_tenths = tenths;
+        FTenths = tenths;
         char text[64];
         std::snprintf(text, sizeof text, ": %u%%  %u/%u blocks", tenths * 10, progress.Blocks, progress.TotalBlocks);
         lines.push_back(port + text);

@@ -41,14 +41,14 @@ class TProgressTracker {
 public:
     void OnExchange(std::string_view command, std::string_view answer);
     // The end of the run, from the update's outcome.
-    void Finish(TFlashPhase phase) { m_phase = phase; }
+    void Finish(TFlashPhase phase) { FPhase = phase; }
 
-    TFlashPhase Phase() const { return m_phase; }
-    std::uint32_t BlocksConfirmed() const { return m_blocks; }
+    TFlashPhase Phase() const { return FPhase; }
+    std::uint32_t BlocksConfirmed() const { return FBlocks; }
 
 private:
-    TFlashPhase m_phase = TFlashPhase::Waiting;
-    std::uint32_t m_blocks = 0;
+    TFlashPhase FPhase = TFlashPhase::Waiting;
+    std::uint32_t FBlocks = 0;
 };
 
 // "/dev/ttyUSB0  updating  37%  2842/7680 blocks  2730 B/s  0:28 left"
@@ -76,7 +76,7 @@ public:
     std::vector<std::string> Update(const TDeviceProgress &progress);
 
 private:
-    bool m_started = false;
-    TFlashPhase m_phase = TFlashPhase::Waiting;
-    std::uint32_t m_tenths = 0;  // tens of percent already told
+    bool FStarted = false;
+    TFlashPhase FPhase = TFlashPhase::Waiting;
+    std::uint32_t FTenths = 0;  // tens of percent already told
 };

@@ -21,9 +21,9 @@ constexpr const char *SampleNotesUtf8 =
 
 } // namespace
 
-PackageContents SamplePackageContents()
+TPackageContents SamplePackageContents()
 {
-    PackageContents contents;
+    TPackageContents contents;
     contents.Image.resize(PackageImageSentSize);
     for (std::size_t i = 0; i < contents.Image.size(); ++i)
         contents.Image[i] = static_cast<std::uint8_t>((i * 7 + i / 256) & 0xFF);
@@ -47,7 +47,7 @@ std::string SampleBmp(std::int32_t width, std::int32_t height, std::uint16_t bit
     return WriteBmp({width, height, bits, 0, greys, pixels});
 }
 
-bool WritePackageFile(const std::string &path, const PackageContents &contents)
+bool WritePackageFile(const std::string &path, const TPackageContents &contents)
 {
     const std::vector<std::uint8_t> bytes = BuildPackage(contents);
     std::ofstream out(path, std::ios::binary | std::ios::trunc);

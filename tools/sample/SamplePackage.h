@@ -14,7 +14,7 @@
 // notes of several lines in Windows-1251, with an empty line and no line end
 // after the last; a 40 x 30 banner from SampleBmp; the key of seed 2024.
 // A caller changes the part it is about and keeps the rest.
-PackageContents SamplePackageContents();
+TPackageContents SamplePackageContents();
 
 // A bottom-up BMP of 8 bits (grey colour table) or 24 bits per pixel whose
 // pixel bytes count up, row padding included. A full 400 x 150 banner fits
@@ -23,4 +23,4 @@ std::string SampleBmp(std::int32_t width, std::int32_t height, std::uint16_t bit
 
 // Builds the package and writes it to path; false when it cannot be written.
 // std::invalid_argument from BuildPackage when a part does not fit.
-bool WritePackageFile(const std::string &path, const PackageContents &contents);
+bool WritePackageFile(const std::string &path, const TPackageContents &contents);

@@ -70,7 +70,7 @@ int main(int argc, char **argv)
     if (outPath.empty())
         return UsageError("missing argument");
 
-    PackageContents contents = SamplePackageContents();
+    TPackageContents contents = SamplePackageContents();
     if (!bannerPath.empty()) {
         std::ifstream banner(bannerPath, std::ios::binary);
         if (!banner)

@@ -11,21 +11,21 @@
 
 namespace {
 
-const QRectF kDevice(266.0, 20.0, 116.0, 110.0);
-const QPointF kPort(kDevice.left() - 5.0, 100.0);
+const QRectF Device(266.0, 20.0, 116.0, 110.0);
+const QPointF Port(Device.left() - 5.0, 100.0);
 
 void PaintSky(QPainter &painter)
 {
     QLinearGradient sky(0, 0, 140, 150);
-    sky.setColorAt(0.0, palette::kSky);
+    sky.setColorAt(0.0, palette::Sky);
     sky.setColorAt(0.5, QColor(0x3C, 0xAE, 0xCB));
-    sky.setColorAt(1.0, palette::kTealDeep);
-    painter.fillRect(QRectF(QPointF(0, 0), QSizeF(kBannerSize)), sky);
+    sky.setColorAt(1.0, palette::TealDeep);
+    painter.fillRect(QRectF(QPointF(0, 0), QSizeF(BannerSize)), sky);
 
     QRadialGradient sun(QPointF(70, 10), 260);
     sun.setColorAt(0.0, QColor(255, 255, 255, 110));
     sun.setColorAt(1.0, QColor(255, 255, 255, 0));
-    painter.fillRect(QRectF(QPointF(0, 0), QSizeF(kBannerSize)), sun);
+    painter.fillRect(QRectF(QPointF(0, 0), QSizeF(BannerSize)), sun);
 }
 
 // Board traces fanning out from under the device to the left edge.
@@ -35,11 +35,11 @@ void PaintTraces(QPainter &painter)
     painter.setRenderHint(QPainter::Antialiasing);
     const QColor trace(255, 255, 255, 46);
     for (int i = 0; i < 6; ++i) {
-        const qreal pinX = kDevice.left() + 18.0 + 14.0 * i;
+        const qreal pinX = Device.left() + 18.0 + 14.0 * i;
         const qreal runY = 136.0 + 2.5 * i;          // where the trace turns left
         const qreal endY = 104.0 + 8.5 * i;          // height at which it leaves the picture
         const qreal bendX = 190.0 - 22.0 * i;
-        QPainterPath path(QPointF(pinX, kDevice.bottom()));
+        QPainterPath path(QPointF(pinX, Device.bottom()));
         path.lineTo(pinX, runY - 4.0);
         path.lineTo(pinX - 4.0, runY);
         path.lineTo(bendX + (runY - endY), runY);
@@ -67,33 +67,33 @@ void PaintDevice(QPainter &painter)
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(Qt::NoPen);
         p.setBrush(QColor(0x04, 0x1E, 0x2A, 150));
-        p.drawRoundedRect(QRectF(40, 44, kDevice.width(), kDevice.height()), 14, 14);
+        p.drawRoundedRect(QRectF(40, 44, Device.width(), Device.height()), 14, 14);
     }
     painting::Blur(shadow, 5);
-    painter.drawImage(QPointF(kDevice.left() - 40 + 3, kDevice.top() - 40 + 2), shadow);
+    painter.drawImage(QPointF(Device.left() - 40 + 3, Device.top() - 40 + 2), shadow);
 
     // Connector on the left side where the line comes in.
-    QLinearGradient metal(kPort + QPointF(0, -9), kPort + QPointF(0, 9));
+    QLinearGradient metal(Port + QPointF(0, -9), Port + QPointF(0, 9));
     metal.setColorAt(0.0, QColor(0xE4, 0xE8, 0xEC));
     metal.setColorAt(0.5, QColor(0x9A, 0xA3, 0xAD));
     metal.setColorAt(1.0, QColor(0x6A, 0x74, 0x80));
     painter.setPen(QPen(QColor(0x3A, 0x44, 0x50), 1.0));
     painter.setBrush(metal);
-    painter.drawRoundedRect(QRectF(kPort.x() - 2, kPort.y() - 9, 10, 18), 2.5, 2.5);
+    painter.drawRoundedRect(QRectF(Port.x() - 2, Port.y() - 9, 10, 18), 2.5, 2.5);
 
     // Body.
-    QLinearGradient body(kDevice.topLeft(), kDevice.bottomRight());
+    QLinearGradient body(Device.topLeft(), Device.bottomRight());
     body.setColorAt(0.0, QColor(0x3A, 0x52, 0x6E));
-    body.setColorAt(1.0, palette::kNavy);
+    body.setColorAt(1.0, palette::Navy);
     painter.setPen(QPen(QColor(0x07, 0x18, 0x2C), 1.2));
     painter.setBrush(body);
-    painter.drawRoundedRect(kDevice, 14, 14);
+    painter.drawRoundedRect(Device, 14, 14);
     painter.setPen(QPen(QColor(255, 255, 255, 60), 1.0));
     painter.setBrush(Qt::NoBrush);
-    painter.drawRoundedRect(kDevice.adjusted(1.5, 1.5, -1.5, -1.5), 12.5, 12.5);
+    painter.drawRoundedRect(Device.adjusted(1.5, 1.5, -1.5, -1.5), 12.5, 12.5);
 
     // Display with a progress bar.
-    const QRectF screen(kDevice.left() + 12, kDevice.top() + 12, kDevice.width() - 24, 30);
+    const QRectF screen(Device.left() + 12, Device.top() + 12, Device.width() - 24, 30);
     QLinearGradient glass(screen.topLeft(), screen.bottomLeft());
     glass.setColorAt(0.0, QColor(0x0C, 0x3A, 0x48));
     glass.setColorAt(1.0, QColor(0x06, 0x22, 0x2E));
@@ -107,18 +107,18 @@ void PaintDevice(QPainter &painter)
     QRectF done = track;
     done.setWidth(track.width() * 0.68);
     QLinearGradient bar(done.topLeft(), done.topRight());
-    bar.setColorAt(0.0, palette::kTeal);
-    bar.setColorAt(1.0, palette::kCyan);
+    bar.setColorAt(0.0, palette::Teal);
+    bar.setColorAt(1.0, palette::Cyan);
     painter.setBrush(bar);
     painter.drawRoundedRect(done, 3.5, 3.5);
-    painter.setBrush(palette::kCyan);
+    painter.setBrush(palette::Cyan);
     for (int i = 0; i < 3; ++i)
         painter.drawRoundedRect(QRectF(screen.left() + 8 + 9.0 * i, screen.top() + 6, 6, 5), 1.2, 1.2);
     painter.setBrush(QColor(0x3F, 0xD6, 0xF5, 90));
     painter.drawRoundedRect(QRectF(screen.left() + 38, screen.top() + 6, 34, 5), 1.2, 1.2);
 
     // The chip that takes the firmware.
-    const QPointF chipCentre(kDevice.center().x(), kDevice.top() + 76);
+    const QPointF chipCentre(Device.center().x(), Device.top() + 76);
     const qreal half = 17.0;
     painter.setBrush(QColor(0xC9, 0xD2, 0xDA));
     for (int i = 0; i < 5; ++i) {
@@ -135,19 +135,19 @@ void PaintDevice(QPainter &painter)
     painter.setBrush(die);
     painter.drawRoundedRect(QRectF(chipCentre - QPointF(half, half), QSizeF(2 * half, 2 * half)), 3, 3);
     const QPainterPath mark = painting::CenteredText(QStringLiteral("K"), painting::SansFont(18), chipCentre);
-    painting::PaintGlow(painter, mark, palette::kCyan, 3, 1);
+    painting::PaintGlow(painter, mark, palette::Cyan, 3, 1);
     painter.setPen(Qt::NoPen);
-    painter.setBrush(palette::kIce);
+    painter.setBrush(palette::Ice);
     painter.drawPath(mark);
     painter.setBrush(Qt::NoBrush);
     painter.setPen(QPen(QColor(255, 255, 255, 40), 1.0));
     painter.drawEllipse(chipCentre - QPointF(half - 5, half - 5), 1.6, 1.6);
 
     // Activity light.
-    const QPointF led(kDevice.right() - 13, kDevice.bottom() - 12);
+    const QPointF led(Device.right() - 13, Device.bottom() - 12);
     QPainterPath ledShape;
     ledShape.addEllipse(led, 3.2, 3.2);
-    painting::PaintGlow(painter, ledShape, palette::kAmber, 3, 2);
+    painting::PaintGlow(painter, ledShape, palette::Amber, 3, 2);
     painter.setPen(Qt::NoPen);
     painter.setBrush(QColor(0xFF, 0xD0, 0x80));
     painter.drawPath(ledShape);
@@ -160,13 +160,13 @@ void PaintPacketStream(QPainter &painter)
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath route(QPointF(24, 128));
-    route.cubicTo(QPointF(120, 138), QPointF(190, 98), kPort + QPointF(-4, 0));
+    route.cubicTo(QPointF(120, 138), QPointF(190, 98), Port + QPointF(-4, 0));
     painter.setPen(QPen(QColor(255, 255, 255, 70), 1.2, Qt::DashLine, Qt::RoundCap));
     painter.setBrush(Qt::NoBrush);
     painter.drawPath(route);
 
-    constexpr int kPackets = 9;
-    for (int i = 0; i < kPackets; ++i) {
+    constexpr int packetCount = 9;
+    for (int i = 0; i < packetCount; ++i) {
         const qreal t = 0.22 + 0.09 * i;
         const QPointF at = route.pointAtPercent(t);
         const qreal angle = route.angleAtPercent(t);
@@ -178,8 +178,8 @@ void PaintPacketStream(QPainter &painter)
         const int alpha = 120 + 15 * i;
         QPainterPath shape;
         shape.addRoundedRect(packet, 2.0, 2.0);
-        if (i >= kPackets - 3)
-            painting::PaintGlow(painter, shape, palette::kCyan, 3, 1);
+        if (i >= packetCount - 3)
+            painting::PaintGlow(painter, shape, palette::Cyan, 3, 1);
         QLinearGradient fill(packet.topLeft(), packet.bottomLeft());
         fill.setColorAt(0.0, QColor(255, 255, 255, alpha));
         fill.setColorAt(1.0, QColor(0x8E, 0xEC, 0xFF, alpha));
@@ -190,18 +190,18 @@ void PaintPacketStream(QPainter &painter)
     }
 
     // The bits the packets are made of, trailing off behind them.
-    static constexpr std::array<const char *, 8> kBits{"1", "0", "1", "1", "0", "1", "0", "0"};
+    static constexpr std::array<const char *, 8> bits{"1", "0", "1", "1", "0", "1", "0", "0"};
     const QFont mono = [] {
         QFont font = painting::SansFont(10, QFont::Bold);
         font.setFamily(QStringLiteral("DejaVu Sans Mono"));
         return font;
     }();
     painter.setPen(Qt::NoPen);
-    for (std::size_t i = 0; i < kBits.size(); ++i) {
+    for (std::size_t i = 0; i < bits.size(); ++i) {
         const qreal t = 0.015 + 0.024 * static_cast<qreal>(i);
         const QPointF at = route.pointAtPercent(t) + QPointF(0, -9);
         painter.setBrush(QColor(255, 255, 255, 70 + 14 * static_cast<int>(i)));
-        painter.drawPath(painting::CenteredText(QString::fromLatin1(kBits[i]), mono, at));
+        painter.drawPath(painting::CenteredText(QString::fromLatin1(bits[i]), mono, at));
     }
     painter.restore();
 }
@@ -229,7 +229,7 @@ void PaintTitle(QPainter &painter)
     const QRectF box = name.boundingRect();
     QLinearGradient face(box.topLeft(), box.bottomLeft());
     face.setColorAt(0.0, Qt::white);
-    face.setColorAt(1.0, palette::kIce.darker(108));
+    face.setColorAt(1.0, palette::Ice.darker(108));
     painter.setPen(QPen(QColor(0x0A, 0x4A, 0x62, 140), 0.8));
     painter.setBrush(face);
     painter.drawPath(name);
@@ -247,7 +247,7 @@ void PaintTitle(QPainter &painter)
 
     // An amber underline ties the title to the activity light on the device.
     QLinearGradient accent(QPointF(box.left() + 2, 0), QPointF(box.left() + 140, 0));
-    accent.setColorAt(0.0, palette::kAmber);
+    accent.setColorAt(0.0, palette::Amber);
     accent.setColorAt(1.0, QColor(0xFF, 0xA6, 0x2B, 0));
     painter.setBrush(accent);
     painter.drawRoundedRect(QRectF(box.left() + 2, 91, 138, 2.5), 1.2, 1.2);
@@ -258,7 +258,7 @@ void PaintTitle(QPainter &painter)
 
 QImage DrawColourBanner()
 {
-    QImage banner = painting::NewCanvas(kBannerSize);
+    QImage banner = painting::NewCanvas(BannerSize);
     QPainter painter(&banner);
     PaintSky(painter);
     PaintTraces(painter);

@@ -3,7 +3,7 @@
 
 #include <QImage>
 
-inline constexpr QSize kBannerSize{400, 150};
+inline constexpr QSize BannerSize{400, 150};
 
 // "KORVANA!" over a device taking in a stream of packets, sky to teal.
 QImage DrawColourBanner();

@@ -11,23 +11,23 @@
 
 class QPainter;
 
-enum class ButtonLook { Passive, Highlighted, Pressed };
+enum class TButtonLook { Passive, Highlighted, Pressed };
 
-struct WordButton {
-    QString word;
-    QRect place;  // client coordinates of the button picture
+struct TWordButton {
+    QString Word;
+    QRect Place;  // client coordinates of the button picture
 };
 
-const std::array<WordButton, 3> &WordButtons();
+const std::array<TWordButton, 3> &WordButtons();
 
 // The plate a button sits on: raised, or pushed in when pressed.
-void PaintPlate(QPainter &painter, const QRect &place, ButtonLook look);
+void PaintPlate(QPainter &painter, const QRect &place, TButtonLook look);
 
 // The grey relief word of a passive button, painted straight onto the skin.
-void PaintPassiveWord(QPainter &painter, const WordButton &button);
+void PaintPassiveWord(QPainter &painter, const TWordButton &button);
 
 // A highlighted or pressed button picture, cut from the bare skin.
-QImage DrawWordButton(const QImage &bareSkin, const WordButton &button, ButtonLook look);
+QImage DrawWordButton(const QImage &bareSkin, const TWordButton &button, TButtonLook look);
 
 // The Info emblem in one of its three looks, cut from the bare skin.
-QImage DrawInfoButton(const QImage &bareSkin, ButtonLook look);
+QImage DrawInfoButton(const QImage &bareSkin, TButtonLook look);

@@ -12,7 +12,7 @@ namespace {
 // A round badge with a horizontal arrow; `right` tells which way it points.
 QImage DrawArrowBadge(QColor light, QColor dark, bool right)
 {
-    QImage icon = painting::NewCanvas(layout::kTerminalIcon);
+    QImage icon = painting::NewCanvas(layout::TerminalIcon);
     QPainter painter(&icon);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF disc(1.5, 1.5, 27, 27);
@@ -54,28 +54,28 @@ QImage DrawArrowBadge(QColor light, QColor dark, bool right)
 
 QImage DrawProgramIcon()
 {
-    QImage icon = painting::NewCanvas(layout::kIcon);
+    QImage icon = painting::NewCanvas(layout::Icon);
     QPainter painter(&icon);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF tile(1.5, 1.5, 29, 29);
     QLinearGradient fill(tile.topLeft(), tile.bottomRight());
-    fill.setColorAt(0.0, palette::kCyan);
-    fill.setColorAt(1.0, palette::kTealDeep);
-    painter.setPen(QPen(palette::kTealDeep.darker(150), 1.0));
+    fill.setColorAt(0.0, palette::Cyan);
+    fill.setColorAt(1.0, palette::TealDeep);
+    painter.setPen(QPen(palette::TealDeep.darker(150), 1.0));
     painter.setBrush(fill);
     painter.drawRoundedRect(tile, 7, 7);
 
     // A chip taking in a downward arrow: firmware going into the device.
     const QRectF chip(9.5, 15.5, 13, 12);
     painter.setPen(Qt::NoPen);
-    painter.setBrush(palette::kIce);
+    painter.setBrush(palette::Ice);
     for (int i = 0; i < 3; ++i) {
         const qreal y = chip.top() + 2.5 + 3.5 * i;
         painter.drawRect(QRectF(chip.left() - 3, y - 0.75, 3, 1.5));
         painter.drawRect(QRectF(chip.right(), y - 0.75, 3, 1.5));
     }
-    painter.setPen(QPen(palette::kIce, 1.0));
-    painter.setBrush(palette::kNavy);
+    painter.setPen(QPen(palette::Ice, 1.0));
+    painter.setBrush(palette::Navy);
     painter.drawRoundedRect(chip, 1.5, 1.5);
     QPainterPath arrow;
     arrow.moveTo(14, 4);
@@ -86,11 +86,11 @@ QImage DrawProgramIcon()
     arrow.lineTo(10.5, 8.5);
     arrow.lineTo(14, 8.5);
     arrow.closeSubpath();
-    painter.setPen(QPen(palette::kTealDeep.darker(130), 0.8));
-    painter.setBrush(palette::kAmber);
+    painter.setPen(QPen(palette::TealDeep.darker(130), 0.8));
+    painter.setBrush(palette::Amber);
     painter.drawPath(arrow);
     painter.setPen(Qt::NoPen);
-    painter.setBrush(palette::kCyan);
+    painter.setBrush(palette::Cyan);
     painter.drawEllipse(QPointF(16, 21.5), 2, 2);
     painter.end();
     return icon;
@@ -98,7 +98,7 @@ QImage DrawProgramIcon()
 
 QImage DrawSendIcon()
 {
-    return DrawArrowBadge(QColor(0x2F, 0x5F, 0xA8), palette::kNavy, true);
+    return DrawArrowBadge(QColor(0x2F, 0x5F, 0xA8), palette::Navy, true);
 }
 
 QImage DrawReceiveIcon()

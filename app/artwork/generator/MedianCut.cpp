@@ -6,25 +6,25 @@
 
 namespace {
 
-using Pixel = std::array<int, 3>;
+using TPixel = std::array<int, 3>;
 
-struct Box {
-    std::size_t begin;
-    std::size_t end;  // one past the last pixel
+struct TBox {
+    std::size_t Begin;
+    std::size_t End;  // one past the last pixel
 
-    std::size_t Size() const { return end - begin; }
+    std::size_t Size() const { return End - Begin; }
 };
 
 // The channel with the widest spread inside the box, and that spread.
-std::pair<std::size_t, int> WidestChannel(const std::vector<Pixel> &pixels, const Box &box)
+std::pair<std::size_t, int> WidestChannel(const std::vector<TPixel> &pixels, const TBox &box)
 {
     std::size_t best = 0;
     int bestRange = -1;
     for (std::size_t channel = 0; channel < 3; ++channel) {
         const auto [low, high] = std::minmax_element(
-            pixels.begin() + static_cast<std::ptrdiff_t>(box.begin),
-            pixels.begin() + static_cast<std::ptrdiff_t>(box.end),
-            [channel](const Pixel &a, const Pixel &b) { return a[channel] < b[channel]; });
+            pixels.begin() + static_cast<std::ptrdiff_t>(box.Begin),
+            pixels.begin() + static_cast<std::ptrdiff_t>(box.End),
+            [channel](const TPixel &a, const TPixel &b) { return a[channel] < b[channel]; });
         const int range = (*high)[channel] - (*low)[channel];
         if (range > bestRange) {
             bestRange = range;
@@ -34,10 +34,10 @@ std::pair<std::size_t, int> WidestChannel(const std::vector<Pixel> &pixels, cons
     return {best, bestRange};
 }
 
-QRgb Average(const std::vector<Pixel> &pixels, const Box &box)
+QRgb Average(const std::vector<TPixel> &pixels, const TBox &box)
 {
     std::array<long long, 3> sum{};
-    for (std::size_t i = box.begin; i < box.end; ++i)
+    for (std::size_t i = box.Begin; i < box.End; ++i)
         for (std::size_t channel = 0; channel < 3; ++channel)
             sum[channel] += pixels[i][channel];
     const auto count = static_cast<long long>(box.Size());
@@ -50,7 +50,7 @@ QRgb Average(const std::vector<Pixel> &pixels, const Box &box)
 QList<QRgb> MedianCutPalette(const QImage &picture, int colourCount)
 {
     const QImage rgb = picture.convertToFormat(QImage::Format_RGB32);
-    std::vector<Pixel> pixels;
+    std::vector<TPixel> pixels;
     pixels.reserve(static_cast<std::size_t>(rgb.width()) * static_cast<std::size_t>(rgb.height()));
     for (int y = 0; y < rgb.height(); ++y)
         for (int x = 0; x < rgb.width(); ++x) {
@@ -60,7 +60,7 @@ QList<QRgb> MedianCutPalette(const QImage &picture, int colourCount)
     if (pixels.empty() || colourCount <= 0)
         return {};
 
-    std::vector<Box> boxes{{0, pixels.size()}};
+    std::vector<TBox> boxes{{0, pixels.size()}};
     while (boxes.size() < static_cast<std::size_t>(colourCount)) {
         // Split the box whose colours spread widest, weighted by its pixel
         // count so large areas get their share of the palette.
@@ -80,21 +80,21 @@ QList<QRgb> MedianCutPalette(const QImage &picture, int colourCount)
         }
         if (chosen == boxes.size())
             break;  // every box holds a single colour: the palette is exact
-        const Box box = boxes[chosen];
-        const auto first = pixels.begin() + static_cast<std::ptrdiff_t>(box.begin);
-        const auto last = pixels.begin() + static_cast<std::ptrdiff_t>(box.end);
+        const TBox box = boxes[chosen];
+        const auto first = pixels.begin() + static_cast<std::ptrdiff_t>(box.Begin);
+        const auto last = pixels.begin() + static_cast<std::ptrdiff_t>(box.End);
         const auto middle = first + static_cast<std::ptrdiff_t>(box.Size() / 2);
-        std::nth_element(first, middle, last, [chosenChannel](const Pixel &a, const Pixel &b) {
+        std::nth_element(first, middle, last, [chosenChannel](const TPixel &a, const TPixel &b) {
             return a[chosenChannel] < b[chosenChannel];
         });
-        const std::size_t split = box.begin + box.Size() / 2;
-        boxes[chosen] = {box.begin, split};
-        boxes.push_back({split, box.end});
+        const std::size_t split = box.Begin + box.Size() / 2;
+        boxes[chosen] = {box.Begin, split};
+        boxes.push_back({split, box.End});
     }
 
     QList<QRgb> palette;
     palette.reserve(static_cast<qsizetype>(boxes.size()));
-    for (const Box &box : boxes)
+    for (const TBox &box : boxes)
         palette.push_back(Average(pixels, box));
     return palette;
 }

@@ -104,9 +104,9 @@ void PaintEmbossed(QPainter &painter, const QPainterPath &shape, QColor face)
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
-    QColor light = palette::kBevelLight;
+    QColor light = palette::BevelLight;
     light.setAlpha(235);
-    QColor shadow = palette::kReliefShadow;
+    QColor shadow = palette::ReliefShadow;
     shadow.setAlpha(190);
     painter.setBrush(shadow);
     painter.drawPath(shape.translated(1.2, 1.2));
@@ -121,8 +121,8 @@ void PaintBevel(QPainter &painter, const QRect &rect, int width, bool raised)
 {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, false);
-    const QColor upLeft = raised ? palette::kBevelLight : palette::kBevelDark;
-    const QColor downRight = raised ? palette::kBevelDark : palette::kBevelLight;
+    const QColor upLeft = raised ? palette::BevelLight : palette::BevelDark;
+    const QColor downRight = raised ? palette::BevelDark : palette::BevelLight;
     for (int i = 0; i < width; ++i) {
         const int left = rect.left() + i;
         const int top = rect.top() + i;

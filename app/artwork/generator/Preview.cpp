@@ -9,22 +9,22 @@ QImage ComposeWindow(const QImage &background, const QImage &fileHighlighted, co
 {
     QImage window = background.convertToFormat(QImage::Format_RGB32);
     QPainter painter(&window);
-    painter.drawImage(layout::kFile.topLeft(), fileHighlighted);
-    painter.drawImage(layout::kBanner.topLeft(), banner);
-    painter.drawImage(layout::kFigure.topLeft(), figure);
-    painter.drawImage(layout::kInfo.topLeft(), info);
+    painter.drawImage(layout::File.topLeft(), fileHighlighted);
+    painter.drawImage(layout::Banner.topLeft(), banner);
+    painter.drawImage(layout::Figure.topLeft(), figure);
+    painter.drawImage(layout::Info.topLeft(), info);
     // The status log as the program starts it.
-    painter.fillRect(layout::kLog, Qt::black);
+    painter.fillRect(layout::Log, Qt::black);
     QFont log(QStringLiteral("DejaVu Sans Mono"));
     log.setPixelSize(13);
     painter.setFont(log);
     painter.setPen(QColor(0, 255, 0));
-    painter.drawText(layout::kLog.adjusted(4, 2, 0, 0), Qt::AlignLeft | Qt::AlignTop,
+    painter.drawText(layout::Log.adjusted(4, 2, 0, 0), Qt::AlignLeft | Qt::AlignTop,
                      QStringLiteral("> Hello, User ;)"));
     painter.setPen(Qt::black);
     QFont label(QStringLiteral("DejaVu Sans"));
     label.setPixelSize(11);
     painter.setFont(label);
-    painter.drawText(layout::kVersionLabel, Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Ver. 1.08"));
+    painter.drawText(layout::VersionLabel, Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Ver. 1.08"));
     return window;
 }

@@ -16,17 +16,17 @@
 
 namespace {
 
-const QPointF kArrowCentre(82.0, 75.0);
-constexpr qreal kArrowRadius = 41.0;
+const QPointF ArrowCentre(82.0, 75.0);
+constexpr qreal ArrowRadius = 41.0;
 
 void PaintNight(QPainter &painter)
 {
-    const QRectF all(QPointF(0, 0), QSizeF(kBannerSize));
+    const QRectF all(QPointF(0, 0), QSizeF(BannerSize));
     QLinearGradient sky(0, 0, 400, 150);
     sky.setColorAt(0.0, QColor(0x16, 0x12, 0x3E));
     sky.setColorAt(1.0, QColor(0x4B, 0x2A, 0x86));
     painter.fillRect(all, sky);
-    QRadialGradient halo(kArrowCentre, 120);
+    QRadialGradient halo(ArrowCentre, 120);
     halo.setColorAt(0.0, QColor(0xFF, 0x9E, 0x40, 70));
     halo.setColorAt(1.0, QColor(0xFF, 0x9E, 0x40, 0));
     painter.fillRect(all, halo);
@@ -36,7 +36,7 @@ void PaintNight(QPainter &painter)
     painter.setBrush(Qt::NoBrush);
     for (int i = 0; i < 4; ++i) {
         painter.setPen(QPen(QColor(255, 255, 255, 26 - 5 * i), 1.2));
-        painter.drawEllipse(kArrowCentre, 58.0 + 22.0 * i, 58.0 + 22.0 * i);
+        painter.drawEllipse(ArrowCentre, 58.0 + 22.0 * i, 58.0 + 22.0 * i);
     }
 }
 
@@ -45,22 +45,22 @@ void PaintUpdateArrow(QPainter &painter)
 {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF circle(kArrowCentre - QPointF(kArrowRadius, kArrowRadius),
-                        QSizeF(2 * kArrowRadius, 2 * kArrowRadius));
-    constexpr qreal kStartAngle = 110.0;  // degrees, counter-clockwise from three o'clock
-    constexpr qreal kSweep = -300.0;
+    const QRectF circle(ArrowCentre - QPointF(ArrowRadius, ArrowRadius),
+                        QSizeF(2 * ArrowRadius, 2 * ArrowRadius));
+    constexpr qreal startAngle = 110.0;  // degrees, counter-clockwise from three o'clock
+    constexpr qreal sweep = -300.0;
 
     QPainterPath arc;
-    arc.arcMoveTo(circle, kStartAngle);
-    arc.arcTo(circle, kStartAngle, kSweep);
+    arc.arcMoveTo(circle, startAngle);
+    arc.arcTo(circle, startAngle, sweep);
     QPainterPathStroker stroker;
     stroker.setWidth(11.0);
     stroker.setCapStyle(Qt::RoundCap);
     QPainterPath band = stroker.createStroke(arc);
 
     // Arrow head at the end of the sweep, pointing along the turn.
-    const qreal endAngle = qDegreesToRadians(kStartAngle + kSweep);
-    const QPointF tip = kArrowCentre + QPointF(std::cos(endAngle), -std::sin(endAngle)) * kArrowRadius;
+    const qreal endAngle = qDegreesToRadians(startAngle + sweep);
+    const QPointF tip = ArrowCentre + QPointF(std::cos(endAngle), -std::sin(endAngle)) * ArrowRadius;
     const QPointF along(std::sin(endAngle), std::cos(endAngle));  // clockwise tangent
     const QPointF outward(std::cos(endAngle), -std::sin(endAngle));
     QPainterPath head;
@@ -71,7 +71,7 @@ void PaintUpdateArrow(QPainter &painter)
     band = band.united(head);
 
     painting::PaintGlow(painter, band, QColor(0xFF, 0x8A, 0x30), 5, 1);
-    QConicalGradient fill(kArrowCentre, kStartAngle);
+    QConicalGradient fill(ArrowCentre, startAngle);
     fill.setColorAt(0.0, QColor(0xFF, 0xD5, 0x6A));
     fill.setColorAt(0.85, QColor(0xFF, 0x7A, 0x3C));
     fill.setColorAt(1.0, QColor(0xFF, 0xD5, 0x6A));
@@ -81,11 +81,11 @@ void PaintUpdateArrow(QPainter &painter)
 
     // The download arrow in the middle.
     QPainterPath down;
-    down.addRoundedRect(QRectF(kArrowCentre.x() - 5.5, kArrowCentre.y() - 22, 11, 26), 2.5, 2.5);
+    down.addRoundedRect(QRectF(ArrowCentre.x() - 5.5, ArrowCentre.y() - 22, 11, 26), 2.5, 2.5);
     QPainterPath point;
-    point.moveTo(kArrowCentre + QPointF(-15, 0));
-    point.lineTo(kArrowCentre + QPointF(15, 0));
-    point.lineTo(kArrowCentre + QPointF(0, 19));
+    point.moveTo(ArrowCentre + QPointF(-15, 0));
+    point.lineTo(ArrowCentre + QPointF(15, 0));
+    point.lineTo(ArrowCentre + QPointF(0, 19));
     point.closeSubpath();
     down = down.united(point);
     painter.setPen(Qt::NoPen);
@@ -131,7 +131,7 @@ void PaintCaption(QPainter &painter)
 
 QImage DrawSampleBanner()
 {
-    QImage banner = painting::NewCanvas(kBannerSize);
+    QImage banner = painting::NewCanvas(BannerSize);
     QPainter painter(&banner);
     PaintNight(painter);
     PaintUpdateArrow(painter);

@@ -18,30 +18,30 @@ void PaintFramedPanel(QPainter &painter, const QRect &control)
     const QRect well = control.adjusted(-2, -2, 2, 2);
 
     QLinearGradient band(outer.topLeft(), outer.bottomLeft());
-    band.setColorAt(0.0, palette::kFrameBand.lighter(104));
-    band.setColorAt(1.0, palette::kFrameBand.darker(104));
+    band.setColorAt(0.0, palette::FrameBand.lighter(104));
+    band.setColorAt(1.0, palette::FrameBand.darker(104));
     painter.fillRect(outer, band);
-    painter.setPen(palette::kBevelDark.darker(115));
+    painter.setPen(palette::BevelDark.darker(115));
     painter.setBrush(Qt::NoBrush);
     painter.drawRect(outer.adjusted(-1, -1, 0, 0));
-    painter.setPen(palette::kBevelLight);
+    painter.setPen(palette::BevelLight);
     painter.drawLine(outer.left() - 1, outer.bottom() + 1, outer.right() + 1, outer.bottom() + 1);
     painter.drawLine(outer.right() + 1, outer.top() - 1, outer.right() + 1, outer.bottom() + 1);
     painting::PaintBevel(painter, outer, 2, true);
     painting::PaintBevel(painter, well, 2, false);
-    painter.fillRect(well.adjusted(2, 2, -2, -2), palette::kWell);
+    painter.fillRect(well.adjusted(2, 2, -2, -2), palette::Well);
 }
 
 }  // namespace
 
 QImage DrawBareSkin()
 {
-    QImage skin = painting::NewCanvas(layout::kWindow);
+    QImage skin = painting::NewCanvas(layout::Window);
     QPainter painter(&skin);
 
-    QLinearGradient sheen(0, 0, 0, layout::kWindow.height());
-    sheen.setColorAt(0.0, palette::kSkinTop);
-    sheen.setColorAt(1.0, palette::kSkinBottom);
+    QLinearGradient sheen(0, 0, 0, layout::Window.height());
+    sheen.setColorAt(0.0, palette::SkinTop);
+    sheen.setColorAt(1.0, palette::SkinBottom);
     painter.fillRect(skin.rect(), sheen);
 
     // A faint light falling from the upper left keeps the large grey alive.
@@ -50,8 +50,8 @@ QImage DrawBareSkin()
     light.setColorAt(1.0, QColor(255, 255, 255, 0));
     painter.fillRect(skin.rect(), light);
 
-    PaintFramedPanel(painter, layout::kBanner);
-    PaintFramedPanel(painter, layout::kLog);
+    PaintFramedPanel(painter, layout::Banner);
+    PaintFramedPanel(painter, layout::Log);
     return skin;
 }
 
@@ -59,8 +59,8 @@ QImage DrawBackground(const QImage &bareSkin)
 {
     QImage background = bareSkin;
     QPainter painter(&background);
-    for (const WordButton &button : WordButtons()) {
-        PaintPlate(painter, button.place, ButtonLook::Passive);
+    for (const TWordButton &button : WordButtons()) {
+        PaintPlate(painter, button.Place, TButtonLook::Passive);
         PaintPassiveWord(painter, button);
     }
     return background;

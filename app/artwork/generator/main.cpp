@@ -36,18 +36,18 @@ QString FileNameOf(const TPicture &picture)
 // picture drawn but not listed, or listed but not drawn, fails the build.
 bool MatchesTheList(const std::vector<std::pair<TPicture, QImage>> &pictures)
 {
-    bool ok = std::size(kAllPictures) == pictures.size();
+    bool ok = std::size(AllPictures) == pictures.size();
     for (std::size_t i = 0; ok && i < pictures.size(); ++i) {
         const auto &[listed, picture] = pictures[i];
-        ok = QLatin1String(listed.Resource) == QLatin1String(kAllPictures[i].Resource)
+        ok = QLatin1String(listed.Resource) == QLatin1String(AllPictures[i].Resource)
              && picture.size() == QSize(listed.Width, listed.Height);
         if (!ok)
             std::fprintf(stderr, "korvana-artgen: %s is not the list's picture %zu or not %d x %d\n",
                          listed.Resource, i + 1, listed.Width, listed.Height);
     }
-    if (std::size(kAllPictures) != pictures.size())
+    if (std::size(AllPictures) != pictures.size())
         std::fprintf(stderr, "korvana-artgen: %zu pictures drawn, %zu listed\n", pictures.size(),
-                     std::size(kAllPictures));
+                     std::size(AllPictures));
     return ok;
 }
 
@@ -78,25 +78,25 @@ int main(int argc, char **argv)
 
     // Every picture of the list, each drawn once under the list's size.
     std::vector<std::pair<TPicture, QImage>> pictures;
-    pictures.emplace_back(kBackground, painting::ToRgb(background));
-    const TPicture wordButtons[][2] = {{kFile1, kFile2}, {kStart1, kStart2}, {kExit1, kExit2}};
+    pictures.emplace_back(Background, painting::ToRgb(background));
+    const TPicture wordButtons[][2] = {{File1, File2}, {Start1, Start2}, {Exit1, Exit2}};
     for (std::size_t i = 0; i < WordButtons().size(); ++i) {
-        const WordButton &button = WordButtons()[i];
-        pictures.emplace_back(wordButtons[i][0], DrawWordButton(bareSkin, button, ButtonLook::Highlighted));
-        pictures.emplace_back(wordButtons[i][1], DrawWordButton(bareSkin, button, ButtonLook::Pressed));
+        const TWordButton &button = WordButtons()[i];
+        pictures.emplace_back(wordButtons[i][0], DrawWordButton(bareSkin, button, TButtonLook::Highlighted));
+        pictures.emplace_back(wordButtons[i][1], DrawWordButton(bareSkin, button, TButtonLook::Pressed));
     }
-    pictures.emplace_back(kInfo1, DrawInfoButton(bareSkin, ButtonLook::Highlighted));
-    pictures.emplace_back(kInfo2, DrawInfoButton(bareSkin, ButtonLook::Pressed));
-    pictures.emplace_back(kInfo3, DrawInfoButton(bareSkin, ButtonLook::Passive));
-    pictures.emplace_back(kBannerColor, banner);
-    pictures.emplace_back(kBannerBW, ToLuminance(banner));
-    pictures.emplace_back(kGirlColor, figure);
-    pictures.emplace_back(kGirlBW, ToLuminance(figure));
-    pictures.emplace_back(kIcon, DrawProgramIcon());
-    pictures.emplace_back(kSendIcon, DrawSendIcon());
-    pictures.emplace_back(kReceiveIcon, DrawReceiveIcon());
+    pictures.emplace_back(Info1, DrawInfoButton(bareSkin, TButtonLook::Highlighted));
+    pictures.emplace_back(Info2, DrawInfoButton(bareSkin, TButtonLook::Pressed));
+    pictures.emplace_back(Info3, DrawInfoButton(bareSkin, TButtonLook::Passive));
+    pictures.emplace_back(BannerColor, banner);
+    pictures.emplace_back(BannerBW, ToLuminance(banner));
+    pictures.emplace_back(GirlColor, figure);
+    pictures.emplace_back(GirlBW, ToLuminance(figure));
+    pictures.emplace_back(Icon, DrawProgramIcon());
+    pictures.emplace_back(SendIcon, DrawSendIcon());
+    pictures.emplace_back(ReceiveIcon, DrawReceiveIcon());
     const QImage sampleBanner = DrawSampleBanner();
-    pictures.emplace_back(kSampleBanner, sampleBanner);
+    pictures.emplace_back(SampleBanner, sampleBanner);
 
     if (!MatchesTheList(pictures))
         return 1;
@@ -115,7 +115,7 @@ int main(int argc, char **argv)
 
     if (preview) {
         const QImage window = ComposeWindow(background, pictures.at(1).second, banner, figure,
-                                            DrawInfoButton(bareSkin, ButtonLook::Passive));
+                                            DrawInfoButton(bareSkin, TButtonLook::Passive));
         if (!SavePng(dir, QStringLiteral("preview.png"), window)
             || !SavePng(dir, QStringLiteral("sample_banner_preview.png"), sampleBanner))
             return 1;

@@ -66,11 +66,11 @@ TFlashProcessResult RunFlash(const QStringList &arguments)
 
 class FlashEndToEnd : public ::testing::Test {
 protected:
-    void StartSimulator(SimulatorProcess &sim, const QStringList &arguments = {})
+    void StartSimulator(TSimulatorProcess &sim, const QStringList &arguments = {})
     {
-        ASSERT_TRUE(sim.start(arguments)) << sim.errorText().toStdString();
+        ASSERT_TRUE(sim.Start(arguments)) << sim.ErrorText().toStdString();
     }
-    QString Package() const { return QString::fromStdString(package.string()); }
+    QString Package() const { return QString::fromStdString(PackagePath.string()); }
 
     static QByteArray ExpectedImage()
     {
@@ -78,43 +78,43 @@ protected:
         return QByteArray(reinterpret_cast<const char *>(image.data()), PackageImageSentSize);
     }
 
-    TTempTree tree;
-    std::filesystem::path package = WriteSamplePackage(tree);
+    TTempTree Tree;
+    std::filesystem::path PackagePath = WriteSamplePackage(Tree);
 };
 
 TEST_F(FlashEndToEnd, AGoodUpdateWritesThePackagesImage)
 {
-    SimulatorProcess sim;
+    TSimulatorProcess sim;
     StartSimulator(sim);
-    const auto run = RunFlash({Package(), "--json", "--port", sim.slavePath()});
+    const auto run = RunFlash({Package(), "--json", "--port", sim.SlavePath()});
     ASSERT_TRUE(run.Finished);
     EXPECT_EQ(run.Status, 0) << run.Err.toStdString();
-    const auto report = sim.stop();
+    const auto report = sim.Stop();
     ASSERT_TRUE(report);
-    EXPECT_EQ(report->blocks, 7680);
-    EXPECT_TRUE(report->blocksInOrder);
-    EXPECT_TRUE(report->image == ExpectedImage()) << "the simulator's image is not the package's";
-    EXPECT_EQ(report->iParams, QStringList{"0102A0FF"});
+    EXPECT_EQ(report->Blocks, 7680);
+    EXPECT_TRUE(report->BlocksInOrder);
+    EXPECT_TRUE(report->Image == ExpectedImage()) << "the simulator's image is not the package's";
+    EXPECT_EQ(report->IParams, QStringList{"0102A0FF"});
     EXPECT_TRUE(run.Out.contains("\"outcome\":\"updated\",\"errorCode\":null,\"blocksConfirmed\":7680,"))
         << run.Out.toStdString();
-    EXPECT_TRUE(run.Err.contains(sim.slavePath() + ": Обновление завершено.\n")) << run.Err.toStdString();
+    EXPECT_TRUE(run.Err.contains(sim.SlavePath() + ": Обновление завершено.\n")) << run.Err.toStdString();
 }
 
 TEST_F(FlashEndToEnd, ALateAnswerIsCountedAndTheUpdateGoesOn)
 {
     // The first "L" is answered 3000 ms after it came, after its 2500 ms
     // wait: block 66 then waits, its answer held back for 1000 ms.
-    SimulatorProcess sim;
+    TSimulatorProcess sim;
     StartSimulator(sim, {"--late", "L:1:3000", "--late", "N:66:1000"});
-    const auto run = RunFlash({Package(), "--json", "--quiet", "--port", sim.slavePath()});
+    const auto run = RunFlash({Package(), "--json", "--quiet", "--port", sim.SlavePath()});
     ASSERT_TRUE(run.Finished);
     EXPECT_EQ(run.Status, 0) << run.Err.toStdString();
     EXPECT_TRUE(run.Out.contains("\"outcome\":\"updated\"")) << run.Out.toStdString();
     EXPECT_TRUE(run.Out.contains("\"lateAnswers\":1}")) << run.Out.toStdString();
     EXPECT_TRUE(run.Err.contains(", late answers: 1")) << run.Err.toStdString();
-    const auto report = sim.stop();
+    const auto report = sim.Stop();
     ASSERT_TRUE(report);
-    EXPECT_TRUE(report->image == ExpectedImage());
+    EXPECT_TRUE(report->Image == ExpectedImage());
 }
 
 TEST_F(FlashEndToEnd, EachFailureOfTheTableExitsFourWithItsCode)
@@ -125,76 +125,76 @@ TEST_F(FlashEndToEnd, EachFailureOfTheTableExitsFourWithItsCode)
     } cases[] = {{"j:1", "#001"}, {"I:1", "#002"}, {"N:200", "#003"}, {"k:1", "#009"}, {"m:1", "#004"}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.Fault);
-        SimulatorProcess sim;
+        TSimulatorProcess sim;
         StartSimulator(sim, {"--wrong", c.Fault});
-        const auto run = RunFlash({Package(), "--quiet", "--port", sim.slavePath()});
+        const auto run = RunFlash({Package(), "--quiet", "--port", sim.SlavePath()});
         ASSERT_TRUE(run.Finished);
         EXPECT_EQ(run.Status, 4);
-        EXPECT_TRUE(run.Err.contains(sim.slavePath() + ": update failed with " + c.Code + " at "))
+        EXPECT_TRUE(run.Err.contains(sim.SlavePath() + ": update failed with " + c.Code + " at "))
             << run.Err.toStdString();
-        const auto report = sim.stop();
+        const auto report = sim.Stop();
         ASSERT_TRUE(report);
         // Nothing goes out after the request that failed.
-        ASSERT_FALSE(report->commands.isEmpty());
-        EXPECT_EQ(report->commands.last().left(1), QString(c.Fault).left(1));
+        ASSERT_FALSE(report->Commands.isEmpty());
+        EXPECT_EQ(report->Commands.last().left(1), QString(c.Fault).left(1));
     }
 }
 
 TEST_F(FlashEndToEnd, AMissingOrBusyPortExitsThreeNamingTheReason)
 {
-    const QString missing = QString::fromStdString((tree / "no-such-port").string());
+    const QString missing = QString::fromStdString((Tree / "no-such-port").string());
     const auto absent = RunFlash({Package(), "--port", missing});
     ASSERT_TRUE(absent.Finished);
     EXPECT_EQ(absent.Status, 3);
     EXPECT_TRUE(absent.Err.contains(missing + ": cannot open: not found")) << absent.Err.toStdString();
 
-    SimulatorProcess sim;
+    TSimulatorProcess sim;
     StartSimulator(sim);
     TFlashStop stop;
-    TFlashLinkOpening holder = OpenLine(sim.slavePath(), stop);
+    TFlashLinkOpening holder = OpenLine(sim.SlavePath(), stop);
     ASSERT_TRUE(holder.Link);
-    const auto busy = RunFlash({Package(), "--port", sim.slavePath()});
+    const auto busy = RunFlash({Package(), "--port", sim.SlavePath()});
     ASSERT_TRUE(busy.Finished);
     EXPECT_EQ(busy.Status, 3);
-    EXPECT_TRUE(busy.Err.contains(sim.slavePath() + ": cannot open: busy")) << busy.Err.toStdString();
+    EXPECT_TRUE(busy.Err.contains(sim.SlavePath() + ": cannot open: busy")) << busy.Err.toStdString();
     holder.Link->Release();
-    const auto report = sim.stop();
+    const auto report = sim.Stop();
     ASSERT_TRUE(report);
-    EXPECT_TRUE(report->commands.isEmpty());
+    EXPECT_TRUE(report->Commands.isEmpty());
 }
 
 TEST_F(FlashEndToEnd, TwoDevicesOneFailingTheOtherCompletes)
 {
-    SimulatorProcess good;
-    SimulatorProcess failing;
+    TSimulatorProcess good;
+    TSimulatorProcess failing;
     StartSimulator(good);
     StartSimulator(failing, {"--wrong", "N:200"});
     const auto run =
-        RunFlash({Package(), "--json", "--port", failing.slavePath(), "--port", good.slavePath()});
+        RunFlash({Package(), "--json", "--port", failing.SlavePath(), "--port", good.SlavePath()});
     ASSERT_TRUE(run.Finished);
     EXPECT_EQ(run.Status, 4);
     const QStringList json = run.Out.split('\n', Qt::SkipEmptyParts);
     ASSERT_EQ(json.size(), 2) << run.Out.toStdString();
-    EXPECT_TRUE(json[0].startsWith("{\"port\":\"" + failing.slavePath()
+    EXPECT_TRUE(json[0].startsWith("{\"port\":\"" + failing.SlavePath()
                                    + "\",\"outcome\":\"device-failed\",\"errorCode\":\"#003\",\"blocksConfirmed\":199,"))
         << json[0].toStdString();
-    EXPECT_TRUE(json[1].startsWith("{\"port\":\"" + good.slavePath()
+    EXPECT_TRUE(json[1].startsWith("{\"port\":\"" + good.SlavePath()
                                    + "\",\"outcome\":\"updated\",\"errorCode\":null,\"blocksConfirmed\":7680,"))
         << json[1].toStdString();
-    const auto goodReport = good.stop();
+    const auto goodReport = good.Stop();
     ASSERT_TRUE(goodReport);
-    EXPECT_TRUE(goodReport->image == ExpectedImage());
-    const auto failingReport = failing.stop();
+    EXPECT_TRUE(goodReport->Image == ExpectedImage());
+    const auto failingReport = failing.Stop();
     ASSERT_TRUE(failingReport);
-    EXPECT_EQ(failingReport->blocks, 200);
+    EXPECT_EQ(failingReport->Blocks, 200);
 }
 
 TEST_F(FlashEndToEnd, SigtermMidUpdateExits143AndLeavesThePortFree)
 {
-    SimulatorProcess sim;
+    TSimulatorProcess sim;
     StartSimulator(sim, {"--paced"});
     QProcess flash;
-    flash.start(FlashPath(), {Package(), "--port", sim.slavePath()});
+    flash.start(FlashPath(), {Package(), "--port", sim.SlavePath()});
     ASSERT_TRUE(flash.waitForStarted(10000));
     // Plain progress on a pipe: the blocks are under way once "updating" shows.
     QByteArray seen;
@@ -209,19 +209,19 @@ TEST_F(FlashEndToEnd, SigtermMidUpdateExits143AndLeavesThePortFree)
     const auto run = Finish(flash);
     ASSERT_TRUE(run.Finished);
     EXPECT_EQ(run.Status, 143) << run.Err.toStdString();
-    EXPECT_TRUE((QString::fromUtf8(seen) + run.Out).contains(sim.slavePath() + ": stopped by SIGTERM, "))
+    EXPECT_TRUE((QString::fromUtf8(seen) + run.Out).contains(sim.SlavePath() + ": stopped by SIGTERM, "))
         << run.Out.toStdString();
 
     // The line is free again, as it was found.
     TFlashStop stop;
-    const TFlashLinkOpening again = OpenLine(sim.slavePath(), stop);
+    const TFlashLinkOpening again = OpenLine(sim.SlavePath(), stop);
     EXPECT_TRUE(again.Link) << "the port cannot be opened again: " << static_cast<int>(again.Error);
-    const auto report = sim.stop();
+    const auto report = sim.Stop();
     ASSERT_TRUE(report);
-    ASSERT_FALSE(report->commands.isEmpty());
-    const QString last = report->commands.last();
+    ASSERT_FALSE(report->Commands.isEmpty());
+    const QString last = report->Commands.last();
     EXPECT_TRUE(last == "N" || last.startsWith('L') || last == "k") << "sent more after the stop: " << last.toStdString();
-    EXPECT_EQ(report->count("m"), 0);
+    EXPECT_EQ(report->Count("m"), 0);
 }
 
 } // namespace

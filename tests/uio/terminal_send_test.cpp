@@ -31,27 +31,27 @@ protected:
     TPtyLine Line;
 };
 
-struct SendCase {
-    const char *line;
-    bool commutator;
-    const char *wire;
+struct TSendCase {
+    const char *Line;
+    bool Commutator;
+    const char *Wire;
 };
 
-inline void PrintTo(const SendCase &c, std::ostream *out)
+inline void PrintTo(const TSendCase &c, std::ostream *out)
 {
-    *out << c.line << (c.commutator ? " with UC" : "");
+    *out << c.Line << (c.Commutator ? " with UC" : "");
 }
 
-class TerminalSendLineTest : public TerminalSendTest, public ::testing::WithParamInterface<SendCase> {};
+class TerminalSendLineTest : public TerminalSendTest, public ::testing::WithParamInterface<TSendCase> {};
 
 } // namespace
 
 TEST_P(TerminalSendLineTest, WritesPrefixAndPacketInOneGo)
 {
-    const SendCase &c = GetParam();
-    Form->cbUseCommutator->setChecked(c.commutator);
-    Send(c.line);
-    const auto expected = HexBytes(c.wire);
+    const TSendCase &c = GetParam();
+    Form->cbUseCommutator->setChecked(c.Commutator);
+    Send(c.Line);
+    const auto expected = HexBytes(c.Wire);
     EXPECT_EQ(Line.Read(expected.size()), expected);
     EXPECT_TRUE(Line.Pending().empty());
     EXPECT_EQ(Form->Comm->TotalSended, expected.size());
@@ -59,15 +59,15 @@ TEST_P(TerminalSendLineTest, WritesPrefixAndPacketInOneGo)
 
 INSTANTIATE_TEST_SUITE_P(
     CommandLines, TerminalSendLineTest,
-    ::testing::Values(SendCase{"9049H05", false, "00 65 90 49 48 C0 85 FF"},
-                      SendCase{"9049H05", true, "00 FF FF 00 65 90 49 48 C0 85 FF"},
-                      SendCase{"9049j", false, "00 43 90 49 6A"},
+    ::testing::Values(TSendCase{"9049H05", false, "00 65 90 49 48 C0 85 FF"},
+                      TSendCase{"9049H05", true, "00 FF FF 00 65 90 49 48 C0 85 FF"},
+                      TSendCase{"9049j", false, "00 43 90 49 6A"},
                       // The unpaired digit is no data byte: the same packet as
                       // "H" without data on a fresh record.
-                      SendCase{"9049H0", false, "00 60 90 49 48 C0 80 FF"},
-                      SendCase{"9049H", false, "00 60 90 49 48 C0 80 FF"},
+                      TSendCase{"9049H0", false, "00 60 90 49 48 C0 80 FF"},
+                      TSendCase{"9049H", false, "00 60 90 49 48 C0 80 FF"},
                       // No command character: command byte 0, a long packet.
-                      SendCase{"9049", false, "00 18 90 49 00 C0 80 FF"}));
+                      TSendCase{"9049", false, "00 18 90 49 00 C0 80 FF"}));
 
 TEST_F(TerminalSendTest, SendClearsLastPacketAndTheReceiveFields)
 {

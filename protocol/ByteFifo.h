@@ -1,20 +1,7 @@
 #pragma once
-// Upper-case hex text conversions and the linear receive FIFO.
-// Texts are 8-bit strings (Windows-1251 bytes); nothing here reports errors.
+// The linear receive FIFO.
 
 #include <cstdint>
-#include <string>
-#include <string_view>
-
-// "00".."FF": always two digits, high nibble first.
-std::string ByteToHex(std::uint8_t b);
-// Four digits: high byte, then low byte.
-std::string WordToHex(std::uint16_t w);
-// Reads characters 1 and 2; "0"-"9" and "A"-"F" are digits, anything else
-// (lower case included) counts as 0, and so does a character the text lacks.
-std::uint8_t HexToByte(std::string_view text);
-// Reads characters 1 to 4 by the same rule.
-std::uint16_t HexToWord(std::string_view text);
 
 // A linear byte FIFO: it starts again at index 0 only when read empty.
 // Invariant: both counts 0, or 0 <= ReadPos < WriteCount <= FifoCapacity.

@@ -81,14 +81,14 @@ TEST_F(TerminalTest, FileThatCannotBeCreatedCapturesNothing)
     EXPECT_EQ(Form->e_Receive_HEX->text(), QStringLiteral("96-0901-48-C0-0500"));
 }
 
-struct CloseCase {
-    const char *name;
-    std::function<void(TFormIO &)> close;
+struct TCloseCase {
+    const char *Name;
+    std::function<void(TFormIO &)> Close;
 };
 
-inline void PrintTo(const CloseCase &c, std::ostream *out) { *out << c.name; }
+inline void PrintTo(const TCloseCase &c, std::ostream *out) { *out << c.Name; }
 
-class TerminalCloseTest : public TerminalTest, public ::testing::WithParamInterface<CloseCase> {};
+class TerminalCloseTest : public TerminalTest, public ::testing::WithParamInterface<TCloseCase> {};
 
 TEST_P(TerminalCloseTest, ClosingTheWindowEndsTheCapture)
 {
@@ -96,7 +96,7 @@ TEST_P(TerminalCloseTest, ClosingTheWindowEndsTheCapture)
     Form->rb_Dump_Easy->setChecked(true);
     Form->bbOpenSwapFileClick();
     Receive(HexBytes("01 02 03 04 05 06 07 08 09 0A 0B 0C 0D 0E 0F 10 11 12"));
-    GetParam().close(*Form);
+    GetParam().Close(*Form);
     EXPECT_FALSE(Form->isVisible());
     EXPECT_FALSE(Form->SwapFileOpen());
 
@@ -115,12 +115,12 @@ TEST_P(TerminalCloseTest, ClosingTheWindowEndsTheCapture)
 
 INSTANTIATE_TEST_SUITE_P(
     ClosePaths, TerminalCloseTest,
-    ::testing::Values(CloseCase{"CloseButton", [](TFormIO &f) { f.close(); }},
-                      CloseCase{"Reject", [](TFormIO &f) { f.reject(); }},
-                      CloseCase{"Accept", [](TFormIO &f) { f.accept(); }},
-                      CloseCase{"Escape",
+    ::testing::Values(TCloseCase{"CloseButton", [](TFormIO &f) { f.close(); }},
+                      TCloseCase{"Reject", [](TFormIO &f) { f.reject(); }},
+                      TCloseCase{"Accept", [](TFormIO &f) { f.accept(); }},
+                      TCloseCase{"Escape",
                                 [](TFormIO &f) {
                                     QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
                                     QCoreApplication::sendEvent(&f, &escape);
                                 }}),
-    [](const ::testing::TestParamInfo<CloseCase> &testCase) { return std::string(testCase.param.name); });
+    [](const ::testing::TestParamInfo<TCloseCase> &testCase) { return std::string(testCase.param.Name); });

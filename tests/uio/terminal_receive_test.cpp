@@ -4,7 +4,7 @@
 #include "tests/support/PtyLine.h"
 #include "TerminalFixture.h"
 
-#include "protocol/HexFifo.h"
+#include "protocol/HexText.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -18,7 +18,7 @@ protected:
     // Delivers the notifications posted so far.
     void DeliverPosted() { QCoreApplication::sendPostedEvents(&Receiver, WM_USER_ANSWER); }
 
-    AnswerCounter Receiver;
+    TAnswerCounter Receiver;
 };
 
 } // namespace
@@ -98,34 +98,34 @@ TEST_F(TerminalReceiveTest, PartialPacketWaitsForTheNextChunk)
     EXPECT_EQ(Receiver.Count, 1);
 }
 
-struct ChunkCase {
-    const char *name;
-    const char *chunk;
-    const char *shownHex;  // e_Receive_HEX afterwards; "<" when nothing was taken
-    int notifications;
-    bool isAnswer;
+struct TChunkCase {
+    const char *Name;
+    const char *Chunk;
+    const char *ShownHex;  // e_Receive_HEX afterwards; "<" when nothing was taken
+    int Notifications;
+    bool IsAnswer;
 };
 
-inline void PrintTo(const ChunkCase &c, std::ostream *out) { *out << c.name; }
+inline void PrintTo(const TChunkCase &c, std::ostream *out) { *out << c.Name; }
 
 class TerminalPacketTest : public TerminalReceiveTest,
-                           public ::testing::WithParamInterface<ChunkCase> {};
+                           public ::testing::WithParamInterface<TChunkCase> {};
 
 TEST_P(TerminalPacketTest, ReadyPacketIsShownCopiedAndAnswersAreNotified)
 {
-    const ChunkCase &c = GetParam();
+    const TChunkCase &c = GetParam();
     Form->SetHandleReDirect(&Receiver);
-    Receive(HexBytes(c.chunk));
+    Receive(HexBytes(c.Chunk));
 
-    const std::string shown = c.shownHex;
+    const std::string shown = c.ShownHex;
     EXPECT_EQ(Form->e_Receive_HEX->text().toStdString(), shown);
     EXPECT_FALSE(RxPacket.PacketReady);
     if (shown != "<") {
         EXPECT_EQ(LastPacket.HexText, shown);
         EXPECT_EQ(LastPacket.HexText.size(), 2 * LastPacket.CharText.size() + 4);  // both renderings copied
         EXPECT_FALSE(LastPacket.PacketReady);
-        EXPECT_EQ(LastPacket.IsAnswer, c.isAnswer);
-        EXPECT_EQ(LastPacket.IsOther, !c.isAnswer);
+        EXPECT_EQ(LastPacket.IsAnswer, c.IsAnswer);
+        EXPECT_EQ(LastPacket.IsOther, !c.IsAnswer);
     } else {
         EXPECT_TRUE(LastPacket.HexText.empty());
     }
@@ -133,22 +133,22 @@ TEST_P(TerminalPacketTest, ReadyPacketIsShownCopiedAndAnswersAreNotified)
     // Posted, not sent: nothing has arrived while the handler ran.
     EXPECT_EQ(Receiver.Count, 0);
     DeliverPosted();
-    EXPECT_EQ(Receiver.Count, c.notifications);
+    EXPECT_EQ(Receiver.Count, c.Notifications);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Chunks, TerminalPacketTest,
     ::testing::Values(
-        ChunkCase{"AnswerLong", "00 96 09 01 48 C0 85 FF", "96-0901-48-C0-0500", 1, true},
-        ChunkCase{"AnswerShort", "00 74 09 01 6A", "74-0901-6A-00-0000", 1, true},
-        ChunkCase{"FromDeviceAddress", "00 65 90 49 48 C0 85 FF", "65-9049-48-C0-0500", 0, false},
+        TChunkCase{"AnswerLong", "00 96 09 01 48 C0 85 FF", "96-0901-48-C0-0500", 1, true},
+        TChunkCase{"AnswerShort", "00 74 09 01 6A", "74-0901-6A-00-0000", 1, true},
+        TChunkCase{"FromDeviceAddress", "00 65 90 49 48 C0 85 FF", "65-9049-48-C0-0500", 0, false},
         // Each packet is taken before the second assembler run, which would
         // erase it at the next frame start: both are shown and announced ...
-        ChunkCase{"TwoPackets", "00 74 09 01 6A 00 99 09 02 48 C0 87 FF", "99-0902-48-C0-0700", 2,
+        TChunkCase{"TwoPackets", "00 74 09 01 6A 00 99 09 02 48 C0 87 FF", "99-0902-48-C0-0700", 2,
                   true},
         // ... and a packet followed by the start of the next is not lost.
-        ChunkCase{"CompleteThenPartial", "00 74 09 01 6A 00 99 09", "74-0901-6A-00-0000", 1, true}),
-    [](const ::testing::TestParamInfo<ChunkCase> &testCase) { return std::string(testCase.param.name); });
+        TChunkCase{"CompleteThenPartial", "00 74 09 01 6A 00 99 09", "74-0901-6A-00-0000", 1, true}),
+    [](const ::testing::TestParamInfo<TChunkCase> &testCase) { return std::string(testCase.param.Name); });
 
 TEST_F(TerminalReceiveTest, ThirdPacketOfAChunkWaitsInTheFifo)
 {
@@ -170,7 +170,7 @@ TEST_F(TerminalReceiveTest, AnswerWithoutReceiverIsNotPosted)
 
 TEST_F(TerminalReceiveTest, ReceiverThatIsGoneGetsNothing)
 {
-    auto gone = std::make_unique<AnswerCounter>();
+    auto gone = std::make_unique<TAnswerCounter>();
     Form->SetHandleReDirect(gone.get());
     gone.reset();
     Receive(HexBytes("00 96 09 01 48 C0 85 FF"));

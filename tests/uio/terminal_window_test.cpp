@@ -30,26 +30,26 @@ TEST_F(TerminalTest, DesignedControlsCarryTheirNamesTextsAndHints)
     EXPECT_EQ(Form->minimumSize(), Form->maximumSize());
     EXPECT_EQ(Form->Comm->parent(), Form.get());
 
-    struct EditCase { const char *name; QLineEdit *edit; const char *text; };
-    for (const auto &c : {EditCase{"e_Send", Form->e_Send, ">"},
-                          EditCase{"e_Receive", Form->e_Receive, "<"},
-                          EditCase{"e_Receive_HEX", Form->e_Receive_HEX, "<"}}) {
-        EXPECT_EQ(Find<QLineEdit>(*Form, c.name), c.edit) << c.name;
-        EXPECT_EQ(c.edit->text(), QString::fromLatin1(c.text)) << c.name;
-        EXPECT_TRUE(c.edit->font().bold()) << c.name;
+    struct TEditCase { const char *Name; QLineEdit *Edit; const char *Text; };
+    for (const auto &c : {TEditCase{"e_Send", Form->e_Send, ">"},
+                          TEditCase{"e_Receive", Form->e_Receive, "<"},
+                          TEditCase{"e_Receive_HEX", Form->e_Receive_HEX, "<"}}) {
+        EXPECT_EQ(Find<QLineEdit>(*Form, c.Name), c.Edit) << c.Name;
+        EXPECT_EQ(c.Edit->text(), QString::fromLatin1(c.Text)) << c.Name;
+        EXPECT_TRUE(c.Edit->font().bold()) << c.Name;
     }
     EXPECT_EQ(Form->e_Send->palette().color(QPalette::Text), QColor(0, 0, 0x80));
     EXPECT_EQ(Form->e_Receive->palette().color(QPalette::Text), QColor(0xFF, 0, 0));
     EXPECT_EQ(Form->e_Receive_HEX->palette().color(QPalette::Text), QColor(0x80, 0, 0));
 
-    struct ButtonCase { const char *name; QPushButton *button; const char *caption; QString hint; };
-    for (const auto &c : {ButtonCase{"bbSend", Form->bbSend, "SEND", QStringLiteral(u"Отправить пакет данных")},
-                          ButtonCase{"bbCFG", Form->bbCFG, "CONFIG", QStringLiteral(u"Настройка параметров RS232")},
-                          ButtonCase{"bbDump", Form->bbDump, "DUMP", QStringLiteral(u"Дамп буфера")},
-                          ButtonCase{"bbOpenSwapFile", Form->bbOpenSwapFile, "bbOpenSwapFile", QString()}}) {
-        EXPECT_EQ(Find<QPushButton>(*Form, c.name), c.button) << c.name;
-        EXPECT_EQ(c.button->text(), QString::fromLatin1(c.caption)) << c.name;
-        EXPECT_EQ(c.button->toolTip(), c.hint) << c.name;
+    struct TButtonCase { const char *Name; QPushButton *Button; const char *Caption; QString Hint; };
+    for (const auto &c : {TButtonCase{"bbSend", Form->bbSend, "SEND", QStringLiteral(u"Отправить пакет данных")},
+                          TButtonCase{"bbCFG", Form->bbCFG, "CONFIG", QStringLiteral(u"Настройка параметров RS232")},
+                          TButtonCase{"bbDump", Form->bbDump, "DUMP", QStringLiteral(u"Дамп буфера")},
+                          TButtonCase{"bbOpenSwapFile", Form->bbOpenSwapFile, "bbOpenSwapFile", QString()}}) {
+        EXPECT_EQ(Find<QPushButton>(*Form, c.Name), c.Button) << c.Name;
+        EXPECT_EQ(c.Button->text(), QString::fromLatin1(c.Caption)) << c.Name;
+        EXPECT_EQ(c.Button->toolTip(), c.Hint) << c.Name;
     }
 
     EXPECT_EQ(Find<QCheckBox>(*Form, "cbUseCommutator"), Form->cbUseCommutator);
@@ -66,16 +66,16 @@ TEST_F(TerminalTest, DesignedControlsCarryTheirNamesTextsAndHints)
     Form->rb_Dump_Easy->setChecked(true);
     EXPECT_FALSE(Form->rb_Dump_Packet->isChecked());
 
-    struct LabelCase { const char *name; QLabel *label; const char *text; };
-    for (const auto &c : {LabelCase{"l1", Form->l1, "TotalRecive :"},
-                          LabelCase{"lTotalRecived", Form->lTotalRecived, "000"},
-                          LabelCase{"l2", Form->l2, "TotalSended :"},
-                          LabelCase{"lTotalSended", Form->lTotalSended, "000"},
-                          LabelCase{"Label1", Form->Label1, "Status :"},
-                          LabelCase{"lStatus", Form->lStatus, "000"},
-                          LabelCase{"lrepeat", Form->lrepeat, "lrepeat"}}) {
-        EXPECT_EQ(Find<QLabel>(*Form, c.name), c.label) << c.name;
-        EXPECT_EQ(c.label->text(), QString::fromLatin1(c.text)) << c.name;
+    struct TLabelCase { const char *Name; QLabel *Label; const char *Text; };
+    for (const auto &c : {TLabelCase{"l1", Form->l1, "TotalRecive :"},
+                          TLabelCase{"lTotalRecived", Form->lTotalRecived, "000"},
+                          TLabelCase{"l2", Form->l2, "TotalSended :"},
+                          TLabelCase{"lTotalSended", Form->lTotalSended, "000"},
+                          TLabelCase{"Label1", Form->Label1, "Status :"},
+                          TLabelCase{"lStatus", Form->lStatus, "000"},
+                          TLabelCase{"lrepeat", Form->lrepeat, "lrepeat"}}) {
+        EXPECT_EQ(Find<QLabel>(*Form, c.Name), c.Label) << c.Name;
+        EXPECT_EQ(c.Label->text(), QString::fromLatin1(c.Text)) << c.Name;
     }
 }
 

@@ -24,7 +24,7 @@
 #include <vector>
 
 // Counts the answer notifications that reach it.
-class AnswerCounter : public QObject {
+class TAnswerCounter : public QObject {
 public:
     int Count = 0;
     bool event(QEvent *e) override

@@ -107,7 +107,7 @@ protected:
     // The same device again, on a port opened afresh (its totals from 0).
     void RestartSimulator(const QStringList &arguments)
     {
-        FSim.stop();
+        FSim.Stop();
         StartSimulator(arguments);
         Main().cbSelectPortChange();
         ASSERT_TRUE(FormIO->Comm->Active());

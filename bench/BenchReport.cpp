@@ -411,6 +411,22 @@ void PrintBenchReport(const TBenchResults &r, std::ostream &out)
         PrintTarget(out, "paced us added per exchange over bare", Median(Each(r.PacedPairs, UsAddedOf)), "%.1f", {},
                     targets, "paced_us_added_per_exchange");
     }
+    if (r.WakeUp && !r.PacedPairs.empty()) {
+        // The wire time of one exchange, on average, against what the
+        // machine's wake-ups add to it at the least.
+        const TRunPair &first = r.PacedPairs.front();
+        const double wireUs = Ratio(first.Bare.WireSeconds * 1e6, static_cast<double>(first.Bare.Exchanges));
+        const TWakeUpLatency &w = *r.WakeUp;
+        PrintTarget(out, "  wake-up: absolute timer late by, median us", w.TimerLateMedianUs, "%.1f", {}, targets,
+                    "wake_timer_late_us");
+        PrintTarget(out, "  wake-up: pty write to poller running, median us", w.PtyWakeMedianUs, "%.1f", {}, targets,
+                    "wake_pty_us");
+        PrintTarget(out, "  paced bare / wire floor (3 wake-ups an exchange)",
+                    1 + Ratio(w.PacedExchangeFloorUs(), wireUs), "%.4f", {}, targets, "paced_bare_wire_floor");
+        PrintTarget(out, "  paced windows / wire floor (4 wake-ups an exchange)",
+                    1 + Ratio(w.PacedExchangeFloorUs() + w.PtyWakeMedianUs, wireUs), "%.4f", {}, targets,
+                    "paced_windows_wire_floor");
+    }
     if (!r.XvfbRuns.empty() && !r.OffscreenRuns.empty()) {
         const double xvfb = Median(Each(r.XvfbRuns, CpuOf));
         const double offscreen = Median(Each(r.OffscreenRuns, CpuOf));

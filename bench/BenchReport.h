@@ -4,6 +4,7 @@
 #include "bench/ChattyLine.h"
 #include "bench/ExchangeFigures.h"
 #include "bench/FlasherRuns.h"
+#include "bench/WakeUpLatency.h"
 #include "bench/WindowRuns.h"
 
 #include <QJsonObject>
@@ -55,6 +56,7 @@ struct TBenchResults {
     bool UpdateMeasured = true;  // the update runs and the waits ran
     std::vector<TRunPair> PtyPairs;
     std::vector<TRunPair> PacedPairs;
+    std::optional<TWakeUpLatency> WakeUp;  // measured with the paced pairs
     // Children of their own, alternated: under Xvfb, then offscreen.
     std::vector<TExchangeFigures> XvfbRuns;
     std::vector<TExchangeFigures> OffscreenRuns;

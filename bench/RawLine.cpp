@@ -18,43 +18,43 @@ constexpr int AnswerTimeoutMs = 2500;
 } // namespace
 
 TRawLine::TRawLine(const std::string &path, std::uint16_t address)
-    : m_address(address), m_send(std::make_unique<TLPacket>()), m_receive(std::make_unique<TLPacket>())
+    : FAddress(address), FSend(std::make_unique<TLPacket>()), FReceive(std::make_unique<TLPacket>())
 {
-    ResetPacketRecord(*m_send);
-    ResetPacketRecord(*m_receive);
-    m_fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (m_fd < 0)
+    ResetPacketRecord(*FSend);
+    ResetPacketRecord(*FReceive);
+    FDescriptor = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (FDescriptor < 0)
         return;
     termios settings{};
-    tcgetattr(m_fd, &settings);
+    tcgetattr(FDescriptor, &settings);
     cfmakeraw(&settings);
     settings.c_cflag |= CLOCAL | CREAD;
-    tcsetattr(m_fd, TCSANOW, &settings);
+    tcsetattr(FDescriptor, TCSANOW, &settings);
     SetLineSpeed(9600);
 }
 
 TRawLine::~TRawLine()
 {
-    if (m_fd >= 0)
-        close(m_fd);
+    if (FDescriptor >= 0)
+        close(FDescriptor);
 }
 
 void TRawLine::SetLineSpeed(std::uint32_t bitsPerSecond)
 {
-    ::SetLineSpeed(m_fd, bitsPerSecond);
-    m_speed = bitsPerSecond;
+    ::SetLineSpeed(FDescriptor, bitsPerSecond);
+    FSpeed = bitsPerSecond;
 }
 
 std::string TRawLine::Exchange(const std::string &command)
 {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(AnswerTimeoutMs);
-    const std::string line = WordToHex(m_address) + command.substr(0, command.find('\0'));
-    const std::string wire = FramedRequest(*m_send, line, false);
+    const std::string line = WordToHex(FAddress) + command.substr(0, command.find('\0'));
+    const std::string wire = FramedRequest(*FSend, line, false);
     const std::string noAnswer(NoAnswerText);
-    if (write(m_fd, wire.data(), wire.size()) != static_cast<ssize_t>(wire.size()))
+    if (write(FDescriptor, wire.data(), wire.size()) != static_cast<ssize_t>(wire.size()))
         return noAnswer;
     std::size_t wireBytes = wire.size();
-    const auto countWire = [&] { m_wireSeconds += static_cast<double>(wireBytes) * 10.0 / m_speed; };
+    const auto countWire = [&] { FWireSeconds += static_cast<double>(wireBytes) * 10.0 / FSpeed; };
 
     std::uint8_t chunk[16384];
     for (;;) {
@@ -64,25 +64,25 @@ std::string TRawLine::Exchange(const std::string &command)
             countWire();
             return noAnswer;
         }
-        pollfd fd{m_fd, POLLIN, 0};
+        pollfd fd{FDescriptor, POLLIN, 0};
         if (poll(&fd, 1, static_cast<int>(left.count())) <= 0)
             continue;
         if (!(fd.revents & POLLIN))
             return noAnswer;  // hang-up or error: no answer will come
-        const ssize_t n = read(m_fd, chunk, sizeof chunk);
+        const ssize_t n = read(FDescriptor, chunk, sizeof chunk);
         if (n <= 0)
             return noAnswer;
         wireBytes += static_cast<std::size_t>(n);
         for (ssize_t i = 0; i < n; ++i)
-            FifoPush(m_receive->Fifo, chunk[i]);
+            FifoPush(FReceive->Fifo, chunk[i]);
         // Drain every packet of the chunk, unlike the terminal's two calls.
-        while (FifoHasData(m_receive->Fifo)) {
-            AssemblePacket(*m_receive);
-            if (m_receive->PacketReady && m_receive->IsAnswer) {
-                m_receive->PacketReady = false;
-                FifoClear(m_receive->Fifo);
+        while (FifoHasData(FReceive->Fifo)) {
+            AssemblePacket(*FReceive);
+            if (FReceive->PacketReady && FReceive->IsAnswer) {
+                FReceive->PacketReady = false;
+                FifoClear(FReceive->Fifo);
                 countWire();
-                return AnswerText(m_receive->CharText);
+                return AnswerText(FReceive->CharText);
             }
         }
     }

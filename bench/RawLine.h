@@ -20,7 +20,7 @@ public:
     TRawLine(const TRawLine &) = delete;
     TRawLine &operator=(const TRawLine &) = delete;
 
-    bool IsOpen() const { return m_fd >= 0; }
+    bool IsOpen() const { return FDescriptor >= 0; }
 
     std::string Exchange(const std::string &command) override;
     void ClearLog() override {}
@@ -32,13 +32,13 @@ public:
     // The time the bytes of all exchanges so far take on the wire: each
     // request with its prefix and each answer with its 0x00, 10 bits a byte
     // at the speed of its exchange.
-    double WireSeconds() const { return m_wireSeconds; }
+    double WireSeconds() const { return FWireSeconds; }
 
 private:
-    int m_fd = -1;
-    std::uint16_t m_address;
-    std::uint32_t m_speed = 9600;
-    double m_wireSeconds = 0;
-    std::unique_ptr<TLPacket> m_send;
-    std::unique_ptr<TLPacket> m_receive;
+    int FDescriptor = -1;
+    std::uint16_t FAddress;
+    std::uint32_t FSpeed = 9600;
+    double FWireSeconds = 0;
+    std::unique_ptr<TLPacket> FSend;
+    std::unique_ptr<TLPacket> FReceive;
 };

@@ -17,14 +17,14 @@ std::string TTimedLine::Exchange(const std::string &command)
 {
     const auto cpuStart = ProcessCpuTime();
     const auto start = TClock::now();
-    std::string answer = m_inner.Exchange(command);
+    std::string answer = FInner.Exchange(command);
     const auto end = TClock::now();
-    m_cpuTimes.push_back(ProcessCpuTime() - cpuStart);
-    if (m_latencies.empty())
-        m_first = start;
-    m_last = end;
-    m_latencies.push_back(end - start);
+    FCpuTimes.push_back(ProcessCpuTime() - cpuStart);
+    if (FLatencies.empty())
+        FFirst = start;
+    FLast = end;
+    FLatencies.push_back(end - start);
     if (answer != "0")
-        ++m_nonZeroAnswers;
+        ++FNonZeroAnswers;
     return answer;
 }

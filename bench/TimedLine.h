@@ -12,28 +12,28 @@ class TTimedLine : public TDeviceLine {
 public:
     using TClock = std::chrono::steady_clock;
 
-    explicit TTimedLine(TDeviceLine &inner) : m_inner(inner) {}
+    explicit TTimedLine(TDeviceLine &inner) : FInner(inner) {}
 
     std::string Exchange(const std::string &command) override;
-    void ClearLog() override { m_inner.ClearLog(); }
-    void AppendLog(const std::string &line) override { m_inner.AppendLog(line); }
-    void ProgressClear() override { m_inner.ProgressClear(); }
-    void ProgressStep() override { m_inner.ProgressStep(); }
-    void SetLineSpeed(std::uint32_t bitsPerSecond) override { m_inner.SetLineSpeed(bitsPerSecond); }
+    void ClearLog() override { FInner.ClearLog(); }
+    void AppendLog(const std::string &line) override { FInner.AppendLog(line); }
+    void ProgressClear() override { FInner.ProgressClear(); }
+    void ProgressStep() override { FInner.ProgressStep(); }
+    void SetLineSpeed(std::uint32_t bitsPerSecond) override { FInner.SetLineSpeed(bitsPerSecond); }
 
     // One entry per exchange, in order.
-    const std::vector<TClock::duration> &Latencies() const { return m_latencies; }
-    const std::vector<std::chrono::nanoseconds> &CpuTimes() const { return m_cpuTimes; }
+    const std::vector<TClock::duration> &Latencies() const { return FLatencies; }
+    const std::vector<std::chrono::nanoseconds> &CpuTimes() const { return FCpuTimes; }
     // From the start of the first exchange to the end of the last.
-    TClock::duration Span() const { return m_last - m_first; }
+    TClock::duration Span() const { return FLast - FFirst; }
     // Answers other than "0" (the information query's answers are data).
-    std::size_t NonZeroAnswers() const { return m_nonZeroAnswers; }
+    std::size_t NonZeroAnswers() const { return FNonZeroAnswers; }
 
 private:
-    TDeviceLine &m_inner;
-    std::vector<TClock::duration> m_latencies;
-    std::vector<std::chrono::nanoseconds> m_cpuTimes;
-    TClock::time_point m_first{};
-    TClock::time_point m_last{};
-    std::size_t m_nonZeroAnswers = 0;
+    TDeviceLine &FInner;
+    std::vector<TClock::duration> FLatencies;
+    std::vector<std::chrono::nanoseconds> FCpuTimes;
+    TClock::time_point FFirst{};
+    TClock::time_point FLast{};
+    std::size_t FNonZeroAnswers = 0;
 };

@@ -17,6 +17,7 @@
 #include "bench/DisplayRuns.h"
 #include "bench/FlasherRuns.h"
 #include "bench/ProcessUsage.h"
+#include "bench/WakeUpLatency.h"
 #include "bench/WindowRuns.h"
 #include "bench/XvfbServer.h"
 #include "protocol/AnswerText.h"
@@ -59,7 +60,9 @@ the same figures as one JSON object. Exit status 2 when a measurement cannot be 
 
   --pairs N           alternated windows/bare pairs on the unpaced pty (3)
   --paced-pairs N     alternated pairs on korvana-sim --paced, about 45 s a
-                      run (3; 0 leaves the paced line out)
+                      run (3; 0 leaves the paced line out); with them the
+                      machine's wake-up latency (a timer, a pty) and the
+                      wire-time floor it makes
   --xvfb-runs N       windows runs under Xvfb, each followed by one offscreen,
                       in processes of their own (2; 0 leaves them out)
   --busy-files N      files in the busy working folder of the idle figure,
@@ -271,6 +274,8 @@ TBenchResults RunBenchmark(const TBenchOptions &options)
 
     results.PtyPairs = MeasurePairs(packagePath, options.Pairs, {});
     results.PacedPairs = MeasurePairs(packagePath, options.PacedPairs, {QStringLiteral("--paced")});
+    if (options.PacedPairs > 0)
+        results.WakeUp = MeasureWakeUpLatency();
     results.PeakRssMB = ReadProcessUsage().PeakRssMB;
     results.QuietWait = MeasureWaitOnSilentLine();
     results.BusyWait = MeasureWaitInBusyFolder(options.BusyFiles);

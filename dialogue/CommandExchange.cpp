@@ -24,7 +24,17 @@ TCommandExchange::TCommandExchange(TPacketLine line, TExchangeHost &host) : FLin
 std::string TCommandExchange::SendCommand(std::string_view command, TAnswerField &answerField,
                                           int shownCount)
 {
-    answerField.SetText(AnswerPlaceholder);
+    // Ended however the exchange ends: an exception from the send passes
+    // through, and the storage still shows what it holds.
+    struct TEnded {
+        TExchangeHost &Host;
+        ~TEnded() { Host.ExchangeEnded(); }
+    };
+    FHost.ExchangeBegan();
+    const TEnded ended{FHost};
+    TAnswerField &shownField = FHost.AnswerFieldDuringExchange(answerField);
+
+    shownField.SetText(AnswerPlaceholder);
     FHost.HexRendering().SetText(HexPlaceholder);
     FHost.CharRendering().SetText(CharPlaceholder);
 
@@ -46,10 +56,9 @@ std::string TCommandExchange::SendCommand(std::string_view command, TAnswerField
     const std::string received = FHost.CharRendering().Text();
     std::string answer = AnswerText(received);
     const std::size_t shown = static_cast<std::size_t>(std::max(shownCount, 0));
-    answerField.SetText(received.size() > AnswerDataPos
-                            ? std::string_view(received).substr(AnswerDataPos, shown)
-                            : std::string_view());
-    FHost.ExchangeEnded();
+    shownField.SetText(received.size() > AnswerDataPos
+                           ? std::string_view(received).substr(AnswerDataPos, shown)
+                           : std::string_view());
     return answer;
 }
 

@@ -48,7 +48,16 @@ public:
     // returns at once with nothing done: no busy waiting.
     virtual void WaitForEvents() = 0;
 
-    // The exchange is over and its storage holds its final values. A host
-    // that defers the texts nobody sees during the exchange shows them here.
+    // An exchange begins. A host may hold back the texts nobody sees during
+    // it (the working storage, the terminal's renderings) and show only their
+    // last values, at ExchangeEnded. Exchanges may nest (one started from the
+    // wait of another); each has its own ExchangeBegan and ExchangeEnded.
+    virtual void ExchangeBegan() {}
+    // The field the exchange shows its answer in, for the time of the
+    // exchange: the field itself, or one that holds the text back with the
+    // working storage and hands it on at ExchangeEnded.
+    virtual TAnswerField &AnswerFieldDuringExchange(TAnswerField &field) { return field; }
+    // The exchange is over, also when the send threw: from here on every
+    // field of the storage shows its final value.
     virtual void ExchangeEnded() {}
 };

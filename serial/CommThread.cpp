@@ -17,7 +17,6 @@
 #include <QCoreApplication>
 #include <QEvent>
 
-#include <algorithm>
 #include <cstddef>
 #include <new>
 
@@ -216,12 +215,10 @@ void TCommThread::ServeLine(int handle, std::uint64_t run)
             std::uint8_t *buffer = FreeBuffer(run);
             if (buffer == nullptr)
                 continue;  // parked or stopped meanwhile
-            std::size_t queued = 0;
+            // One read takes what is queued, up to a buffer; whatever does
+            // not fit stays queued for the next cycle. Nothing queued reads 0.
             std::size_t got = 0;
-            TPortError error = PortQueued(handle, queued);
-            // Whatever does not fit stays queued for the next cycle.
-            if (error == TPortError::None && queued > 0)
-                error = PortRead(handle, buffer, std::min(queued, BufferSize), got);
+            const TPortError error = PortRead(handle, buffer, BufferSize, got);
             if (error == TPortError::None || error == TPortError::WouldBlock) {
                 FTotalRecived += static_cast<std::uint32_t>(got);
                 // An empty cycle still hands over (the handler refreshes its

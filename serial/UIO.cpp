@@ -47,6 +47,9 @@ void StyleEdit(QLineEdit *edit, const QColor &color)
 {
     QFont font = edit->font();
     font.setBold(true);
+    // Hex digits and command lines need no shaping; an update sets these
+    // edits every exchange, and shaping was most of what a set cost.
+    font.setStyleStrategy(QFont::PreferNoShaping);
     edit->setFont(font);
     QPalette palette = edit->palette();
     palette.setColor(QPalette::Text, color);
@@ -253,11 +256,24 @@ QString TFormIO::SwapFilePath()
 
 void TFormIO::bbSendClick()
 {
+    SendCommandLine(Utf8ToCp1251(e_Send->text().toStdString()));
+}
+
+void TFormIO::SendLine(const std::string &commandLine)
+{
+    if (Holding())
+        FHeldSendLine = commandLine;
+    else
+        e_Send->setText(QString::fromStdString(Cp1251ToUtf8(commandLine)));
+    SendCommandLine(commandLine);
+}
+
+void TFormIO::SendCommandLine(const std::string &line)
+{
     FLine.ClearLastPacket();
-    e_Receive->clear();
+    ClearReceived();
     e_Receive_HEX->clear();
 
-    const std::string line = Utf8ToCp1251(e_Send->text().toStdString());
     if (line.empty())
         return;
 
@@ -287,8 +303,16 @@ void TFormIO::ComHangUp()
 // quarter over its tail, sets it and so bounds both.
 void TFormIO::AppendReceived(const std::string &hexDigits)
 {
-    const QString digits = QString::fromLatin1(hexDigits.data(), static_cast<qsizetype>(hexDigits.size()));
+    const QLatin1StringView digits(hexDigits.data(), static_cast<qsizetype>(hexDigits.size()));
     constexpr int TrimAt = ReceiveTailChars + ReceiveTailChars / 4;
+    if (Holding()) {
+        // The same text as the edit would end with, built without it.
+        QString &text = FHeldReceived ? *FHeldReceived : FHeldReceived.emplace(e_Receive->text());
+        text += digits;
+        if (text.size() > TrimAt)
+            text = text.right(ReceiveTailChars & ~1);
+        return;
+    }
     if (e_Receive->text().size() + digits.size() > TrimAt) {
         QString text = e_Receive->text() + digits;
         // Whole bytes: an even number of digits from the end.
@@ -299,10 +323,75 @@ void TFormIO::AppendReceived(const std::string &hexDigits)
     e_Receive->insert(digits);
 }
 
+void TFormIO::ClearReceived()
+{
+    if (Holding())
+        FHeldReceived.emplace();
+    else
+        e_Receive->clear();
+}
+
+void TFormIO::ShowCounters(std::uint32_t totalRecived, std::uint32_t totalSended)
+{
+    if (Holding()) {
+        FHeldTotalRecived = totalRecived;
+        FHeldTotalSended = totalSended;
+        return;
+    }
+    lTotalRecived->setText(QString::number(totalRecived));
+    lTotalSended->setText(QString::number(totalSended));
+}
+
+void TFormIO::ShowQueued(std::uint16_t queued)
+{
+    if (Holding())
+        FHeldQueued = queued;
+    else
+        lrepeat->setText(QString::number(queued));
+}
+
+void TFormIO::HoldRenderings(bool hold)
+{
+    if (!hold)
+        ShowHeld();
+    FHoldRenderings = hold;
+}
+
+// A label is set only when its text changes; an edit lays its text out anew
+// on every set, so it is compared first.
+void TFormIO::ShowHeld()
+{
+    if (FHeldSendLine) {
+        const QString line = QString::fromStdString(Cp1251ToUtf8(*FHeldSendLine));
+        if (e_Send->text() != line)
+            e_Send->setText(line);
+        FHeldSendLine.reset();
+    }
+    if (FHeldReceived) {
+        if (e_Receive->text() != *FHeldReceived)
+            e_Receive->setText(*FHeldReceived);
+        FHeldReceived.reset();
+    }
+    if (FHeldTotalRecived)
+        lTotalRecived->setText(QString::number(*FHeldTotalRecived));
+    if (FHeldTotalSended)
+        lTotalSended->setText(QString::number(*FHeldTotalSended));
+    if (FHeldQueued)
+        lrepeat->setText(QString::number(*FHeldQueued));
+    FHeldTotalRecived.reset();
+    FHeldTotalSended.reset();
+    FHeldQueued.reset();
+}
+
+void TFormIO::showEvent(QShowEvent *event)
+{
+    ShowHeld();
+    QDialog::showEvent(event);
+}
+
 void TFormIO::ComRecived(const std::uint8_t *Buffer, std::uint32_t Recived)
 {
-    lTotalRecived->setText(QString::number(Comm->TotalRecived()));
-    lTotalSended->setText(QString::number(Comm->TotalSended));
+    ShowCounters(Comm->TotalRecived(), Comm->TotalSended);
     // The packets are the line's; this window shows and captures the bytes.
     // A chunk completes at most two packets; each is kept as it completes,
     // before the next can replace the last packet.
@@ -322,12 +411,14 @@ void TFormIO::ComRecived(const std::uint8_t *Buffer, std::uint32_t Recived)
         return;
     if (receipt.Stored)
         ShowReceived(Buffer, Recived);
-    lrepeat->setText(QString::number(receipt.Queued));
+    ShowQueued(receipt.Queued);
 
     // Every packet is shown, and so captured; answers are posted, so the main
     // window handles them after this chunk is done.
     for (std::size_t i = 0; i < count; ++i) {
-        e_Receive_HEX->setText(completed[i].HexText);
+        // Unchanged, it raises no change; setting it would only lay it out again.
+        if (e_Receive_HEX->text() != completed[i].HexText)
+            e_Receive_HEX->setText(completed[i].HexText);
         if (completed[i].Notification && FHandleReDirect)
             QCoreApplication::postEvent(FHandleReDirect, completed[i].Notification.release());
     }

@@ -11,9 +11,11 @@
 #include <QEvent>
 #include <QFile>
 #include <QPointer>
+#include <QString>
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 class QCheckBox;
@@ -64,6 +66,15 @@ public:
     void SetHandleReDirect(QObject *receiver);
 
     void bbSendClick();
+    // The command exchange's send: the line goes into e_Send and out as
+    // bbSendClick sends it, its bytes as they are (no pass through Unicode).
+    void SendLine(const std::string &commandLine);
+    // While held (the exchange runs) and this window is hidden, the
+    // renderings and counters nobody sees (e_Send, e_Receive, lTotalRecived,
+    // lTotalSended, lrepeat) keep their texts here and each control gets only
+    // its last one, when the hold ends or the window is shown. e_Receive_HEX
+    // is never held: every change of it reaches the capture as it happens.
+    void HoldRenderings(bool hold);
     void ComRecived(const std::uint8_t *Buffer, std::uint32_t Recived);
     // The component closed the port after a hang-up.
     void ComHangUp();
@@ -117,6 +128,7 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent *event) override;  // FormClose
+    void showEvent(QShowEvent *event) override;
 
 private:
     void CreateControls();
@@ -126,6 +138,14 @@ private:
     void bbSendPressed();
     void AppendReceived(const std::string &hexDigits);
     void ShowReceived(const std::uint8_t *Buffer, std::uint32_t Recived);
+    // The send of bbSendClick, from the line's bytes.
+    void SendCommandLine(const std::string &commandLine);
+    bool Holding() const { return FHoldRenderings && !isVisible(); }
+    void ClearReceived();
+    void ShowCounters(std::uint32_t totalRecived, std::uint32_t totalSended);
+    void ShowQueued(std::uint16_t queued);
+    // Every held text reaches its control.
+    void ShowHeld();
 
     // The program's line: SendPacket, RxPacket and LastPacket.
     TPacketLine FLine;
@@ -136,6 +156,14 @@ private:
     bool FSwapFileOpen = false;
     std::string FDumpLine;
     std::int32_t FDumpCount = 0;
+
+    bool FHoldRenderings = false;
+    // What the held controls are to show; empty when the control shows it.
+    std::optional<std::string> FHeldSendLine;  // Windows-1251
+    std::optional<QString> FHeldReceived;
+    std::optional<std::uint32_t> FHeldTotalRecived;
+    std::optional<std::uint32_t> FHeldTotalSended;
+    std::optional<std::uint16_t> FHeldQueued;
 };
 
 extern TFormIO *FormIO;

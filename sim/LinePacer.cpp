@@ -11,39 +11,39 @@ constexpr std::uint32_t SlowestSpeed = 50;
 
 } // namespace
 
-LinePacer::Clock::duration LinePacer::BytesTime(std::size_t count, std::uint32_t bitsPerSecond)
+TLinePacer::TClock::duration TLinePacer::BytesTime(std::size_t count, std::uint32_t bitsPerSecond)
 {
     if (bitsPerSecond == 0 || count == 0)
-        return Clock::duration::zero();
+        return TClock::duration::zero();
     const std::int64_t speed = std::max(bitsPerSecond, SlowestSpeed);
     // From the whole count, so long runs do not gather rounding errors.
     const std::int64_t bits = static_cast<std::int64_t>(count) * BitsPerByte;
-    return std::chrono::duration_cast<Clock::duration>(
+    return std::chrono::duration_cast<TClock::duration>(
         std::chrono::nanoseconds(bits * NanosecondsPerSecond / speed));
 }
 
-LineClock::time_point WireRun::EndOf(std::size_t index) const
+TLineClock::time_point TWireRun::EndOf(std::size_t index) const
 {
-    return Start + LinePacer::BytesTime(std::min(index + 1, Count), BitsPerSecond);
+    return Start + TLinePacer::BytesTime(std::min(index + 1, Count), BitsPerSecond);
 }
 
-LineClock::time_point WireRun::End() const
+TLineClock::time_point TWireRun::End() const
 {
-    return Start + LinePacer::BytesTime(Count, BitsPerSecond);
+    return Start + TLinePacer::BytesTime(Count, BitsPerSecond);
 }
 
-WireRun LinePacer::Book(std::size_t count, Clock::time_point earliest, std::uint32_t bitsPerSecond)
+TWireRun TLinePacer::Book(std::size_t count, TClock::time_point earliest, std::uint32_t bitsPerSecond)
 {
-    if (!m_paced)
-        return WireRun{earliest, count, 0};
-    const WireRun run{std::max(earliest, m_free), count, std::max(bitsPerSecond, SlowestSpeed)};
-    m_free = run.End();
+    if (!FPaced)
+        return TWireRun{earliest, count, 0};
+    const TWireRun run{std::max(earliest, FFree), count, std::max(bitsPerSecond, SlowestSpeed)};
+    FFree = run.End();
     return run;
 }
 
-std::vector<DeliveryChunk> ChunksAsDelivered(std::string_view bytes, const WireRun &run)
+std::vector<TDeliveryChunk> ChunksAsDelivered(std::string_view bytes, const TWireRun &run)
 {
-    std::vector<DeliveryChunk> chunks;
+    std::vector<TDeliveryChunk> chunks;
     if (bytes.empty())
         return chunks;
     if (run.BitsPerSecond == 0) {

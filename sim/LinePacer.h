@@ -13,41 +13,41 @@
 #include <string_view>
 #include <vector>
 
-using LineClock = std::chrono::steady_clock;
+using TLineClock = std::chrono::steady_clock;
 
 // Bytes booked on the wire together, back to back.
-struct WireRun {
-    LineClock::time_point Start;
+struct TWireRun {
+    TLineClock::time_point Start;
     std::size_t Count = 0;
     std::uint32_t BitsPerSecond = 0;  // 0: the wire takes no time
 
     // When byte `index` (from 0) has been received whole.
-    LineClock::time_point EndOf(std::size_t index) const;
-    LineClock::time_point End() const;
+    TLineClock::time_point EndOf(std::size_t index) const;
+    TLineClock::time_point End() const;
 };
 
-class LinePacer {
+class TLinePacer {
 public:
-    using Clock = LineClock;
+    using TClock = TLineClock;
 
-    explicit LinePacer(bool paced) : m_paced(paced) {}
+    explicit TLinePacer(bool paced) : FPaced(paced) {}
 
     // Books count bytes that start at `earliest`, or when the bytes booked
     // before them have ended, whichever is later.
-    WireRun Book(std::size_t count, Clock::time_point earliest, std::uint32_t bitsPerSecond);
-    bool Paced() const { return m_paced; }
+    TWireRun Book(std::size_t count, TClock::time_point earliest, std::uint32_t bitsPerSecond);
+    bool Paced() const { return FPaced; }
 
     // The time count bytes take at this speed, to the nanosecond.
-    static Clock::duration BytesTime(std::size_t count, std::uint32_t bitsPerSecond);
+    static TClock::duration BytesTime(std::size_t count, std::uint32_t bitsPerSecond);
 
 private:
-    bool m_paced;
-    Clock::time_point m_free{};  // when the last booked byte ends
+    bool FPaced;
+    TClock::time_point FFree{};  // when the last booked byte ends
 };
 
 // Bytes the reader gets with one read, and when they are there.
-struct DeliveryChunk {
-    LineClock::time_point Due;
+struct TDeliveryChunk {
+    TLineClock::time_point Due;
     std::string Bytes;
 };
 
@@ -55,4 +55,4 @@ struct DeliveryChunk {
 // the trigger level, and the rest as soon as the last byte is in; so a reader
 // gets an answer in a few reads, not one per byte. Unpaced, in one piece.
 inline constexpr std::size_t UartTriggerBytes = 8;  // the 16550A's, as Linux sets it
-std::vector<DeliveryChunk> ChunksAsDelivered(std::string_view bytes, const WireRun &run);
+std::vector<TDeliveryChunk> ChunksAsDelivered(std::string_view bytes, const TWireRun &run);

@@ -149,7 +149,7 @@ void TSimulatorLoop::ReadLine()
         // now; from here on the schedule says when each has arrived.
         const auto count = static_cast<std::size_t>(n);
         FRecorder.OnBytesReceived(count);
-        const WireRun run = FInbound.Book(count, TClock::now(), CurrentSpeed());
+        const TWireRun run = FInbound.Book(count, TClock::now(), CurrentSpeed());
         FeedReceiver(std::string_view(chunk, count), run);
         return;
     }
@@ -162,7 +162,7 @@ void TSimulatorLoop::ReadLine()
     FRunning = false;
 }
 
-void TSimulatorLoop::FeedReceiver(std::string_view bytes, const WireRun &run)
+void TSimulatorLoop::FeedReceiver(std::string_view bytes, const TWireRun &run)
 {
     // The receiver is drained after every byte that completes a packet, so its
     // FIFO never holds more than one read chunk. A request is taken at once;
@@ -215,8 +215,8 @@ void TSimulatorLoop::SendAnswer(std::string bytes, bool acknowledgesBlock, TCloc
 {
     if (acknowledgesBlock)
         FRecorder.OnBlockAcknowledged();
-    const WireRun run = FOutbound.Book(bytes.size(), earliest, CurrentSpeed());
-    for (DeliveryChunk &chunk : ChunksAsDelivered(bytes, run))
+    const TWireRun run = FOutbound.Book(bytes.size(), earliest, CurrentSpeed());
+    for (TDeliveryChunk &chunk : ChunksAsDelivered(bytes, run))
         FOutbox.push_back(std::move(chunk));
 }
 

@@ -36,7 +36,7 @@ public:
     static bool BlockControlSignals();
 
 private:
-    using TClock = LinePacer::Clock;
+    using TClock = TLinePacer::TClock;
 
     struct TDelayedAnswer {
         TClock::time_point Due;
@@ -47,7 +47,7 @@ private:
     bool SetUpDescriptors(std::string &error);
     std::uint32_t CurrentSpeed() const;
     void ReadLine();
-    void FeedReceiver(std::string_view bytes, const WireRun &run);
+    void FeedReceiver(std::string_view bytes, const TWireRun &run);
     void HandleRequest(const TDeviceRequest &request, TClock::time_point arrived);
     void SendAnswer(std::string bytes, bool acknowledgesBlock, TClock::time_point earliest);
     void ReleaseDueAnswers(TClock::time_point now);
@@ -65,9 +65,9 @@ private:
     TAnswerEncoder FEncoder;
     TRequestRecorder FRecorder;
     std::unique_ptr<TLPacket> FReceiver;  // ~1 MiB because of its FIFO
-    LinePacer FInbound;
-    LinePacer FOutbound;
-    std::deque<DeliveryChunk> FOutbox;  // booked answer bytes, in the order they fall due
+    TLinePacer FInbound;
+    TLinePacer FOutbound;
+    std::deque<TDeliveryChunk> FOutbox;  // booked answer bytes, in the order they fall due
     std::vector<TDelayedAnswer> FDelayed;
     std::string FWriteBuffer;           // due, not yet taken by the line
     std::mt19937 FRandom;

@@ -14,6 +14,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -55,7 +56,8 @@ public:
     TCommandExchange Exchange;
     TStoredField Hex, Char, Answer;
 
-    std::vector<std::string> Calls;  // "start 2500", "send 9049j", "wait", "stop", "ended"
+    std::vector<std::string> Calls;  // "began", "start 2500", "send 9049j", "wait", "stop", "ended"
+    bool SendThrows = false;          // the send fails as an exception
     std::vector<std::string> Sent;
     std::vector<std::string> Frames;  // the bytes the sent lines make on the wire
     // The storage as it was when each line went out.
@@ -74,6 +76,8 @@ public:
     void SendLine(const std::string &line) override
     {
         Calls.push_back("send " + line);
+        if (SendThrows)
+            throw std::runtime_error("the send failed");
         Sent.push_back(line);
         HexAtSend.push_back(Hex.Text());
         CharAtSend.push_back(Char.Text());
@@ -120,6 +124,7 @@ public:
         case TLineEvent::Lost: Exchange.LineLost(); break;
         }
     }
+    void ExchangeBegan() override { Calls.push_back("began"); }
     void ExchangeEnded() override { Calls.push_back("ended"); }
 
 private:

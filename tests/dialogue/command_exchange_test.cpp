@@ -22,6 +22,17 @@ std::function<TEvents(const std::string &)> AnswersWith(const std::string &data,
     return [data, command](const std::string &) { return TEvents{ChunkEvent(AnswerPacket(command, data))}; };
 }
 
+// A host that holds the storage back shows it at ExchangeEnded: that comes
+// also when the send throws, and the exception still reaches the caller.
+TEST(CommandExchangeCore, ASendThatThrowsStillEndsTheExchange)
+{
+    TFakeExchangeHost host;
+    host.SendThrows = true;
+    EXPECT_THROW(host.Send("j"), std::runtime_error);
+    EXPECT_EQ(host.Calls, (std::vector<std::string>{"began", "start 2500", "send 9049j", "ended"}));
+    EXPECT_EQ(host.Answer.Text(), "???");
+}
+
 TEST(CommandExchangeCore, AnswerRunsThroughTheStorageInOrder)
 {
     TFakeExchangeHost host;
@@ -33,7 +44,8 @@ TEST(CommandExchangeCore, AnswerRunsThroughTheStorageInOrder)
     EXPECT_EQ(host.AnswerAtSend[0], "???");
     EXPECT_EQ(host.HexAtSend[0], "TOD:???");
     EXPECT_EQ(host.CharAtSend[0], "TOA:???");
-    EXPECT_EQ(host.Calls, (std::vector<std::string>{"start 2500", "send 9049H05", "wait", "stop", "ended"}));
+    EXPECT_EQ(host.Calls,
+              (std::vector<std::string>{"began", "start 2500", "send 9049H05", "wait", "stop", "ended"}));
     EXPECT_EQ(host.Frames[0], std::string("\x00\x65\x90\x49\x48\xC0\x85\xFF", 8));
 
     // The storage holds the answer's renderings, the answer edit its first character.
@@ -108,7 +120,8 @@ TEST(CommandExchangeCore, TimeoutIsTheExchangesOwn)
     TFakeExchangeHost host;
     host.Exchange.SetAnswerTimeoutMs(150);
     host.Send("j");
-    EXPECT_EQ(host.Calls.front(), "start 150");
+    ASSERT_GE(host.Calls.size(), 2u);
+    EXPECT_EQ(host.Calls[1], "start 150");
 }
 
 TEST(CommandExchangeCore, WhatEndsAWait)

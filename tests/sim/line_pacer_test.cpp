@@ -5,7 +5,7 @@
 namespace {
 
 using namespace std::chrono_literals;
-using TClock = LinePacer::Clock;
+using TClock = TLinePacer::TClock;
 
 // Nanoseconds from t0, for readable expectations.
 std::int64_t Ns(TClock::time_point t, TClock::time_point t0)
@@ -15,42 +15,42 @@ std::int64_t Ns(TClock::time_point t, TClock::time_point t0)
 
 TEST(LinePacer, EachByteTakesTenBitTimesAtTheCurrentSpeed)
 {
-    LinePacer pacer(true);
+    TLinePacer pacer(true);
     const TClock::time_point t0{};
-    const WireRun slow = pacer.Book(3, t0, 10'000);  // 1 ms a byte
+    const TWireRun slow = pacer.Book(3, t0, 10'000);  // 1 ms a byte
     EXPECT_EQ(slow.EndOf(0), t0 + 1ms);
     EXPECT_EQ(slow.EndOf(2), t0 + 3ms);
     EXPECT_EQ(slow.End(), t0 + 3ms);
     // The speed changes: the next bytes take 0.1 ms each, after the first three.
-    const WireRun fast = pacer.Book(2, t0, 100'000);
+    const TWireRun fast = pacer.Book(2, t0, 100'000);
     EXPECT_EQ(fast.Start, t0 + 3ms);
     EXPECT_EQ(fast.End(), t0 + 3200us);
 }
 
 TEST(LinePacer, BytesBookedWhileTheLineIsBusyWaitForIt)
 {
-    LinePacer pacer(true);
+    TLinePacer pacer(true);
     const TClock::time_point t0{};
     pacer.Book(1, t0, 10'000);
-    const WireRun seenEarly = pacer.Book(1, t0 + 500us, 10'000);  // still starts when the first ended
+    const TWireRun seenEarly = pacer.Book(1, t0 + 500us, 10'000);  // still starts when the first ended
     EXPECT_EQ(seenEarly.Start, t0 + 1ms);
     EXPECT_EQ(seenEarly.End(), t0 + 2ms);
-    const WireRun afterAPause = pacer.Book(1, t0 + 5ms, 10'000);  // the line was idle meanwhile
+    const TWireRun afterAPause = pacer.Book(1, t0 + 5ms, 10'000);  // the line was idle meanwhile
     EXPECT_EQ(afterAPause.Start, t0 + 5ms);
 }
 
 TEST(LinePacer, LongRunsGatherNoRoundingError)
 {
     // 10/57600 s is not a whole number of nanoseconds; 57600 bytes take 10 s exactly.
-    EXPECT_EQ(LinePacer::BytesTime(57'600, 57'600), 10s);
-    EXPECT_EQ(LinePacer::BytesTime(1, 57'600), 173'611ns);
+    EXPECT_EQ(TLinePacer::BytesTime(57'600, 57'600), 10s);
+    EXPECT_EQ(TLinePacer::BytesTime(1, 57'600), 173'611ns);
 }
 
 TEST(LinePacer, UnpacedTakesNoTime)
 {
-    LinePacer pacer(false);
+    TLinePacer pacer(false);
     const TClock::time_point t0 = TClock::time_point{} + 7ms;
-    const WireRun run = pacer.Book(3, t0, 9600);
+    const TWireRun run = pacer.Book(3, t0, 9600);
     EXPECT_EQ(run.End(), t0);
     const auto chunks = ChunksAsDelivered("abcdefghijklmnopq", run);
     ASSERT_EQ(chunks.size(), 1u);
@@ -64,28 +64,28 @@ TEST(LinePacer, UnpacedTakesNoTime)
 // the wire, counted from when the request started, whenever the booking ran.
 TEST(LinePacer, AnswerLeavesWhenRequestAndAnswerHaveCrossedTheWire)
 {
-    LinePacer inbound(true);
-    LinePacer outbound(true);
+    TLinePacer inbound(true);
+    TLinePacer outbound(true);
     const TClock::time_point t0 = TClock::time_point{} + 1s;
-    const WireRun request = inbound.Book(24, t0, 57'600);
-    const WireRun answer = outbound.Book(8, request.End(), 57'600);
+    const TWireRun request = inbound.Book(24, t0, 57'600);
+    const TWireRun answer = outbound.Book(8, request.End(), 57'600);
     const auto chunks = ChunksAsDelivered(std::string(8, 'a'), answer);
     ASSERT_EQ(chunks.size(), 1u);
     // 32 bytes x 10 bits / 57600 bit/s = 5555.56 us, to within the two runs' rounding.
     EXPECT_NEAR(static_cast<double>(Ns(chunks[0].Due, t0)), 5'555'555.6, 2.0);
 
     // The next request follows the answer; the tool wrote it 100 us after.
-    const WireRun next = inbound.Book(24, chunks[0].Due + 100us, 57'600);
-    const WireRun nextAnswer = outbound.Book(8, next.End(), 57'600);
+    const TWireRun next = inbound.Book(24, chunks[0].Due + 100us, 57'600);
+    const TWireRun nextAnswer = outbound.Book(8, next.End(), 57'600);
     EXPECT_NEAR(static_cast<double>(Ns(nextAnswer.End(), chunks[0].Due + 100us)), 5'555'555.6, 2.0);
 }
 
 TEST(LinePacer, AnAnswerComesInAFewReadsAsTheUartFifoFills)
 {
-    LinePacer outbound(true);
+    TLinePacer outbound(true);
     const TClock::time_point t0{};
     const std::string identity(23, 'x');  // frame start, a 16-character answer, two mask bytes
-    const WireRun run = outbound.Book(identity.size(), t0, 10'000);
+    const TWireRun run = outbound.Book(identity.size(), t0, 10'000);
     const auto chunks = ChunksAsDelivered(identity, run);
     ASSERT_EQ(chunks.size(), 3u);
     EXPECT_EQ(chunks[0].Bytes.size(), 8u);
@@ -101,10 +101,10 @@ TEST(LinePacer, AnAnswerComesInAFewReadsAsTheUartFifoFills)
 TEST(LinePacer, AnAnswerWaitsForTheOneBeforeItOnTheWire)
 {
     // A late answer still going out when the next one is due: the wire is one.
-    LinePacer outbound(true);
+    TLinePacer outbound(true);
     const TClock::time_point t0{};
     outbound.Book(8, t0, 10'000);
-    const WireRun second = outbound.Book(8, t0 + 2ms, 10'000);
+    const TWireRun second = outbound.Book(8, t0 + 2ms, 10'000);
     EXPECT_EQ(second.Start, t0 + 8ms);
     EXPECT_EQ(ChunksAsDelivered(std::string(8, 'b'), second).back().Due, t0 + 16ms);
 }

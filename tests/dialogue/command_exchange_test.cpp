@@ -94,7 +94,7 @@ TEST(CommandExchangeCore, CommandLineIsTheAddressFollowedByTheCommand)
         {"904912", "j", "9049j"},  // four characters at most
         {"90", "j", "90j"},
         {"", "H05", "H05"},
-        {"9049", std::string("L12\0" "34", 6), "9049L12"},  // a NUL ends the line
+        {"9049", std::string("L12") + '\0' + "34", "9049L12"},  // a NUL ends the line
     };
     for (const auto &c : cases) {
         TFakeExchangeHost host;

@@ -62,7 +62,7 @@ TEST(JsonString, BytesThatAreNotUtf8BecomeReplacementCharacters)
     };
     const std::string r = "\xEF\xBF\xBD";  // U+FFFD
     const TBrokenCase cases[] = {
-        {"a\xFF" "b", "a" + r + "b"},
+        {std::string("a\xFF") + "b", "a" + r + "b"},
         {"\x80", r},                              // a stray continuation byte
         {"\xC0\x80", r + r},                      // an overlong NUL
         {"\xE0\x80\x80", r + r + r},              // an overlong form

@@ -25,7 +25,7 @@ const TProgramOption *OwnOption(const TProgramUsage &usage, std::string_view arg
     return nullptr;
 }
 
-} // namespace
+}  // namespace
 
 std::optional<int> AnswerProgramOptions(const TProgramUsage &usage, int argc, char **argv)
 {

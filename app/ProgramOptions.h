@@ -13,10 +13,10 @@ struct TProgramOption {
 };
 
 struct TProgramUsage {
-    const char *Name;         // the executable's name, e.g. "korvana"
-    const char *Synopsis;     // what follows the name on the usage line
-    const char *Description;  // the rest of the --help text
-    int Arguments = 0;        // how many plain arguments the program takes
+    const char *Name;                              // the executable's name, e.g. "korvana"
+    const char *Synopsis;                          // what follows the name on the usage line
+    const char *Description;                       // the rest of the --help text
+    int Arguments = 0;                             // how many plain arguments the program takes
     std::span<const TProgramOption> Options = {};  // passed on to the program
 };
 

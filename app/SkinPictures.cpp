@@ -17,7 +17,7 @@ QString PathOf(const TPicture &picture)
     return QString::fromLatin1(picture.Resource);
 }
 
-} // namespace
+}  // namespace
 
 void InitSkinPictures()
 {

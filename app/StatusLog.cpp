@@ -21,15 +21,15 @@ QString ShownLine(std::string_view line)
 QFont StatusLogFont()
 {
     QFont font;
-    font.setFamilies({QStringLiteral("Lucida Console"), QStringLiteral("DejaVu Sans Mono"),
-                      QStringLiteral("monospace")});
+    font.setFamilies(
+        {QStringLiteral("Lucida Console"), QStringLiteral("DejaVu Sans Mono"), QStringLiteral("monospace")});
     font.setStyleHint(QFont::Monospace);
     font.setFixedPitch(true);
     font.setPixelSize(13);
     return font;
 }
 
-} // namespace
+}  // namespace
 
 QPlainTextEdit *CreateStatusLog(QWidget *parent)
 {

@@ -26,7 +26,7 @@ extern "C" void NoteSignal(int signalNumber)
     errno = savedErrno;
 }
 
-} // namespace
+}  // namespace
 
 TTerminationSignals::TTerminationSignals(QObject *parent) : QObject(parent)
 {

@@ -7,8 +7,8 @@
 #include "dialogue/DeviceInfo.h"
 #include "dialogue/FirmwareUpdate.h"
 #include "package/Package.h"
-#include "serial/UIO.h"
 #include "serial/PortFailureText.h"
+#include "serial/UIO.h"
 #include "serial/Ucomm.h"
 
 #include <QAction>
@@ -73,14 +73,14 @@ constexpr int DefaultPortIndex = cpCOM1;
 // Windows-1251 bytes of the log texts.
 constexpr const char *LogOk = "OK.";
 constexpr const char *LogBadFile =
-    "\xCD\xE5\xEA\xEE\xF0\xF0\xE5\xEA\xF2\xED\xFB\xE9 \xF4\xE0\xE9\xEB !"; // "Некорректный файл !"
+    "\xCD\xE5\xEA\xEE\xF0\xF0\xE5\xEA\xF2\xED\xFB\xE9 \xF4\xE0\xE9\xEB !";  // "Некорректный файл !"
 constexpr const char *LogHello = "> Hello, User ;)";
 
 QFont SansSerif(int pixels, bool bold = false)
 {
     QFont font;
-    font.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("DejaVu Sans"),
-                      QStringLiteral("sans-serif")});
+    font.setFamilies(
+        {QStringLiteral("MS Sans Serif"), QStringLiteral("DejaVu Sans"), QStringLiteral("sans-serif")});
     font.setStyleHint(QFont::SansSerif);
     font.setPixelSize(pixels);
     font.setBold(bold);
@@ -92,8 +92,7 @@ QFont SansSerif(int pixels, bool bold = false)
 void FitFontToWidth(QLabel *label)
 {
     QFont font = label->font();
-    while (font.pixelSize() > 8 &&
-           QFontMetrics(font).horizontalAdvance(label->text()) > label->width())
+    while (font.pixelSize() > 8 && QFontMetrics(font).horizontalAdvance(label->text()) > label->width())
         font.setPixelSize(font.pixelSize() - 1);
     label->setFont(font);
 }
@@ -131,7 +130,7 @@ std::string LocalPath(const QString &fileName)
     return QFile::encodeName(fileName).toStdString();
 }
 
-} // namespace
+}  // namespace
 
 TFormMain::TFormMain(QWidget *parent) : QWidget(parent, Qt::Window)
 {
@@ -139,9 +138,9 @@ TFormMain::TFormMain(QWidget *parent) : QWidget(parent, Qt::Window)
     setObjectName(QStringLiteral("FormMain"));
     setWindowTitle(QStringLiteral("  KORVANA!"));
     // Fixed single border: system menu and minimise, no maximise.
-    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                   Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
-                   Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                   | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint
+                   | Qt::MSWindowsFixedSizeDialogHint);
     setFont(SansSerif(11));
     QPalette palette = this->palette();
     palette.setColor(QPalette::Window, Silver);
@@ -151,8 +150,8 @@ TFormMain::TFormMain(QWidget *parent) : QWidget(parent, Qt::Window)
 
     CreateControls();
     CreateComponents();
-    FExchangeHost = std::make_unique<TWindowExchangeHost>(eReciveDatstr, eReciveASCII,
-                                                          cbIdDevice_Tavrin, TimerWaitRecive);
+    FExchangeHost = std::make_unique<TWindowExchangeHost>(eReciveDatstr, eReciveASCII, cbIdDevice_Tavrin,
+                                                          TimerWaitRecive);
     FExchange = std::make_unique<TCommandExchange>(TPacketLine(), *FExchangeHost);
     SetTabOrder();
     FormCreate();
@@ -174,8 +173,7 @@ void TFormMain::SetTerminal(TFormIO *terminal)
 void TFormMain::CreateControls()
 {
     // Visible part. Creation order is stacking order: later images lie on top.
-    imgBackground = Picture(this, "imgBackground", 0, 0, 632, 446,
-                            SkinPicture(Background, Silver), true);
+    imgBackground = Picture(this, "imgBackground", 0, 0, 632, 446, SkinPicture(Background, Silver), true);
 
     FBannerColor = SkinPicture(BannerColor, QColor(40, 110, 200));
     FBannerBW = SkinPicture(BannerBW, QColor(128, 128, 128));
@@ -197,12 +195,12 @@ void TFormMain::CreateControls()
 
     Label1 = Place(new QLabel(QStringLiteral("Ver. 1.08"), this), "Label1", 572, 420, 43, 13);
     FitFontToWidth(Label1);
-    imgGirlColor = StillPicture(this, "imgGirlColor", 561, 171, 69, 171,
-                                SkinPicture(GirlColor, QColor(200, 120, 120)));
+    imgGirlColor =
+        StillPicture(this, "imgGirlColor", 561, 171, 69, 171, SkinPicture(GirlColor, QColor(200, 120, 120)));
     imgGirlColor->setToolTip(QStringLiteral("Select COM-x (mouse-right)"));
 
-    labProgressPercent = Place(new QLabel(QStringLiteral("0%"), this), "labProgressPercent",
-                               PercentPlace.x(), PercentPlace.y(), PercentPlace.width(), PercentPlace.height());
+    labProgressPercent = Place(new QLabel(QStringLiteral("0%"), this), "labProgressPercent", PercentPlace.x(),
+                               PercentPlace.y(), PercentPlace.width(), PercentPlace.height());
     labProgressPercent->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     labProgressPercent->setFont(SansSerif(13, true));
     QPalette percentPalette = labProgressPercent->palette();
@@ -221,10 +219,13 @@ void TFormMain::CreateControls()
     Memo1->setTabChangesFocus(true);  // Tab moves on along the tab order, never into the text
     Memo1->setPlainText(QStringLiteral("File : 523/23\nStart : 486/74\nExit : 511/123\n\nGirl : 561/171\n"));
 
-    eReciveDatstr = Place(new QLineEdit(QStringLiteral("eReciveDatstr"), this), "eReciveDatstr", 668, 216, 169, 21);
-    eReciveASCII = Place(new QLineEdit(QStringLiteral("eReciveASCII"), this), "eReciveASCII", 668, 236, 169, 21);
+    eReciveDatstr =
+        Place(new QLineEdit(QStringLiteral("eReciveDatstr"), this), "eReciveDatstr", 668, 216, 169, 21);
+    eReciveASCII =
+        Place(new QLineEdit(QStringLiteral("eReciveASCII"), this), "eReciveASCII", 668, 236, 169, 21);
     bbStop = Place(new QPushButton(QStringLiteral("bbStop"), this), "bbStop", 764, 256, 75, 25);
-    bbCallFormIO = Place(new QPushButton(QStringLiteral("bbCallFormIO"), this), "bbCallFormIO", 764, 280, 75, 25);
+    bbCallFormIO =
+        Place(new QPushButton(QStringLiteral("bbCallFormIO"), this), "bbCallFormIO", 764, 280, 75, 25);
 
     pRS232Config = Place(new QFrame(this), "pRS232Config", 1, 500, 632, 446);
     pRS232Config->setFrameStyle(QFrame::Panel | QFrame::Sunken);
@@ -249,12 +250,13 @@ void TFormMain::CreateControls()
     cbSelectBaud->setToolTip(QStringLiteral("Скорость обмена по COM порту"));
     cbSelectBaud->setFont(SansSerif(11, true));
 
-    eFileName_News = Place(new QLineEdit(QStringLiteral("eFileName_News"), this), "eFileName_News", 720, 324, 121, 21);
+    eFileName_News =
+        Place(new QLineEdit(QStringLiteral("eFileName_News"), this), "eFileName_News", 720, 324, 121, 21);
     e_Answer = Place(new QLineEdit(this), "e_Answer", 720, 348, 121, 21);
 
     cbSelectPort = Place(new QComboBox(this), "cbSelectPort", 692, 372, 148, 21);
-    cbSelectPort->addItems({QStringLiteral("COM1"), QStringLiteral("COM2"), QStringLiteral("COM3"),
-                            QStringLiteral("COM4")});
+    cbSelectPort->addItems(
+        {QStringLiteral("COM1"), QStringLiteral("COM2"), QStringLiteral("COM3"), QStringLiteral("COM4")});
     cbSelectPort->setToolTip(QStringLiteral("Выберите COM порт"));
     cbSelectPort->setFont(SansSerif(11, true));
 
@@ -302,9 +304,9 @@ void TFormMain::CreateComponents()
 
 void TFormMain::SetTabOrder()
 {
-    const QWidget *order[] = {memoNewInfo, Memo1, eReciveDatstr, eReciveASCII, bbStop,
-                              bbCallFormIO, cbIdDevice_Tavrin, cbSelectBaud, cbSelectPort,
-                              eFileName_News, e_Answer};
+    const QWidget *order[] = {memoNewInfo,  Memo1,          eReciveDatstr,     eReciveASCII,
+                              bbStop,       bbCallFormIO,   cbIdDevice_Tavrin, cbSelectBaud,
+                              cbSelectPort, eFileName_News, e_Answer};
     for (std::size_t i = 1; i < std::size(order); ++i)
         setTabOrder(const_cast<QWidget *>(order[i - 1]), const_cast<QWidget *>(order[i]));
 }
@@ -412,8 +414,7 @@ void TFormMain::AllImgButtonsPassive()
     }
 }
 
-void TFormMain::HoverButton(bool &highlighted, bool enabled, TPictureImage *highlight,
-                            TPictureImage *zone)
+void TFormMain::HoverButton(bool &highlighted, bool enabled, TPictureImage *highlight, TPictureImage *zone)
 {
     if (highlighted || !enabled || !FIdle)
         return;
@@ -494,8 +495,9 @@ void TFormMain::ShowProgressPercent()
     // Sized to its caption like an auto-sized label; right-aligned, so it
     // grows to the left and its right edge stays beside the banner.
     const int designedRight = PercentPlace.x() + PercentPlace.width();
-    const int width = std::max(PercentPlace.width(),
-                               labProgressPercent->fontMetrics().horizontalAdvance(labProgressPercent->text()) + 2);
+    const int width =
+        std::max(PercentPlace.width(),
+                 labProgressPercent->fontMetrics().horizontalAdvance(labProgressPercent->text()) + 2);
     labProgressPercent->setGeometry(designedRight - width, PercentPlace.y(), width, PercentPlace.height());
 }
 

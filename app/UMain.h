@@ -102,8 +102,7 @@ public:
     void ProcGetInfoDevice();
 
     // --- command exchange (the exchange core bound to this window's edits) ---
-    void SendCommand(const std::string &Command, QLineEdit *AnswerEdit, int ShownCount,
-                     std::string &Answer);
+    void SendCommand(const std::string &Command, QLineEdit *AnswerEdit, int ShownCount, std::string &Answer);
     // Command is the command byte of the announced packet.
     void WMAnswer(const TAnswerNotification &Notification);
     // The line hung up: the request under way gets no answer.
@@ -228,12 +227,12 @@ private:
     TPackageSums FSums{};
     std::size_t FLoadedCount = 0;  // bytes the last load read; a short load never verifies
 
-    QImage FBanner;          // what imgBanner shows; progress steps paint into it
-    QImage FBannerColor;     // source of the progress steps
-    QImage FBannerBW;        // start picture of the progress display
-    int FSelectedBaud = 6;   // last speed box entry that named a table speed
+    QImage FBanner;         // what imgBanner shows; progress steps paint into it
+    QImage FBannerColor;    // source of the progress steps
+    QImage FBannerBW;       // start picture of the progress display
+    int FSelectedBaud = 6;  // last speed box entry that named a table speed
     bool FShown = false;
-    QString FLastDirectory;  // where the next File action's dialog opens
+    QString FLastDirectory;              // where the next File action's dialog opens
     TDeviceLine *FUpdateLine = nullptr;  // nullptr: the window itself
     QPointer<TFormIO> FTerminal;
     std::unique_ptr<TWindowExchangeHost> FExchangeHost;

@@ -16,7 +16,7 @@ QLatin1StringView Latin1(std::string_view text)
     return QLatin1StringView(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-} // namespace
+}  // namespace
 
 // Setting an edit lays its text out anew, also when nothing changed.
 void TLineEditField::SetText(std::string_view text)
@@ -55,8 +55,12 @@ std::string THeldField::Text() const
 
 TWindowExchangeHost::TWindowExchangeHost(QLineEdit *hexRendering, QLineEdit *charRendering,
                                          QComboBox *deviceAddress, QTimer *answerTimer)
-    : FHexEdit(hexRendering), FCharEdit(charRendering), FHexRendering(&FHexEdit),
-      FCharRendering(&FCharEdit), FDeviceAddress(deviceAddress), FAnswerTimer(answerTimer)
+    : FHexEdit(hexRendering),
+      FCharEdit(charRendering),
+      FHexRendering(&FHexEdit),
+      FCharRendering(&FCharEdit),
+      FDeviceAddress(deviceAddress),
+      FAnswerTimer(answerTimer)
 {
 }
 

@@ -20,7 +20,7 @@ who is not root must be in the group dialout to open serial devices.
   --version   the program's version
 )"};
 
-} // namespace
+}  // namespace
 
 int main(int argc, char **argv)
 {

@@ -11,4 +11,5 @@
 // The simulator runs with simulatorArguments (--paced for the paced line).
 // std::runtime_error when the simulator cannot be started or the update
 // does not complete.
-TExchangeFigures MeasureBareClient(const TPackageContents &contents, const QStringList &simulatorArguments = {});
+TExchangeFigures MeasureBareClient(const TPackageContents &contents,
+                                   const QStringList &simulatorArguments = {});

@@ -32,7 +32,8 @@ double Median(std::vector<double> values)
     return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
 }
 
-template <typename T, typename Figure> std::vector<double> Each(const std::vector<T> &items, Figure figure)
+template <typename T, typename Figure>
+std::vector<double> Each(const std::vector<T> &items, Figure figure)
 {
     std::vector<double> values;
     for (const T &item : items)
@@ -63,18 +64,18 @@ double UsAddedOf(const TRunPair &p)
 void PrintRunHeader(std::ostream &out, bool wire)
 {
     char header[300];
-    std::snprintf(header, sizeof header, "%-14s %9s %8s %8s %9s %8s %8s %7s %9s %8s %8s%s\n", "run", "exchanges",
-                  "wall s", "exch/s", "median ms", "p99 ms", "max ms", "CPU s", "CPU us/ex", "CPU med", "CPU p99",
-                  wire ? "   wire s" : "");
+    std::snprintf(header, sizeof header, "%-14s %9s %8s %8s %9s %8s %8s %7s %9s %8s %8s%s\n", "run",
+                  "exchanges", "wall s", "exch/s", "median ms", "p99 ms", "max ms", "CPU s", "CPU us/ex",
+                  "CPU med", "CPU p99", wire ? "   wire s" : "");
     out << header;
 }
 
 void PrintRunRow(std::ostream &out, const std::string &name, const TExchangeFigures &f, bool wire = false)
 {
     char row[300];
-    std::snprintf(row, sizeof row, "%-14s %9zu %8.3f %8.1f %9.3f %8.3f %8.3f %7.3f %9.1f %8.1f %8.1f", name.c_str(),
-                  f.Exchanges, f.WallSeconds, f.ExchangesPerSecond, f.MedianMs, f.P99Ms, f.MaxMs, f.CpuSeconds,
-                  f.CpuUsPerExchange(), f.CpuMedianUs, f.CpuP99Us);
+    std::snprintf(row, sizeof row, "%-14s %9zu %8.3f %8.1f %9.3f %8.3f %8.3f %7.3f %9.1f %8.1f %8.1f",
+                  name.c_str(), f.Exchanges, f.WallSeconds, f.ExchangesPerSecond, f.MedianMs, f.P99Ms,
+                  f.MaxMs, f.CpuSeconds, f.CpuUsPerExchange(), f.CpuMedianUs, f.CpuP99Us);
     out << row;
     if (wire)
         out << (f.WireSeconds > 0 ? Format("%9.3f", f.WireSeconds) : std::string("        -"));
@@ -92,8 +93,8 @@ void PrintPairs(std::ostream &out, const std::vector<TRunPair> &pairs, bool wire
 }
 
 // One row of the figures table; a limit makes it a target with a verdict.
-void PrintTarget(std::ostream &out, const char *name, double figure, const char *format, std::optional<double> limit,
-                 QJsonObject &targets, const char *key)
+void PrintTarget(std::ostream &out, const char *name, double figure, const char *format,
+                 std::optional<double> limit, QJsonObject &targets, const char *key)
 {
     char line[300];
     const std::string value = Format(format, figure);
@@ -101,7 +102,8 @@ void PrintTarget(std::ostream &out, const char *name, double figure, const char 
         const bool met = figure <= *limit;
         std::snprintf(line, sizeof line, "%-58s %10s   <= %-7s %s\n", name, value.c_str(),
                       Format("%g", *limit).c_str(), Verdict(met));
-        targets.insert(QString::fromUtf8(key), QJsonObject{{"figure", figure}, {"limit", *limit}, {"met", met}});
+        targets.insert(QString::fromUtf8(key),
+                       QJsonObject{{"figure", figure}, {"limit", *limit}, {"met", met}});
     } else {
         std::snprintf(line, sizeof line, "%-58s %10s\n", name, value.c_str());
         targets.insert(QString::fromUtf8(key), QJsonObject{{"figure", figure}});
@@ -125,8 +127,8 @@ QJsonArray RunsJson(const std::vector<TExchangeFigures> &runs)
     return array;
 }
 
-
-void PrintChattyLine(const TChattyLineFigures &c, const TBenchTargets &t, std::ostream &out, QJsonObject &json)
+void PrintChattyLine(const TChattyLineFigures &c, const TBenchTargets &t, std::ostream &out,
+                     QJsonObject &json)
 {
     const double rss = std::max(c.RssMaxMB, c.RssEndMB);
     const bool rssMet = rss <= t.MaxChattyRssMB;
@@ -134,12 +136,14 @@ void PrintChattyLine(const TChattyLineFigures &c, const TBenchTargets &t, std::o
     const bool maxMet = c.LatenessMaxMs <= t.MaxLatenessMs;
     char line[300];
     out << "Chatty line: " << Format("%.0f", c.Seconds)
-        << " s of non-zero bytes with a 0x00 every 64 at full pty speed, terminal window open, DUMP capture on\n\n";
-    std::snprintf(line, sizeof line,
-                  "bytes sent %llu, handed over %llu, chunks accepted %llu, dropped whole %llu, e_Receive %d chars\n",
-                  static_cast<unsigned long long>(c.BytesSent), static_cast<unsigned long long>(c.BytesReceived),
-                  static_cast<unsigned long long>(c.ChunksAccepted), static_cast<unsigned long long>(c.ChunksDropped),
-                  c.ReceiveFieldChars);
+        << " s of non-zero bytes with a 0x00 every 64 at full pty speed, terminal window open, DUMP capture "
+           "on\n\n";
+    std::snprintf(
+        line, sizeof line,
+        "bytes sent %llu, handed over %llu, chunks accepted %llu, dropped whole %llu, e_Receive %d chars\n",
+        static_cast<unsigned long long>(c.BytesSent), static_cast<unsigned long long>(c.BytesReceived),
+        static_cast<unsigned long long>(c.ChunksAccepted), static_cast<unsigned long long>(c.ChunksDropped),
+        c.ReceiveFieldChars);
     out << line;
     std::snprintf(line, sizeof line, "RSS start %.1f MB, max %.1f MB, end %.1f MB; 50 ms timer: %llu ticks\n",
                   c.RssStartMB, c.RssMaxMB, c.RssEndMB, static_cast<unsigned long long>(c.TimerTicks));
@@ -150,35 +154,35 @@ void PrintChattyLine(const TChattyLineFigures &c, const TBenchTargets &t, std::o
                   c.CaptureComplete ? "every byte of every accepted chunk" : "INCOMPLETE");
     out << line;
     out << "target                          figure       limit   result\n";
-    out << "RSS, MB (10^6 bytes)         " << Format("%9.1f", rss) << "   <= " << Format("%5.1f", t.MaxChattyRssMB)
-        << "   " << Verdict(rssMet) << "\n";
-    out << "timer lateness p99, ms       " << Format("%9.1f", c.LatenessP99Ms) << "   <= "
-        << Format("%5.1f", t.MaxLatenessP99Ms) << "   " << Verdict(p99Met) << "\n";
-    out << "timer lateness max, ms       " << Format("%9.1f", c.LatenessMaxMs) << "   <= "
-        << Format("%5.1f", t.MaxLatenessMs) << "   " << Verdict(maxMet) << "\n";
+    out << "RSS, MB (10^6 bytes)         " << Format("%9.1f", rss)
+        << "   <= " << Format("%5.1f", t.MaxChattyRssMB) << "   " << Verdict(rssMet) << "\n";
+    out << "timer lateness p99, ms       " << Format("%9.1f", c.LatenessP99Ms)
+        << "   <= " << Format("%5.1f", t.MaxLatenessP99Ms) << "   " << Verdict(p99Met) << "\n";
+    out << "timer lateness max, ms       " << Format("%9.1f", c.LatenessMaxMs)
+        << "   <= " << Format("%5.1f", t.MaxLatenessMs) << "   " << Verdict(maxMet) << "\n";
     out << "capture complete                " << (c.CaptureComplete ? "yes" : " no") << "               "
         << Verdict(c.CaptureComplete) << "\n\n";
     json.insert("chatty_line", QJsonObject{
-        {"seconds", c.Seconds},
-        {"bytes_sent", static_cast<qint64>(c.BytesSent)},
-        {"bytes_received", static_cast<qint64>(c.BytesReceived)},
-        {"chunks_accepted", static_cast<qint64>(c.ChunksAccepted)},
-        {"chunks_dropped", static_cast<qint64>(c.ChunksDropped)},
-        {"rss_start_mb", c.RssStartMB},
-        {"rss_max_mb", c.RssMaxMB},
-        {"rss_end_mb", c.RssEndMB},
-        {"timer_ticks", static_cast<qint64>(c.TimerTicks)},
-        {"lateness_p99_ms", c.LatenessP99Ms},
-        {"lateness_max_ms", c.LatenessMaxMs},
-        {"capture_bytes", static_cast<qint64>(c.CaptureBytes)},
-        {"capture_complete", c.CaptureComplete},
-        {"targets", QJsonObject{{"rss_mb_max", t.MaxChattyRssMB},
-                                {"lateness_p99_ms_max", t.MaxLatenessP99Ms},
-                                {"lateness_max_ms_max", t.MaxLatenessMs},
-                                {"rss_met", rssMet},
-                                {"lateness_p99_met", p99Met},
-                                {"lateness_max_met", maxMet}}},
-    });
+                                   {"seconds", c.Seconds},
+                                   {"bytes_sent", static_cast<qint64>(c.BytesSent)},
+                                   {"bytes_received", static_cast<qint64>(c.BytesReceived)},
+                                   {"chunks_accepted", static_cast<qint64>(c.ChunksAccepted)},
+                                   {"chunks_dropped", static_cast<qint64>(c.ChunksDropped)},
+                                   {"rss_start_mb", c.RssStartMB},
+                                   {"rss_max_mb", c.RssMaxMB},
+                                   {"rss_end_mb", c.RssEndMB},
+                                   {"timer_ticks", static_cast<qint64>(c.TimerTicks)},
+                                   {"lateness_p99_ms", c.LatenessP99Ms},
+                                   {"lateness_max_ms", c.LatenessMaxMs},
+                                   {"capture_bytes", static_cast<qint64>(c.CaptureBytes)},
+                                   {"capture_complete", c.CaptureComplete},
+                                   {"targets", QJsonObject{{"rss_mb_max", t.MaxChattyRssMB},
+                                                           {"lateness_p99_ms_max", t.MaxLatenessP99Ms},
+                                                           {"lateness_max_ms_max", t.MaxLatenessMs},
+                                                           {"rss_met", rssMet},
+                                                           {"lateness_p99_met", p99Met},
+                                                           {"lateness_max_met", maxMet}}},
+                               });
 }
 
 QJsonObject FlasherRunJson(const TFlasherRun &run)
@@ -206,18 +210,21 @@ void PrintFlasherRow(std::ostream &out, const std::string &name, const TFlasherR
 void PrintFlasher(const TFlasherResults &f, const TBenchTargets &t, std::ostream &out, QJsonObject &json)
 {
     QJsonObject targets;
-    out << "korvana-flash PACKAGE --port PTY ... --json --quiet, the executable itself; CPU: the flasher's own\n"
+    out << "korvana-flash PACKAGE --port PTY ... --json --quiet, the executable itself; CPU: the flasher's "
+           "own\n"
         << "(wait4), the simulators not counted; device s: the slowest device's \"seconds\" from --json.\n\n";
     char header[200];
-    std::snprintf(header, sizeof header, "%-14s %7s %8s %10s %7s %6s\n", "run", "devices", "wall s", "device s",
-                  "CPU s", "cores");
-    out << "Unpaced pty, " << f.PtyPairs.size() << " alternated pairs (flasher, then the bare client):\n" << header;
+    std::snprintf(header, sizeof header, "%-14s %7s %8s %10s %7s %6s\n", "run", "devices", "wall s",
+                  "device s", "CPU s", "cores");
+    out << "Unpaced pty, " << f.PtyPairs.size() << " alternated pairs (flasher, then the bare client):\n"
+        << header;
     for (std::size_t i = 0; i < f.PtyPairs.size(); ++i) {
         PrintFlasherRow(out, "flasher " + std::to_string(i + 1), f.PtyPairs[i].Flasher);
         const TExchangeFigures &bare = f.PtyPairs[i].Bare;
         char row[200];
-        std::snprintf(row, sizeof row, "%-14s %7d %8s %10.3f %7.3f\n", ("bare    " + std::to_string(i + 1)).c_str(), 1,
-                      "-", bare.WallSeconds, bare.CpuSeconds);
+        std::snprintf(row, sizeof row, "%-14s %7d %8s %10.3f %7.3f\n",
+                      ("bare    " + std::to_string(i + 1)).c_str(), 1, "-", bare.WallSeconds,
+                      bare.CpuSeconds);
         out << row;
     }
     if (f.PacedAlone || f.PacedMany) {
@@ -233,45 +240,49 @@ void PrintFlasher(const TFlasherResults &f, const TBenchTargets &t, std::ostream
         return Ratio((flasherSeconds - p.Bare.WallSeconds) * 1e6, static_cast<double>(p.Bare.Exchanges));
     };
     char heading[120];
-    std::snprintf(heading, sizeof heading, "%-58s %10s   %s\n", "flasher figure (a median over the pairs above)",
-                  "figure", "limit");
+    std::snprintf(heading, sizeof heading, "%-58s %10s   %s\n",
+                  "flasher figure (a median over the pairs above)", "figure", "limit");
     out << heading;
-    PrintTarget(out, "pty us the flasher adds per exchange over bare",
-                Median(Each(f.PtyPairs,
-                            [&](const TFlasherPair &p) { return addedOf(p, p.Flasher.SlowestDeviceSeconds()); })),
-                "%.1f", t.MaxFlasherUsAdded, targets, "flasher_us_added_per_exchange");
-    PrintTarget(out, "  the same from the process's wall time",
-                Median(Each(f.PtyPairs, [&](const TFlasherPair &p) { return addedOf(p, p.Flasher.WallSeconds); })),
-                "%.1f", {}, targets, "flasher_process_us_added_per_exchange");
+    PrintTarget(
+        out, "pty us the flasher adds per exchange over bare",
+        Median(Each(f.PtyPairs,
+                    [&](const TFlasherPair &p) { return addedOf(p, p.Flasher.SlowestDeviceSeconds()); })),
+        "%.1f", t.MaxFlasherUsAdded, targets, "flasher_us_added_per_exchange");
+    PrintTarget(
+        out, "  the same from the process's wall time",
+        Median(Each(f.PtyPairs, [&](const TFlasherPair &p) { return addedOf(p, p.Flasher.WallSeconds); })),
+        "%.1f", {}, targets, "flasher_process_us_added_per_exchange");
     PrintTarget(out, "  flasher CPU us per exchange, unpaced pty",
                 Median(Each(f.PtyPairs,
                             [](const TFlasherPair &p) {
-                                return Ratio(p.Flasher.CpuSeconds * 1e6, static_cast<double>(p.Bare.Exchanges));
+                                return Ratio(p.Flasher.CpuSeconds * 1e6,
+                                             static_cast<double>(p.Bare.Exchanges));
                             })),
                 "%.1f", {}, targets, "flasher_cpu_us_per_exchange");
     // The bytes are the same on every line; the bare client counts them.
     const double wire = f.PtyPairs.empty() ? 0 : f.PtyPairs.front().Bare.WireSeconds;
     if (f.PacedAlone) {
-        PrintTarget(out, "paced flasher / wire time", Ratio(f.PacedAlone->SlowestDeviceSeconds(), wire), "%.4f",
-                    t.MaxFlasherWireRatio, targets, "flasher_wire_ratio");
+        PrintTarget(out, "paced flasher / wire time", Ratio(f.PacedAlone->SlowestDeviceSeconds(), wire),
+                    "%.4f", t.MaxFlasherWireRatio, targets, "flasher_wire_ratio");
         PrintTarget(out, "  wire time, s", wire, "%.3f", {}, targets, "wire_s");
     }
     if (f.PacedAlone && f.PacedMany) {
         const std::string many = std::to_string(f.PacedMany->Devices);
         PrintTarget(out, (many + " paced devices at once / one alone, wall").c_str(),
-                    Ratio(f.PacedMany->WallSeconds, f.PacedAlone->WallSeconds), "%.4f", t.MaxParallelRatio, targets,
-                    "flasher_parallel_ratio");
+                    Ratio(f.PacedMany->WallSeconds, f.PacedAlone->WallSeconds), "%.4f", t.MaxParallelRatio,
+                    targets, "flasher_parallel_ratio");
         PrintTarget(out, ("flasher CPU with " + many + " paced devices, of a core").c_str(),
                     f.PacedMany->CoreFraction(), "%.3f", t.MaxFlasherCoreFraction, targets,
                     "flasher_core_fraction");
-        PrintTarget(out, "  flasher CPU with one paced device, of a core", f.PacedAlone->CoreFraction(), "%.3f", {},
-                    targets, "flasher_alone_core_fraction");
+        PrintTarget(out, "  flasher CPU with one paced device, of a core", f.PacedAlone->CoreFraction(),
+                    "%.3f", {}, targets, "flasher_alone_core_fraction");
     }
     out << "\n";
 
     QJsonArray pairs;
     for (const TFlasherPair &pair : f.PtyPairs)
-        pairs.append(QJsonObject{{"flasher", FlasherRunJson(pair.Flasher)}, {"bare", FiguresJson(pair.Bare)}});
+        pairs.append(
+            QJsonObject{{"flasher", FlasherRunJson(pair.Flasher)}, {"bare", FiguresJson(pair.Bare)}});
     QJsonObject flasher{{"pty_pairs", pairs}, {"targets", targets}};
     if (f.PacedAlone)
         flasher.insert("paced_alone", FlasherRunJson(*f.PacedAlone));
@@ -280,7 +291,7 @@ void PrintFlasher(const TFlasherResults &f, const TBenchTargets &t, std::ostream
     json.insert("flasher", flasher);
 }
 
-} // namespace
+}  // namespace
 
 QJsonObject FiguresJson(const TExchangeFigures &f)
 {
@@ -359,7 +370,8 @@ void PrintBenchReport(const TBenchResults &r, std::ostream &out)
         PrintPairs(out, r.PacedPairs, true);
     }
     if (!r.XvfbRuns.empty()) {
-        out << "The windows on the unpaced pty in processes of their own, alternated, under Xvfb and offscreen:\n";
+        out << "The windows on the unpaced pty in processes of their own, alternated, under Xvfb and "
+               "offscreen:\n";
         PrintRunHeader(out, false);
         for (std::size_t i = 0; i < r.XvfbRuns.size(); ++i) {
             PrintRunRow(out, "Xvfb " + std::to_string(i + 1), r.XvfbRuns[i]);
@@ -370,7 +382,8 @@ void PrintBenchReport(const TBenchResults &r, std::ostream &out)
     }
     out << "One request waiting out its timeout: quiet folder " << Format("%.3f", r.QuietWait.WallSeconds)
         << " s wall, " << Format("%.4f", r.QuietWait.CpuSeconds) << " s CPU; busy folder (" << r.BusyFiles
-        << " files, " << r.RenamesPerSecond << " renamed a second, the program started there, File used once) "
+        << " files, " << r.RenamesPerSecond
+        << " renamed a second, the program started there, File used once) "
         << Format("%.3f", r.BusyWait.WallSeconds) << " s wall, " << Format("%.4f", r.BusyWait.CpuSeconds)
         << " s CPU, answer \"" << r.BusyWait.Answer << "\"\n\n";
 
@@ -378,38 +391,40 @@ void PrintBenchReport(const TBenchResults &r, std::ostream &out)
     for (const TRunPair &pair : r.PtyPairs)
         windows.push_back(pair.Windows);
     char heading[120];
-    std::snprintf(heading, sizeof heading, "%-58s %10s   %s\n", "figure (a median over the runs or pairs above)",
-                  "figure", "limit");
+    std::snprintf(heading, sizeof heading, "%-58s %10s   %s\n",
+                  "figure (a median over the runs or pairs above)", "figure", "limit");
     out << heading;
-    PrintTarget(out, "CPU us per exchange through the windows, offscreen pty", Median(Each(windows, CpuOf)), "%.1f",
-                t.MaxCpuUsPerExchange, targets, "cpu_us_per_exchange");
+    PrintTarget(out, "CPU us per exchange through the windows, offscreen pty", Median(Each(windows, CpuOf)),
+                "%.1f", t.MaxCpuUsPerExchange, targets, "cpu_us_per_exchange");
     PrintTarget(out, "  CPU us within one exchange, median",
-                Median(Each(windows, [](const TExchangeFigures &f) { return f.CpuMedianUs; })), "%.1f", {}, targets,
-                "cpu_exchange_median_us");
+                Median(Each(windows, [](const TExchangeFigures &f) { return f.CpuMedianUs; })), "%.1f", {},
+                targets, "cpu_exchange_median_us");
     PrintTarget(out, "  CPU us within one exchange, p99",
-                Median(Each(windows, [](const TExchangeFigures &f) { return f.CpuP99Us; })), "%.1f", {}, targets,
-                "cpu_exchange_p99_us");
+                Median(Each(windows, [](const TExchangeFigures &f) { return f.CpuP99Us; })), "%.1f", {},
+                targets, "cpu_exchange_p99_us");
     PrintTarget(out, "CPU us per exchange, bare client",
-                Median(Each(r.PtyPairs, [](const TRunPair &p) { return CpuOf(p.Bare); })), "%.1f", {}, targets,
-                "bare_cpu_us_per_exchange");
-    PrintTarget(out, "pty wall ratio windows / bare", Median(Each(r.PtyPairs, WallRatioOf)), "%.3f", t.MaxWallRatio,
-                targets, "pty_wall_ratio");
-    PrintTarget(out, "pty us added per exchange over bare", Median(Each(r.PtyPairs, UsAddedOf)), "%.1f", {}, targets,
-                "pty_us_added_per_exchange");
+                Median(Each(r.PtyPairs, [](const TRunPair &p) { return CpuOf(p.Bare); })), "%.1f", {},
+                targets, "bare_cpu_us_per_exchange");
+    PrintTarget(out, "pty wall ratio windows / bare", Median(Each(r.PtyPairs, WallRatioOf)), "%.3f",
+                t.MaxWallRatio, targets, "pty_wall_ratio");
+    PrintTarget(out, "pty us added per exchange over bare", Median(Each(r.PtyPairs, UsAddedOf)), "%.1f", {},
+                targets, "pty_us_added_per_exchange");
     if (!r.PacedPairs.empty()) {
         PrintTarget(out, "paced wall ratio windows / bare", Median(Each(r.PacedPairs, WallRatioOf)), "%.4f",
                     t.MaxPacedRatio, targets, "paced_wall_ratio");
         // The bytes are the same in both runs of a pair; the bare client counts them.
-        PrintTarget(out, "paced windows / wire time",
-                    Median(Each(r.PacedPairs,
-                                [](const TRunPair &p) { return Ratio(p.Windows.WallSeconds, p.Bare.WireSeconds); })),
-                    "%.4f", t.MaxWireRatio, targets, "paced_windows_wire_ratio");
-        PrintTarget(out, "paced bare / wire time",
-                    Median(Each(r.PacedPairs,
-                                [](const TRunPair &p) { return Ratio(p.Bare.WallSeconds, p.Bare.WireSeconds); })),
-                    "%.4f", {}, targets, "paced_bare_wire_ratio");
-        PrintTarget(out, "paced us added per exchange over bare", Median(Each(r.PacedPairs, UsAddedOf)), "%.1f", {},
-                    targets, "paced_us_added_per_exchange");
+        PrintTarget(
+            out, "paced windows / wire time",
+            Median(Each(r.PacedPairs,
+                        [](const TRunPair &p) { return Ratio(p.Windows.WallSeconds, p.Bare.WireSeconds); })),
+            "%.4f", t.MaxWireRatio, targets, "paced_windows_wire_ratio");
+        PrintTarget(
+            out, "paced bare / wire time",
+            Median(Each(r.PacedPairs,
+                        [](const TRunPair &p) { return Ratio(p.Bare.WallSeconds, p.Bare.WireSeconds); })),
+            "%.4f", {}, targets, "paced_bare_wire_ratio");
+        PrintTarget(out, "paced us added per exchange over bare", Median(Each(r.PacedPairs, UsAddedOf)),
+                    "%.1f", {}, targets, "paced_us_added_per_exchange");
     }
     if (r.WakeUp && !r.PacedPairs.empty()) {
         // The wire time of one exchange, on average, against what the
@@ -417,12 +432,13 @@ void PrintBenchReport(const TBenchResults &r, std::ostream &out)
         const TRunPair &first = r.PacedPairs.front();
         const double wireUs = Ratio(first.Bare.WireSeconds * 1e6, static_cast<double>(first.Bare.Exchanges));
         const TWakeUpLatency &w = *r.WakeUp;
-        PrintTarget(out, "  wake-up: absolute timer late by, median us", w.TimerLateMedianUs, "%.1f", {}, targets,
-                    "wake_timer_late_us");
-        PrintTarget(out, "  wake-up: pty write to poller running, median us", w.PtyWakeMedianUs, "%.1f", {}, targets,
-                    "wake_pty_us");
+        PrintTarget(out, "  wake-up: absolute timer late by, median us", w.TimerLateMedianUs, "%.1f", {},
+                    targets, "wake_timer_late_us");
+        PrintTarget(out, "  wake-up: pty write to poller running, median us", w.PtyWakeMedianUs, "%.1f", {},
+                    targets, "wake_pty_us");
         PrintTarget(out, "  paced bare / wire floor (3 wake-ups an exchange)",
-                    1 + Ratio(w.PacedExchangeFloorUs(), wireUs), "%.4f", {}, targets, "paced_bare_wire_floor");
+                    1 + Ratio(w.PacedExchangeFloorUs(), wireUs), "%.4f", {}, targets,
+                    "paced_bare_wire_floor");
         PrintTarget(out, "  paced windows / wire floor (4 wake-ups an exchange)",
                     1 + Ratio(w.PacedExchangeFloorUs() + w.PtyWakeMedianUs, wireUs), "%.4f", {}, targets,
                     "paced_windows_wire_floor");
@@ -431,20 +447,21 @@ void PrintBenchReport(const TBenchResults &r, std::ostream &out)
         const double xvfb = Median(Each(r.XvfbRuns, CpuOf));
         const double offscreen = Median(Each(r.OffscreenRuns, CpuOf));
         const auto wallOf = [](const TExchangeFigures &f) { return f.WallSeconds; };
-        PrintTarget(out, "CPU us per exchange under Xvfb", xvfb, "%.1f", {}, targets, "xvfb_cpu_us_per_exchange");
+        PrintTarget(out, "CPU us per exchange under Xvfb", xvfb, "%.1f", {}, targets,
+                    "xvfb_cpu_us_per_exchange");
         PrintTarget(out, "CPU us per exchange offscreen, in the same kind of process", offscreen, "%.1f", {},
                     targets, "offscreen_child_cpu_us_per_exchange");
-        PrintTarget(out, "CPU per exchange, Xvfb / offscreen", Ratio(xvfb, offscreen), "%.3f", t.MaxXvfbCpuRatio,
-                    targets, "xvfb_cpu_ratio");
+        PrintTarget(out, "CPU per exchange, Xvfb / offscreen", Ratio(xvfb, offscreen), "%.3f",
+                    t.MaxXvfbCpuRatio, targets, "xvfb_cpu_ratio");
         PrintTarget(out, "wall us per exchange that Xvfb adds over offscreen",
                     Ratio((Median(Each(r.XvfbRuns, wallOf)) - Median(Each(r.OffscreenRuns, wallOf))) * 1e6,
                           static_cast<double>(r.XvfbRuns.front().Exchanges)),
                     "%.1f", {}, targets, "xvfb_us_added_per_exchange");
     }
-    PrintTarget(out, "idle CPU while a request waits, busy folder, % of a core", r.BusyWait.CpuPercentOfCore, "%.3f",
-                t.MaxWaitCpuPercent, targets, "busy_wait_cpu_percent");
-    PrintTarget(out, "idle CPU while a request waits, quiet folder, % of a core", r.QuietWait.CpuPercentOfCore,
-                "%.3f", {}, targets, "quiet_wait_cpu_percent");
+    PrintTarget(out, "idle CPU while a request waits, busy folder, % of a core", r.BusyWait.CpuPercentOfCore,
+                "%.3f", t.MaxWaitCpuPercent, targets, "busy_wait_cpu_percent");
+    PrintTarget(out, "idle CPU while a request waits, quiet folder, % of a core",
+                r.QuietWait.CpuPercentOfCore, "%.3f", {}, targets, "quiet_wait_cpu_percent");
     // A process of its own that ran one update is what the operator runs; the
     // bench's own figure also holds every run before it.
     std::vector<TExchangeFigures> children = r.XvfbRuns;
@@ -453,8 +470,8 @@ void PrintBenchReport(const TBenchResults &r, std::ostream &out)
         double peak = 0;
         for (const TExchangeFigures &child : children)
             peak = std::max(peak, child.PeakRssMB);
-        PrintTarget(out, "peak RSS of a program that ran one update, MB (10^6 B)", peak, "%.1f", t.MaxPeakRssMB,
-                    targets, "peak_rss_mb");
+        PrintTarget(out, "peak RSS of a program that ran one update, MB (10^6 B)", peak, "%.1f",
+                    t.MaxPeakRssMB, targets, "peak_rss_mb");
         PrintTarget(out, "peak RSS of the bench after all its runs, MB", r.PeakRssMB, "%.1f", {}, targets,
                     "bench_peak_rss_mb");
     } else {

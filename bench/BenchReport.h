@@ -15,13 +15,13 @@
 #include <vector>
 
 struct TBenchTargets {
-    double MaxCpuUsPerExchange = 70;   // through the windows, offscreen, unpaced pty
-    double MaxWallRatio = 1.6;         // windows / bare client on the pty
-    double MaxPacedRatio = 1.02;       // windows / bare client on the paced line
-    double MaxWireRatio = 1.02;        // windows / wire time on the paced line
-    double MaxXvfbCpuRatio = 1.2;      // CPU per exchange, Xvfb / offscreen
-    double MaxWaitCpuPercent = 0.1;    // of one core, during a 2500 ms answer wait
-    double MaxPeakRssMB = 60.0;        // 10^6 bytes
+    double MaxCpuUsPerExchange = 70;  // through the windows, offscreen, unpaced pty
+    double MaxWallRatio = 1.6;        // windows / bare client on the pty
+    double MaxPacedRatio = 1.02;      // windows / bare client on the paced line
+    double MaxWireRatio = 1.02;       // windows / wire time on the paced line
+    double MaxXvfbCpuRatio = 1.2;     // CPU per exchange, Xvfb / offscreen
+    double MaxWaitCpuPercent = 0.1;   // of one core, during a 2500 ms answer wait
+    double MaxPeakRssMB = 60.0;       // 10^6 bytes
     // The chatty line.
     double MaxChattyRssMB = 80.0;
     double MaxLatenessP99Ms = 100.0;
@@ -60,7 +60,7 @@ struct TBenchResults {
     // Children of their own, alternated: under Xvfb, then offscreen.
     std::vector<TExchangeFigures> XvfbRuns;
     std::vector<TExchangeFigures> OffscreenRuns;
-    double PeakRssMB = 0;  // after the update runs through the windows
+    double PeakRssMB = 0;    // after the update runs through the windows
     TTimeoutWait QuietWait;  // a quiet working folder, File not used
     TTimeoutWait BusyWait;   // a busy working folder, after File was used once
     int BusyFiles = 0;

@@ -16,7 +16,7 @@ QString FileName(int index, bool moved)
     return QStringLiteral("file-%1%2").arg(index, 5, 10, QLatin1Char('0')).arg(moved ? ".moved" : "");
 }
 
-} // namespace
+}  // namespace
 
 bool FillFolder(const QString &folder, int files)
 {
@@ -43,7 +43,8 @@ int RunRenames(const QString &folder, int files, int perSecond)
         const QByteArray from = QFile::encodeName(dir.filePath(FileName(index, moved)));
         const QByteArray to = QFile::encodeName(dir.filePath(FileName(index, !moved)));
         // A folder left by an earlier renamer has some names the other way round.
-        if (std::rename(from.constData(), to.constData()) != 0 && std::rename(to.constData(), from.constData()) != 0) {
+        if (std::rename(from.constData(), to.constData()) != 0
+            && std::rename(to.constData(), from.constData()) != 0) {
             std::perror("korvana-bench: rename");
             return 1;
         }
@@ -61,8 +62,9 @@ bool TFolderRenamer::Start(const QString &folder, int files, int perSecond)
 {
     FProcess.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     FProcess.start(QCoreApplication::applicationFilePath(),
-                   {QStringLiteral("--rename-files"), folder, QStringLiteral("--files"), QString::number(files),
-                    QStringLiteral("--renames-per-second"), QString::number(perSecond)});
+                   {QStringLiteral("--rename-files"), folder, QStringLiteral("--files"),
+                    QString::number(files), QStringLiteral("--renames-per-second"),
+                    QString::number(perSecond)});
     return FProcess.waitForStarted(10000);
 }
 

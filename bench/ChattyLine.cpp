@@ -105,8 +105,8 @@ private:
             if (pending == 0) {
                 for (std::size_t i = 0; i < block.size(); ++i, ++position)
                     block[i] = position % FrameEvery == 0
-                        ? 0
-                        : static_cast<std::uint8_t>(1 + (position * 131 + position / 7) % 255);
+                                   ? 0
+                                   : static_cast<std::uint8_t>(1 + (position * 131 + position / 7) % 255);
                 pending = block.size();
                 offset = 0;
             }
@@ -177,7 +177,7 @@ double Percentile(std::vector<double> values, double fraction)
     return values[std::min(index, values.size() - 1)];
 }
 
-} // namespace
+}  // namespace
 
 TChattyLineFigures MeasureChattyLine(double seconds)
 {

@@ -9,20 +9,20 @@
 
 struct TChattyLineFigures {
     double Seconds = 0;
-    std::uint64_t BytesSent = 0;       // taken by the pseudo-terminal
-    std::uint64_t BytesReceived = 0;   // handed to the terminal window
+    std::uint64_t BytesSent = 0;      // taken by the pseudo-terminal
+    std::uint64_t BytesReceived = 0;  // handed to the terminal window
     std::uint64_t ChunksAccepted = 0;
-    std::uint64_t ChunksDropped = 0;   // found the receive FIFO full: dropped whole
-    double RssStartMB = 0;             // 10^6 bytes
+    std::uint64_t ChunksDropped = 0;  // found the receive FIFO full: dropped whole
+    double RssStartMB = 0;            // 10^6 bytes
     double RssMaxMB = 0;
     double RssEndMB = 0;
     std::uint64_t TimerTicks = 0;
-    double LatenessP99Ms = 0;          // of a 50 ms timer
+    double LatenessP99Ms = 0;  // of a 50 ms timer
     double LatenessMaxMs = 0;
     std::uint64_t CaptureBytes = 0;
     std::uint64_t ExpectedCaptureBytes = 0;
-    bool CaptureComplete = false;      // the file is exactly the lines of the accepted bytes
-    int ReceiveFieldChars = 0;         // what e_Receive holds at the end
+    bool CaptureComplete = false;  // the file is exactly the lines of the accepted bytes
+    int ReceiveFieldChars = 0;     // what e_Receive holds at the end
 };
 
 // The program's windows exist and the main window has been shown. COM1 is

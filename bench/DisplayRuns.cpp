@@ -14,8 +14,8 @@ namespace {
 constexpr int ChildRunMs = 300'000;  // a loaded machine, a slow X server
 
 // Runs korvana-bench with arguments and returns the JSON object of its last line.
-QJsonObject RunChild(const QStringList &arguments, const QProcessEnvironment &environment, const QString &folder,
-                     const std::string &what)
+QJsonObject RunChild(const QStringList &arguments, const QProcessEnvironment &environment,
+                     const QString &folder, const std::string &what)
 {
     QProcess child;
     child.setProcessEnvironment(environment);
@@ -23,7 +23,8 @@ QJsonObject RunChild(const QStringList &arguments, const QProcessEnvironment &en
         child.setWorkingDirectory(folder);
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     child.start(QCoreApplication::applicationFilePath(), arguments);
-    if (!child.waitForFinished(ChildRunMs) || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0) {
+    if (!child.waitForFinished(ChildRunMs) || child.exitStatus() != QProcess::NormalExit
+        || child.exitCode() != 0) {
         child.kill();
         child.waitForFinished();
         throw std::runtime_error(what + " failed");
@@ -35,7 +36,7 @@ QJsonObject RunChild(const QStringList &arguments, const QProcessEnvironment &en
     return json.object();
 }
 
-} // namespace
+}  // namespace
 
 TExchangeFigures MeasureWindowsInChild(const QString &platform, const QString &display)
 {
@@ -49,6 +50,6 @@ TExchangeFigures MeasureWindowsInChild(const QString &platform, const QString &d
 
 TTimeoutWait MeasureWaitInChild(const QString &folder)
 {
-    return WaitFromJson(RunChild({QStringLiteral("--wait-only")}, QProcessEnvironment::systemEnvironment(), folder,
-                                 "the wait in the busy folder"));
+    return WaitFromJson(RunChild({QStringLiteral("--wait-only")}, QProcessEnvironment::systemEnvironment(),
+                                 folder, "the wait in the busy folder"));
 }

@@ -8,7 +8,8 @@
 namespace {
 
 // Nearest rank of fraction in sorted, which is not empty.
-template <typename T> T Rank(const std::vector<T> &sorted, double fraction)
+template <typename T>
+T Rank(const std::vector<T> &sorted, double fraction)
 {
     const auto n = static_cast<double>(sorted.size());
     const auto index = static_cast<std::size_t>(std::max(std::ceil(fraction * n), 1.0)) - 1;
@@ -20,7 +21,7 @@ double Milliseconds(TTimedLine::TClock::duration d)
     return std::chrono::duration<double, std::milli>(d).count();
 }
 
-} // namespace
+}  // namespace
 
 TExchangeFigures FiguresOf(const TTimedLine &line)
 {

@@ -7,19 +7,22 @@
 
 struct TExchangeFigures {
     std::size_t Exchanges = 0;
-    double WallSeconds = 0;       // first request to last answer
+    double WallSeconds = 0;  // first request to last answer
     double ExchangesPerSecond = 0;
     double MedianMs = 0;
-    double P99Ms = 0;             // nearest rank
+    double P99Ms = 0;  // nearest rank
     double MaxMs = 0;
-    double CpuSeconds = 0;        // user + system of this process over the run
-    double CpuMedianUs = 0;       // of this process, within one exchange
+    double CpuSeconds = 0;   // user + system of this process over the run
+    double CpuMedianUs = 0;  // of this process, within one exchange
     double CpuP99Us = 0;
-    double WireSeconds = 0;       // the bytes' own time on the line (bare client only)
-    double PeakRssMB = 0;         // this process's high-water mark when the run ended
+    double WireSeconds = 0;  // the bytes' own time on the line (bare client only)
+    double PeakRssMB = 0;    // this process's high-water mark when the run ended
 
     // The process's CPU over the run divided by its exchanges.
-    double CpuUsPerExchange() const { return Exchanges ? CpuSeconds * 1e6 / static_cast<double>(Exchanges) : 0; }
+    double CpuUsPerExchange() const
+    {
+        return Exchanges ? CpuSeconds * 1e6 / static_cast<double>(Exchanges) : 0;
+    }
 };
 
 // Everything but CpuSeconds and WireSeconds, from the recorded exchanges.

@@ -11,9 +11,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <fcntl.h>
-#include <chrono>
 #include <memory>
 #include <spawn.h>
 #include <stdexcept>
@@ -48,7 +48,8 @@ TChildExit RunChild(const std::vector<std::string> &arguments, const std::string
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errorPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errorPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0600);
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
 
     std::vector<char *> argv;
@@ -91,7 +92,7 @@ QString ReadText(const QString &path)
     return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll().right(2000)) : QString();
 }
 
-} // namespace
+}  // namespace
 
 double TFlasherRun::SlowestDeviceSeconds() const
 {
@@ -124,8 +125,8 @@ TFlasherRun MeasureFlasher(const QString &packagePath, int devices, const QStrin
     const QString errorPath = scratch.filePath(QStringLiteral("stderr"));
     const TChildExit exit = RunChild(arguments, errorPath.toStdString());
     if (!WIFEXITED(exit.Status) || WEXITSTATUS(exit.Status) != 0)
-        throw std::runtime_error("korvana-flash failed (status " + std::to_string(exit.Status) + "): "
-                                 + ReadText(errorPath).toStdString());
+        throw std::runtime_error("korvana-flash failed (status " + std::to_string(exit.Status)
+                                 + "): " + ReadText(errorPath).toStdString());
 
     TFlasherRun run;
     run.Devices = devices;
@@ -138,8 +139,8 @@ TFlasherRun MeasureFlasher(const QString &packagePath, int devices, const QStrin
     }
     if (static_cast<int>(run.DeviceSeconds.size()) != devices)
         throw std::runtime_error("korvana-flash printed " + std::to_string(run.DeviceSeconds.size())
-                                 + " device results for " + std::to_string(devices) + " devices: "
-                                 + exit.Out.left(2000).toStdString());
+                                 + " device results for " + std::to_string(devices)
+                                 + " devices: " + exit.Out.left(2000).toStdString());
 
     for (auto &simulator : simulators) {
         const auto report = simulator->Stop();

@@ -10,9 +10,9 @@
 
 struct TFlasherRun {
     int Devices = 0;
-    double WallSeconds = 0;               // spawn to exit of korvana-flash
-    double CpuSeconds = 0;                // the child's user + system, from wait4
-    std::vector<double> DeviceSeconds;    // each device's "seconds" from --json
+    double WallSeconds = 0;             // spawn to exit of korvana-flash
+    double CpuSeconds = 0;              // the child's user + system, from wait4
+    std::vector<double> DeviceSeconds;  // each device's "seconds" from --json
     double SlowestDeviceSeconds() const;
     double CoreFraction() const { return WallSeconds > 0 ? CpuSeconds / WallSeconds : 0; }
 };
@@ -24,4 +24,5 @@ QString FlasherExecutablePath();
 // simulators started with simulatorArguments. std::runtime_error when a
 // simulator or the flasher cannot be started, a device is not updated or a
 // simulator did not receive the whole image.
-TFlasherRun MeasureFlasher(const QString &packagePath, int devices, const QStringList &simulatorArguments = {});
+TFlasherRun MeasureFlasher(const QString &packagePath, int devices,
+                           const QStringList &simulatorArguments = {});

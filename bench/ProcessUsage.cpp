@@ -28,7 +28,7 @@ double PeakRssMB()
     return 0;
 }
 
-} // namespace
+}  // namespace
 
 TProcessUsage ReadProcessUsage()
 {

@@ -15,7 +15,7 @@ namespace {
 
 constexpr int AnswerTimeoutMs = 2500;
 
-} // namespace
+}  // namespace
 
 TRawLine::TRawLine(const std::string &path, std::uint16_t address)
     : FAddress(address), FSend(std::make_unique<TLPacket>()), FReceive(std::make_unique<TLPacket>())

@@ -11,7 +11,7 @@ std::chrono::nanoseconds ProcessCpuTime()
     return std::chrono::seconds(t.tv_sec) + std::chrono::nanoseconds(t.tv_nsec);
 }
 
-} // namespace
+}  // namespace
 
 std::string TTimedLine::Exchange(const std::string &command)
 {

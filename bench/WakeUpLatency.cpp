@@ -24,7 +24,8 @@ double MedianUs(std::vector<TClock::duration> values)
 {
     if (values.empty())
         return 0;
-    std::nth_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2), values.end());
+    std::nth_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2),
+                     values.end());
     return std::chrono::duration<double, std::micro>(values[values.size() / 2]).count();
 }
 
@@ -40,7 +41,8 @@ double TimerLateness(std::size_t samples)
         for (std::size_t i = 0; i < samples; ++i) {
             // The steady clock is CLOCK_MONOTONIC.
             const auto due = TClock::now() + IdlePause;
-            const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(due.time_since_epoch()).count();
+            const auto ns =
+                std::chrono::duration_cast<std::chrono::nanoseconds>(due.time_since_epoch()).count();
             itimerspec deadline{};
             deadline.it_value.tv_sec = static_cast<time_t>(ns / 1'000'000'000);
             deadline.it_value.tv_nsec = static_cast<long>(ns % 1'000'000'000);
@@ -91,7 +93,7 @@ double PtyWake(std::size_t samples)
     return MedianUs(wake);
 }
 
-} // namespace
+}  // namespace
 
 TWakeUpLatency MeasureWakeUpLatency(std::size_t samples)
 {

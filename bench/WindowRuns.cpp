@@ -29,7 +29,7 @@ double SecondsSince(std::chrono::steady_clock::time_point start)
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-} // namespace
+}  // namespace
 
 void OpenCom1On(const TSimulatorProcess &simulator)
 {
@@ -74,8 +74,8 @@ TExchangeFigures MeasureUpdateThroughWindows(const QString &packagePath)
 
     const QStringList log = StatusLogLines(window.memoNewInfo);
     if (log.isEmpty() || log.last() != QString::fromUtf8(UpdateCompleted))
-        throw std::runtime_error("the update through the windows did not complete; last log line: " +
-                                 (log.isEmpty() ? std::string("(none)") : log.last().toStdString()));
+        throw std::runtime_error("the update through the windows did not complete; last log line: "
+                                 + (log.isEmpty() ? std::string("(none)") : log.last().toStdString()));
 
     TExchangeFigures figures = FiguresOf(timed);
     figures.CpuSeconds = after.CpuSeconds - before.CpuSeconds;

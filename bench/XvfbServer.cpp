@@ -33,8 +33,8 @@ bool TXvfbServer::Start(int timeoutMs)
     QByteArray line;
     while (!line.contains('\n')) {
         if (!FServer.waitForReadyRead(static_cast<int>(deadline.remainingTime()))) {
-            FError = QStringLiteral("Xvfb reported no display number: ") +
-                     QString::fromLocal8Bit(FServer.readAllStandardError());
+            FError = QStringLiteral("Xvfb reported no display number: ")
+                     + QString::fromLocal8Bit(FServer.readAllStandardError());
             return false;
         }
         line += FServer.readAllStandardOutput();

@@ -38,18 +38,30 @@
 namespace {
 
 const TProgramOption BenchOptions[] = {
-    {"--pairs", true},       {"--paced-pairs", true}, {"--xvfb-runs", true},
-    {"--busy-files", true},  {"--chatty-seconds", true}, {"--chatty-only"},
-    {"--flasher-pairs", true}, {"--flasher-devices", true}, {"--flasher-only"}, {"--no-flasher"},
+    {"--pairs", true},
+    {"--paced-pairs", true},
+    {"--xvfb-runs", true},
+    {"--busy-files", true},
+    {"--chatty-seconds", true},
+    {"--chatty-only"},
+    {"--flasher-pairs", true},
+    {"--flasher-devices", true},
+    {"--flasher-only"},
+    {"--no-flasher"},
     {"--quick"},
     // The bench's own child processes.
-    {"--windows-run-only"},  {"--wait-only"}, {"--rename-files", true}, {"--files", true}, {"--renames-per-second", true},
+    {"--windows-run-only"},
+    {"--wait-only"},
+    {"--rename-files", true},
+    {"--files", true},
+    {"--renames-per-second", true},
 };
 
 const TProgramUsage BenchUsage{
     "korvana-bench",
     "[--quick] [--pairs N] [--paced-pairs N] [--xvfb-runs N] [--busy-files N] [--chatty-seconds S] "
-    "[--chatty-only] [--flasher-pairs N] [--flasher-devices N] [--flasher-only | --no-flasher] | --help | --version",
+    "[--chatty-only] [--flasher-pairs N] [--flasher-devices N] [--flasher-only | --no-flasher] | --help | "
+    "--version",
     R"(Measures a full firmware update through the program's windows (offscreen)
 against korvana-sim and the same update from a bare client, in alternated
 pairs on a pseudo-terminal and on a paced line; the windows in processes of
@@ -112,7 +124,8 @@ int Count(const QString &option, const QString &value, int least)
     bool ok = false;
     const int count = value.toInt(&ok);
     if (!ok || count < least)
-        throw std::runtime_error(option.toStdString() + " needs a whole number of at least " + std::to_string(least));
+        throw std::runtime_error(option.toStdString() + " needs a whole number of at least "
+                                 + std::to_string(least));
     return count;
 }
 
@@ -179,7 +192,8 @@ void ShowProgramWindows()
     FormMain->show();
 }
 
-std::vector<TRunPair> MeasurePairs(const QString &packagePath, int pairs, const QStringList &simulatorArguments)
+std::vector<TRunPair> MeasurePairs(const QString &packagePath, int pairs,
+                                   const QStringList &simulatorArguments)
 {
     std::vector<TRunPair> results;
     for (int i = 0; i < pairs; ++i) {
@@ -308,7 +322,8 @@ void RunWindowsOnly()
     const QString packagePath = WriteOwnPackage(files);
     ShowProgramWindows();
     const TExchangeFigures figures = MeasureWindowsRun(packagePath);
-    std::cout << QJsonDocument(FiguresJson(figures)).toJson(QJsonDocument::Compact).toStdString() << std::endl;
+    std::cout << QJsonDocument(FiguresJson(figures)).toJson(QJsonDocument::Compact).toStdString()
+              << std::endl;
 }
 
 // The renaming child: korvana-bench --rename-files DIR --files N --renames-per-second N.
@@ -330,7 +345,7 @@ std::optional<int> RunRenamerIfAsked(int argc, char **argv)
     return RunRenames(QString::fromLocal8Bit(folder), files, perSecond);
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char **argv)
 {

@@ -17,12 +17,11 @@ std::string_view Held(std::string_view text)
     return text.substr(0, text.find('\0'));
 }
 
-} // namespace
+}  // namespace
 
 TCommandExchange::TCommandExchange(TPacketLine line, TExchangeHost &host) : FLine(line), FHost(host) {}
 
-std::string TCommandExchange::SendCommand(std::string_view command, TAnswerField &answerField,
-                                          int shownCount)
+std::string TCommandExchange::SendCommand(std::string_view command, TAnswerField &answerField, int shownCount)
 {
     // Ended however the exchange ends: an exception from the send passes
     // through, and the storage still shows what it holds.

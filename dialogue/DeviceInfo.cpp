@@ -48,7 +48,7 @@ constexpr std::array<TIdentityItem, 5> IdentityItems{{
     {"G05", dialogue_text::LabelSerial},
 }};
 
-} // namespace
+}  // namespace
 
 void GetInfoDevice(TDeviceLine &line)
 {
@@ -58,6 +58,6 @@ void GetInfoDevice(TDeviceLine &line)
         const std::string answer = line.Exchange(item.Request);
         line.AppendLog(std::string(item.Label) + Unscramble(answer, key));
     }
-    line.Exchange("G06"); // asked for, never shown
+    line.Exchange("G06");  // asked for, never shown
     line.AppendLog(std::string(dialogue_text::Frame));
 }

@@ -68,8 +68,7 @@ std::string ParametersCommand(const std::array<std::uint8_t, 4> &params)
 }
 
 void RunSequence(TDeviceLine &line, std::span<const std::uint8_t> bytes,
-                 const std::array<std::uint8_t, 4> &params, TRandomSource &random,
-                 std::uint32_t &blocksSent)
+                 const std::array<std::uint8_t, 4> &params, TRandomSource &random, std::uint32_t &blocksSent)
 {
     line.ProgressClear();
     line.ClearLog();
@@ -77,7 +76,7 @@ void RunSequence(TDeviceLine &line, std::span<const std::uint8_t> bytes,
 
     RequireConfirmed(line, "j", dialogue_text::Error001, TUpdateRequest::Open);
     RequireConfirmed(line, ParametersCommand(params), dialogue_text::Error002, TUpdateRequest::Parameters);
-    line.Exchange("H05"); // announces the speed change; the answer is not examined
+    line.Exchange("H05");  // announces the speed change; the answer is not examined
     line.SetLineSpeed(TransferSpeed);
 
     GetInfoDevice(line);
@@ -107,7 +106,7 @@ void RunSequence(TDeviceLine &line, std::span<const std::uint8_t> bytes,
     line.AppendLog(std::string(dialogue_text::UpdateDone));
 }
 
-} // namespace
+}  // namespace
 
 TUpdateOutcome RunFirmwareUpdate(TDeviceLine &line, std::span<const std::uint8_t> bytesToSend,
                                  const std::array<std::uint8_t, 4> &params, TRandomSource &random)

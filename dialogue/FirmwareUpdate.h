@@ -20,25 +20,25 @@ inline constexpr std::size_t FirmwareBlockSize = 16;
 inline constexpr std::uint32_t FirmwareBlockCount = FirmwareBytesToSend / FirmwareBlockSize;
 
 enum class TUpdateResult {
-    Completed, // "Обновление завершено." logged, line back at 9600 bit/s
-    Aborted,   // a request that must succeed got another answer than "0"
-    Failed,    // something else threw inside the run; no error line
+    Completed,  // "Обновление завершено." logged, line back at 9600 bit/s
+    Aborted,    // a request that must succeed got another answer than "0"
+    Failed,     // something else threw inside the run; no error line
 };
 
 // The request that ended an aborted run, with its error line number.
 enum class TUpdateRequest {
     None,
-    Open,       // "j"  -> #001
-    Parameters, // "I"  -> #002
-    Block,      // "N"  -> #003
-    Checkpoint, // "k"  -> #009
-    Close,      // "m"  -> #004
+    Open,        // "j"  -> #001
+    Parameters,  // "I"  -> #002
+    Block,       // "N"  -> #003
+    Checkpoint,  // "k"  -> #009
+    Close,       // "m"  -> #004
 };
 
 struct TUpdateOutcome {
     TUpdateResult Result = TUpdateResult::Failed;
     TUpdateRequest FailedRequest = TUpdateRequest::None;
-    std::uint32_t BlocksSent = 0; // "N" requests that went out, the failing one included
+    std::uint32_t BlocksSent = 0;  // "N" requests that went out, the failing one included
 };
 
 // The sequence between the window's flag changes. bytesToSend are sent in

@@ -11,12 +11,9 @@ constexpr std::chrono::milliseconds WriteTimeout{2000};
 // A chunk as the receive thread reads one: at most 16 KiB.
 constexpr std::size_t ChunkSize = 16384;
 
-} // namespace
+}  // namespace
 
-THeadlessLine::THeadlessLine()
-    : FExchange(FRecords.Line(), *this), FWake(WakeCreate()), FChunk(ChunkSize)
-{
-}
+THeadlessLine::THeadlessLine() : FExchange(FRecords.Line(), *this), FWake(WakeCreate()), FChunk(ChunkSize) {}
 
 THeadlessLine::~THeadlessLine()
 {
@@ -171,10 +168,11 @@ void THeadlessLine::ReadChunk(bool hungUp)
     }
     // The receive path of the window's terminal; its notification is
     // handled before the next chunk is read.
-    FRecords.Line().ReceiveChunk(FChunk.data(), static_cast<std::uint32_t>(got), [this](const TLPacket &packet) {
-        if (packet.IsAnswer)
-            FExchange.AnswerNotified(packet);
-    });
+    FRecords.Line().ReceiveChunk(FChunk.data(), static_cast<std::uint32_t>(got),
+                                 [this](const TLPacket &packet) {
+                                     if (packet.IsAnswer)
+                                         FExchange.AnswerNotified(packet);
+                                 });
 }
 
 void THeadlessLine::LineLost()

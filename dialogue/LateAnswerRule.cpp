@@ -6,7 +6,7 @@ constexpr std::uint8_t HighBit = 0x80;
 constexpr std::uint8_t OpenLetter = 'j';
 constexpr std::uint8_t ParametersLetter = 'I';
 
-} // namespace
+}  // namespace
 
 std::uint8_t TLateAnswerRule::Letter(std::uint8_t commandByte)
 {

@@ -43,10 +43,10 @@ private:
     static std::uint8_t Letter(std::uint8_t commandByte);
 
     bool FInRun = false;
-    bool FOpenRepeated = false;     // "j" was answered with 'j'
-    bool FLettersRepeated = false;  // ... and "I" with 'I'
-    std::uint8_t FWaiting = 0;      // letter of the request sent last
-    std::uint8_t FAnswerLetter = 0; // letter of the answer that ended its wait
+    bool FOpenRepeated = false;          // "j" was answered with 'j'
+    bool FLettersRepeated = false;       // ... and "I" with 'I'
+    std::uint8_t FWaiting = 0;           // letter of the request sent last
+    std::uint8_t FAnswerLetter = 0;      // letter of the answer that ended its wait
     std::set<std::uint8_t> FUnanswered;  // letters of requests of this run that timed out
     std::uint32_t FLateAnswers = 0;
 };

@@ -9,7 +9,7 @@ namespace {
 // A chunk of a receive thread is at most 16 KiB; anything this large is not one.
 constexpr std::uint32_t ChunkLimit = 65535;
 
-} // namespace
+}  // namespace
 
 TPacketLine::TPacketLine() : TPacketLine(SendPacket, RxPacket, ::LastPacket) {}
 
@@ -64,7 +64,8 @@ TChunkReceipt TPacketLine::ReceiveChunk(const std::uint8_t *buffer, std::uint32_
 }
 
 TOwnPacketRecords::TOwnPacketRecords()
-    : FSend(std::make_unique<TLPacket>()), FReceive(std::make_unique<TLPacket>()),
+    : FSend(std::make_unique<TLPacket>()),
+      FReceive(std::make_unique<TLPacket>()),
       FLast(std::make_unique<TLPacket>())
 {
     ResetPacketRecord(*FSend);

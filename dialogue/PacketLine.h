@@ -18,8 +18,8 @@
 
 // What one chunk did on its way through the receive path.
 struct TChunkReceipt {
-    bool Taken = false;      // 1 to 65534 bytes: the rest below happened
-    bool Stored = false;     // the FIFO had room; a chunk at a full FIFO is dropped whole
+    bool Taken = false;        // 1 to 65534 bytes: the rest below happened
+    bool Stored = false;       // the FIFO had room; a chunk at a full FIFO is dropped whole
     std::uint16_t Queued = 0;  // unread FIFO bytes after the chunk went in, before assembly
     std::uint8_t Packets = 0;  // packets the chunk completed (0 to 2)
     bool PacketReady = false;  // a packet completed; the last one is now the last packet

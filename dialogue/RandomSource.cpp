@@ -4,7 +4,7 @@
 
 TClockSeededRandom::TClockSeededRandom()
     : FEngine(static_cast<std::mt19937::result_type>(
-          std::chrono::high_resolution_clock::now().time_since_epoch().count()))
+        std::chrono::high_resolution_clock::now().time_since_epoch().count()))
 {
 }
 

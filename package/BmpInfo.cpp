@@ -30,10 +30,13 @@ std::uint32_t ReadLE(std::string_view bytes, std::size_t offset, unsigned width)
 bool IsBitDepth(std::uint32_t bits)
 {
     switch (bits) {
-    case 1: case 4: case 8: case 16: case 24: case 32:
-        return true;
-    default:
-        return false;
+    case 1:
+    case 4:
+    case 8:
+    case 16:
+    case 24:
+    case 32: return true;
+    default: return false;
     }
 }
 
@@ -41,25 +44,20 @@ bool IsBitDepth(std::uint32_t bits)
 struct TBmpLayout {
     TBmpInfo Info;
     std::uint32_t Compression = CompressionNone;
-    std::size_t TableAt = 0;       // colour table or bit-field masks
-    std::uint32_t Colours = 0;     // entries of the colour table
-    std::size_t EntrySize = 4;     // 3 in a core header's table
-    std::uint64_t PixelsAt = 0;    // where a reader finds the pixels
+    std::size_t TableAt = 0;     // colour table or bit-field masks
+    std::uint32_t Colours = 0;   // entries of the colour table
+    std::size_t EntrySize = 4;   // 3 in a core header's table
+    std::uint64_t PixelsAt = 0;  // where a reader finds the pixels
 };
 
 bool SuitsBitDepth(std::uint32_t compression, std::uint16_t bits)
 {
     switch (compression) {
-    case CompressionNone:
-        return true;
-    case CompressionRle8:
-        return bits == 8;
-    case CompressionRle4:
-        return bits == 4;
-    case CompressionBitFields:
-        return bits == 16 || bits == 32;
-    default:
-        return false;  // JPEG, PNG and the rest: no banner format
+    case CompressionNone: return true;
+    case CompressionRle8: return bits == 8;
+    case CompressionRle4: return bits == 4;
+    case CompressionBitFields: return bits == 16 || bits == 32;
+    default: return false;  // JPEG, PNG and the rest: no banner format
     }
 }
 
@@ -201,9 +199,8 @@ std::string ExpandRle(std::string_view bytes, const TBmpLayout &layout, std::int
     // Rows bottom-up, as in the stream: the kept ones are the picture's top rows.
     std::vector<std::uint8_t> pixels(static_cast<std::size_t>(rowBytes * height), 0);
     const std::int64_t firstKept = layout.Info.Height - height;
-    WalkRle(bytes.substr(static_cast<std::size_t>(layout.PixelsAt)),
-            layout.Compression == CompressionRle4, layout.Info,
-            [&](std::int64_t x, std::int64_t y, std::uint8_t index) {
+    WalkRle(bytes.substr(static_cast<std::size_t>(layout.PixelsAt)), layout.Compression == CompressionRle4,
+            layout.Info, [&](std::int64_t x, std::int64_t y, std::uint8_t index) {
                 if (x < width && y >= firstKept)
                     pixels[static_cast<std::size_t>((y - firstKept) * rowBytes + x)] = index;
             });
@@ -251,8 +248,8 @@ std::optional<TBmpInfo> ReadBmpInfo(std::string_view bytes)
         || height == std::numeric_limits<std::int32_t>::min())
         return std::nullopt;
     return TBmpInfo{static_cast<std::int32_t>(width),
-                   static_cast<std::int32_t>(height < 0 ? -height : height), height < 0,
-                   static_cast<std::uint16_t>(bits)};
+                    static_cast<std::int32_t>(height < 0 ? -height : height), height < 0,
+                    static_cast<std::uint16_t>(bits)};
 }
 
 bool BmpIsValid(std::string_view bytes)
@@ -261,8 +258,7 @@ bool BmpIsValid(std::string_view bytes)
     return layout && PixelsComplete(bytes, *layout);
 }
 
-std::optional<std::string> BmpToShow(std::string_view bytes, std::int32_t maxWidth,
-                                     std::int32_t maxHeight)
+std::optional<std::string> BmpToShow(std::string_view bytes, std::int32_t maxWidth, std::int32_t maxHeight)
 {
     const auto layout = ReadLayout(bytes);
     if (!layout || !PixelsComplete(bytes, *layout))

@@ -34,13 +34,12 @@ bool BmpIsValid(std::string_view bytes);
 // and cut to its top-left maxWidth x maxHeight pixels; every pixel that the
 // stream does not set (after an early end-of-bitmap, a skip or a short line)
 // is colour index 0.
-std::optional<std::string> BmpToShow(std::string_view bytes, std::int32_t maxWidth,
-                                     std::int32_t maxHeight);
+std::optional<std::string> BmpToShow(std::string_view bytes, std::int32_t maxWidth, std::int32_t maxHeight);
 
 // The parts of a BMP file to write, in the form a BITMAPINFOHEADER states them.
 struct TBmpParts {
     std::int32_t Width = 0;
-    std::int32_t Height = 0;             // negative for a picture stored top-down
+    std::int32_t Height = 0;  // negative for a picture stored top-down
     std::uint16_t BitsPerPixel = 24;
     std::uint32_t Compression = 0;       // 0 none, 1 RLE8, 2 RLE4
     std::vector<std::uint32_t> Colours;  // the colour table, 0x00RRGGBB each

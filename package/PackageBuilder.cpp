@@ -13,8 +13,8 @@ namespace {
 void RequireFits(const char *part, std::size_t size, std::size_t limit)
 {
     if (size > limit)
-        throw std::invalid_argument(std::string(part) + " has " + std::to_string(size)
-                                    + " bytes; at most " + std::to_string(limit) + " fit");
+        throw std::invalid_argument(std::string(part) + " has " + std::to_string(size) + " bytes; at most "
+                                    + std::to_string(limit) + " fit");
 }
 
 template <typename Bytes>
@@ -58,8 +58,8 @@ std::vector<std::uint8_t> BuildPackage(const TPackageContents &contents)
     Place(package, PackageNotesTextOffset, contents.Notes);
     PlaceInt32LE(package, PackageBannerOffset, contents.Banner.size());
     Place(package, PackageBannerDataOffset, contents.Banner);
-    std::fill_n(package.begin() + static_cast<std::ptrdiff_t>(PackageImageOffset),
-                PackageImageRegionSize, PackageImageFill);
+    std::fill_n(package.begin() + static_cast<std::ptrdiff_t>(PackageImageOffset), PackageImageRegionSize,
+                PackageImageFill);
     Place(package, PackageImageOffset, contents.Image);
     Place(package, PackageAuxOffset, contents.Aux);
 
@@ -72,7 +72,6 @@ void WriteTrailer(std::vector<std::uint8_t> &package)
 {
     if (package.size() < PackageMinimumSize)
         throw std::invalid_argument("package shorter than its trailer's end");
-    const auto trailer =
-        ComputeTrailer(std::span<const std::uint8_t>(package.data(), PackageTrailerOffset));
+    const auto trailer = ComputeTrailer(std::span<const std::uint8_t>(package.data(), PackageTrailerOffset));
     Place(package, PackageTrailerOffset, trailer);
 }

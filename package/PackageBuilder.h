@@ -12,13 +12,13 @@
 TPackageKey MakeKey(std::uint32_t seed);
 
 struct TPackageContents {
-    std::vector<std::uint8_t> Image;   // at most 131,072 bytes; the rest of the region is 0xFF
+    std::vector<std::uint8_t> Image;  // at most 131,072 bytes; the rest of the region is 0xFF
     std::array<std::uint8_t, PackageParamCount> Params{};
-    std::string Notes;                 // Windows-1251 bytes, at most 16,380
-    std::string Banner;                // a BMP file, at most 65,532 bytes
-    TPackageKey Key = MakeKey(1);      // stored plain; scrambles everything after it
-    std::vector<std::uint8_t> Leading; // at most 16,384 bytes, rest zero
-    std::vector<std::uint8_t> Aux;     // at most 4,096 bytes, rest zero
+    std::string Notes;                  // Windows-1251 bytes, at most 16,380
+    std::string Banner;                 // a BMP file, at most 65,532 bytes
+    TPackageKey Key = MakeKey(1);       // stored plain; scrambles everything after it
+    std::vector<std::uint8_t> Leading;  // at most 16,384 bytes, rest zero
+    std::vector<std::uint8_t> Aux;      // at most 4,096 bytes, rest zero
 };
 
 inline constexpr std::uint8_t PackageImageFill = 0xFF;

@@ -23,8 +23,8 @@ std::atomic<std::uint32_t> FillSeed{0};
 std::uint32_t ClockSeed()
 {
     static std::atomic<std::uint32_t> loadCounter{0};
-    const auto ticks = static_cast<std::uint64_t>(
-        std::chrono::high_resolution_clock::now().time_since_epoch().count());
+    const auto ticks =
+        static_cast<std::uint64_t>(std::chrono::high_resolution_clock::now().time_since_epoch().count());
     std::seed_seq sequence{static_cast<std::uint32_t>(ticks), static_cast<std::uint32_t>(ticks >> 32),
                            loadCounter.fetch_add(1)};
     std::array<std::uint32_t, 1> seed{};
@@ -41,7 +41,7 @@ std::size_t ReadFileOverBuffer(TPackageBuffer &buffer, const std::string &fileNa
     if (fd < 0)
         return 0;
     std::size_t filled = 0;
-    struct stat info{};
+    struct stat info {};
     if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
         while (filled < buffer.size()) {
             const ssize_t got = ::read(fd, buffer.data() + filled, buffer.size() - filled);
@@ -86,8 +86,8 @@ bool LoadFileToBuffer(TPackageBuffer &buffer, TPackageSums &sums, const std::str
     }
 }
 
-bool SaveBufferRange(const TPackageBuffer &buffer, const std::string &fileName,
-                     std::int32_t offset, std::int32_t count)
+bool SaveBufferRange(const TPackageBuffer &buffer, const std::string &fileName, std::int32_t offset,
+                     std::int32_t count)
 {
     std::ofstream out(fileName, std::ios::binary | std::ios::trunc);
     if (!out)

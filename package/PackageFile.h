@@ -28,5 +28,5 @@ void SetLoadFillSeedForTesting(std::optional<std::uint32_t> seed);
 // Creates or truncates the file and writes count bytes from buffer[offset].
 // A range reaching outside the buffer writes only the part inside it and
 // returns false; so does a negative count. True when all count bytes were written.
-bool SaveBufferRange(const TPackageBuffer &buffer, const std::string &fileName,
-                     std::int32_t offset, std::int32_t count);
+bool SaveBufferRange(const TPackageBuffer &buffer, const std::string &fileName, std::int32_t offset,
+                     std::int32_t count);

@@ -20,7 +20,7 @@ std::string ProbeReadable(const std::string &fileName, std::uint64_t &size)
     const int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0)
         return "cannot open " + name + ": " + std::strerror(errno);
-    struct stat info{};
+    struct stat info {};
     std::string problem;
     if (::fstat(fd, &info) != 0)
         problem = "cannot read " + name + ": " + std::strerror(errno);

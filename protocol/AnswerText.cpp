@@ -4,7 +4,7 @@ namespace {
 // CharText is checksum, address high and low, command, length byte, data.
 constexpr std::size_t DataPos = 5;
 constexpr std::size_t MaxAnswerLength = 16;
-} // namespace
+}  // namespace
 
 std::string AnswerText(std::string_view charText)
 {

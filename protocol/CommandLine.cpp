@@ -9,7 +9,7 @@ constexpr std::size_t AddressLength = 4;
 constexpr std::size_t CommandPos = 4;
 constexpr std::size_t DataPos = 5;
 constexpr std::size_t MaxDataChars = 255;
-} // namespace
+}  // namespace
 
 TCommandLine ParseCommandLine(std::string_view line)
 {

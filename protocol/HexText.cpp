@@ -20,7 +20,7 @@ char CharAt(std::string_view text, std::size_t index)
     return index < text.size() ? text[index] : '0';
 }
 
-} // namespace
+}  // namespace
 
 std::string ByteToHex(std::uint8_t b)
 {

@@ -39,7 +39,7 @@ void AdvanceBytePos(TLPacket &packet, std::uint8_t c)
         packet.BytePos = packet.BytePos >= 24 ? 1 : static_cast<std::uint8_t>(packet.BytePos + 1);
 }
 
-} // namespace
+}  // namespace
 
 void ResetPacketRecord(TLPacket &packet)
 {

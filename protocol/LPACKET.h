@@ -61,8 +61,7 @@ void ResetPacketRecord(TLPacket &packet);
 void ClearPacket(TLPacket &packet);
 // Fills address, command and 1..16 data bytes (other sizes copy nothing),
 // then encodes. Bytes it does not write keep their earlier contents.
-void BuildPacket(TLPacket &packet, std::uint16_t address, std::uint8_t command,
-                 const std::string &data);
+void BuildPacket(TLPacket &packet, std::uint16_t address, std::uint8_t command, const std::string &data);
 void EncodePacket(TLPacket &packet);
 void EncodeShortPacket(TLPacket &packet);
 std::string GetWireText(const TLPacket &packet);

@@ -28,7 +28,7 @@ bool IsHangUp(TPortError error)
     return error == TPortError::HungUp || error == TPortError::NotFound;  // EIO, ENXIO
 }
 
-} // namespace
+}  // namespace
 
 // The one kind of event of the hand-over: its storage is one of the thread's
 // two event slots.

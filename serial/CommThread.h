@@ -96,10 +96,10 @@ private:
     void HandOverNext(std::unique_lock<std::mutex> &lock);
     void Abandon();  // under FLock
 
-    int FComHandle = 0;  // written only while parked
+    int FComHandle = 0;                           // written only while parked
     std::atomic<std::uint32_t> FTotalRecived{0};  // added by the thread, reset while parked
     std::uint32_t FHandedTotal = 0;  // GUI side: the total of the chunk last handed to the handler
-    TOnRecived FOnRecived;  // read and written on the GUI thread only
+    TOnRecived FOnRecived;           // read and written on the GUI thread only
     // Runs on the GUI thread when the served line hangs up (EIO or ENXIO on a
     // read, POLLHUP or POLLERR on the wait). By then the thread has stopped
     // watching the line and waits to be parked.

@@ -31,13 +31,14 @@ void SelectData(QComboBox *box, int value)
         box->setCurrentIndex(index);
 }
 
-template <typename T> T SelectedData(const QComboBox *box, T fallback)
+template <typename T>
+T SelectedData(const QComboBox *box, T fallback)
 {
     const QVariant data = box->currentData();
     return data.isValid() ? static_cast<T>(data.toInt()) : fallback;
 }
 
-} // namespace
+}  // namespace
 
 TConfigDialog::TConfigDialog(const QString &portName, QWidget *parent) : QDialog(parent)
 {

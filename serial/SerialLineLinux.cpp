@@ -31,8 +31,8 @@ TPortError SetLine(int handle, const termios2 &line)
 // no software flow control. Hardware flow control (CRTSCTS) is not touched.
 void SetRawMode(termios2 &line)
 {
-    line.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR
-                                           | ICRNL | IXON | IXOFF | IXANY | IUCLC | IMAXBEL);
+    line.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON
+                                           | IXOFF | IXANY | IUCLC | IMAXBEL);
     line.c_oflag &= ~static_cast<tcflag_t>(OPOST);
     line.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHOE | ECHOK | ECHONL | ICANON | ISIG | IEXTEN);
     // Modem status lines do not gate the line, and the receiver is on.
@@ -126,7 +126,7 @@ TLineSettings ReadSettings(const termios2 &line)
     return settings;
 }
 
-} // namespace
+}  // namespace
 
 TPortError PortPrepareLine(int handle)
 {

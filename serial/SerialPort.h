@@ -12,14 +12,14 @@
 // What a failing platform call means to the component.
 enum class TPortError : std::uint8_t {
     None,
-    NotFound,       // no such device
-    AccessDenied,   // no permission (on Linux: not in the dialout group)
-    Busy,           // held by another program
-    NotATerminal,   // the name is not a serial line
-    HungUp,         // the device went away (unplugged, other end closed)
-    WouldBlock,     // nothing to read, or the output queue is full
-    Interrupted,    // a signal came; try again
-    TimedOut,       // a write did not finish in its time
+    NotFound,      // no such device
+    AccessDenied,  // no permission (on Linux: not in the dialout group)
+    Busy,          // held by another program
+    NotATerminal,  // the name is not a serial line
+    HungUp,        // the device went away (unplugged, other end closed)
+    WouldBlock,    // nothing to read, or the output queue is full
+    Interrupted,   // a signal came; try again
+    TimedOut,      // a write did not finish in its time
     InvalidArgument,
     Other
 };
@@ -121,10 +121,10 @@ void WakeClear(int wake);
 void WakeDestroy(int wake);
 
 struct TLineWait {
-    bool Woken = false;     // the wake-up was signalled
-    bool Readable = false;  // bytes are queued on the line
-    bool HungUp = false;    // the line is gone; waiting on it again would not block
-    bool TimedOut = false;  // the deadline passed first (PortWaitLineUntil)
+    bool Woken = false;                   // the wake-up was signalled
+    bool Readable = false;                // bytes are queued on the line
+    bool HungUp = false;                  // the line is gone; waiting on it again would not block
+    bool TimedOut = false;                // the deadline passed first (PortWaitLineUntil)
     TPortError Error = TPortError::None;  // the wait itself failed
 };
 

@@ -34,7 +34,7 @@ void CloseQuietly(int fd)
     (void)::close(fd);
 }
 
-} // namespace
+}  // namespace
 
 TPortError PortErrorFromErrno(int error)
 {
@@ -74,8 +74,7 @@ std::string PortDevicePath(const std::string &name)
         return {};
     unsigned number = 0;
     const auto [end, status] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
-    if (status != std::errc() || end != digits.data() + digits.size() || number < 1
-        || number > MaxPortNumber)
+    if (status != std::errc() || end != digits.data() + digits.size() || number < 1 || number > MaxPortNumber)
         return {};
 
     // Read at every open, so the line can be redirected without a restart.
@@ -280,7 +279,7 @@ TLineWait WaitLine(int handle, int wake, const std::chrono::steady_clock::time_p
     return result;
 }
 
-} // namespace
+}  // namespace
 
 TLineWait PortWaitLine(int handle, int wake)
 {

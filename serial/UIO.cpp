@@ -67,11 +67,10 @@ QLabel *MakeIcon(QWidget *parent, const char *name)
 void ShowIcon(QLabel *icon, const QPixmap &picture)
 {
     if (!picture.isNull())
-        icon->setPixmap(picture.scaled(IconSize, IconSize, Qt::KeepAspectRatio,
-                                       Qt::SmoothTransformation));
+        icon->setPixmap(picture.scaled(IconSize, IconSize, Qt::KeepAspectRatio, Qt::SmoothTransformation));
 }
 
-} // namespace
+}  // namespace
 
 TFormIO::TFormIO(QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint
@@ -135,8 +134,8 @@ void TFormIO::CreateControls()
 
     cbUseCommutator = new QCheckBox(QStringLiteral("UC"), PanelFace);
     cbUseCommutator->setObjectName(QStringLiteral("cbUseCommutator"));
-    cbUseCommutator->setToolTip(QStringLiteral(
-        u"Дополнительный #0#FF#FF#0 перед пакетом (при использовании коммутатора)"));
+    cbUseCommutator->setToolTip(
+        QStringLiteral(u"Дополнительный #0#FF#FF#0 перед пакетом (при использовании коммутатора)"));
 
     rb_Dump_Packet = new QRadioButton(QStringLiteral("PCT"), PanelFace);
     rb_Dump_Packet->setObjectName(QStringLiteral("rb_Dump_Packet"));
@@ -200,8 +199,7 @@ void TFormIO::CreateControls()
     // Spare edits of the form, below the visible area; nothing uses them.
     int spareTop = FormHeight + 4;
     for (auto [edit, name] : {std::pair{&etest, "etest"}, std::pair{&eReciveDatstr, "eReciveDatstr"},
-                              std::pair{&eReciveASCII, "eReciveASCII"},
-                              std::pair{&E_Dump16, "E_Dump16"}}) {
+                              std::pair{&eReciveASCII, "eReciveASCII"}, std::pair{&E_Dump16, "E_Dump16"}}) {
         *edit = makeEdit(this, name, name);
         (*edit)->setGeometry(2, spareTop, 453, 21);
         spareTop += 24;
@@ -219,9 +217,8 @@ void TFormIO::FormCreate()
     setFixedSize(FormWidth, FormHeight);
 
     Comm = new TnrComm(this);
-    Comm->SetOnRecived([this](const std::uint8_t *Buffer, std::uint32_t Recived) {
-        ComRecived(Buffer, Recived);
-    });
+    Comm->SetOnRecived(
+        [this](const std::uint8_t *Buffer, std::uint32_t Recived) { ComRecived(Buffer, Recived); });
     // CONFIG: the component reads and applies, this window's dialog edits.
     Comm->SetConfigEditor([this](const std::string &portName, TLineSettings &settings) {
         TConfigDialog dialog(QString::fromStdString(portName), this);
@@ -403,7 +400,8 @@ void TFormIO::ComRecived(const std::uint8_t *Buffer, std::uint32_t Recived)
     std::size_t count = 0;
     const TChunkReceipt receipt = FLine.ReceiveChunk(Buffer, Recived, [&](const TLPacket &packet) {
         TCompleted &entry = completed.at(count++);
-        entry.HexText = QString::fromLatin1(packet.HexText.data(), static_cast<qsizetype>(packet.HexText.size()));
+        entry.HexText =
+            QString::fromLatin1(packet.HexText.data(), static_cast<qsizetype>(packet.HexText.size()));
         if (packet.IsAnswer)
             entry.Notification = std::make_unique<TAnswerNotification>(packet);
     });

@@ -36,7 +36,9 @@ inline const QEvent::Type WM_USER_ANSWER = static_cast<QEvent::Type>(QEvent::Use
 class TAnswerNotification : public QEvent {
 public:
     explicit TAnswerNotification(const TLPacket &packet)
-        : QEvent(WM_USER_ANSWER), Command(packet.Bytes[CommandBytePos]), HexText(packet.HexText),
+        : QEvent(WM_USER_ANSWER),
+          Command(packet.Bytes[CommandBytePos]),
+          HexText(packet.HexText),
           CharText(packet.CharText)
     {
     }
@@ -55,7 +57,7 @@ public:
     explicit TFormIO(QWidget *parent = nullptr);
     ~TFormIO() override;
 
-    TnrComm *Comm = nullptr;   // the program's one serial component
+    TnrComm *Comm = nullptr;  // the program's one serial component
     // Shows the dump window over Buffer, modally (DUMP); start-up wires it in.
     std::function<void(const std::uint8_t *Buffer)> ShowDumpWindow;
 

@@ -19,7 +19,8 @@ constexpr std::chrono::milliseconds WriteTimeout{2000};
 constexpr std::size_t MatchedSpeeds = 15;
 
 // Runs one platform call; a failure goes to failure with the errno it left.
-template <typename Call> TPortError Recorded(TPortFailure &failure, Call call)
+template <typename Call>
+TPortError Recorded(TPortFailure &failure, Call call)
 {
     errno = 0;
     const TPortError error = call();
@@ -28,7 +29,7 @@ template <typename Call> TPortError Recorded(TPortFailure &failure, Call call)
     return error;
 }
 
-} // namespace
+}  // namespace
 
 TnrComm::TnrComm(QObject *owner) : QObject(owner), FThread(std::make_unique<TCommThread>())
 {

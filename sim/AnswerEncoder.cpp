@@ -12,7 +12,7 @@ std::uint8_t ChecksumOfWire(const std::string &wire)
         reinterpret_cast<const std::uint8_t *>(wire.data()) + 1, wire.size() - 1));
 }
 
-} // namespace
+}  // namespace
 
 TAnswerEncoder::TAnswerEncoder() : FPacket(std::make_unique<TLPacket>())
 {
@@ -20,7 +20,7 @@ TAnswerEncoder::TAnswerEncoder() : FPacket(std::make_unique<TLPacket>())
 }
 
 std::string TAnswerEncoder::Encode(std::uint16_t from, std::uint8_t command, const std::string &data,
-                                  bool badChecksum)
+                                   bool badChecksum)
 {
     std::string payload = data.substr(0, MaxDataBytes);
     if (payload.empty())

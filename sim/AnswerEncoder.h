@@ -21,8 +21,7 @@ public:
     // lower-case command is answered with bit 7 set on its command byte
     // (0xEA for "j"); the receiver clears bit 7 again when it decodes.
     // With `badChecksum` the checksum byte is off by one (and still not 0x00).
-    std::string Encode(std::uint16_t from, std::uint8_t command, const std::string &data,
-                       bool badChecksum);
+    std::string Encode(std::uint16_t from, std::uint8_t command, const std::string &data, bool badChecksum);
 
 private:
     std::unique_ptr<TLPacket> FPacket;  // ~1 MiB because of its FIFO

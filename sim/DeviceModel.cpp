@@ -6,7 +6,7 @@ namespace {
 
 constexpr int KeyItem = 7;
 
-} // namespace
+}  // namespace
 
 TDeviceModel::TDeviceModel(TDeviceIdentity identity) : FIdentity(std::move(identity)) {}
 

@@ -24,7 +24,7 @@ std::optional<std::uint8_t> ParseCommand(std::string_view text)
     return static_cast<std::uint8_t>(text[0]);
 }
 
-} // namespace
+}  // namespace
 
 TFaultPlan::TFaultPlan(TFaultSettings settings) : FSettings(std::move(settings)) {}
 

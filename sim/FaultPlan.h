@@ -22,11 +22,11 @@ struct TLateFault {
 };
 
 struct TFaultSettings {
-    std::vector<TCountedFault> Wrong;   // answered "1"
-    std::set<std::uint8_t> Silent;     // never answered
+    std::vector<TCountedFault> Wrong;     // answered "1"
+    std::set<std::uint8_t> Silent;        // never answered
     std::vector<TCountedFault> SilentAt;  // these requests alone go unanswered
     bool SilentAll = false;
-    std::vector<TLateFault> Late;       // answered after a delay
+    std::vector<TLateFault> Late;         // answered after a delay
     std::optional<TCountedFault> Hangup;  // the line goes down at this request
 };
 

@@ -9,7 +9,7 @@ constexpr std::int64_t NanosecondsPerSecond = 1'000'000'000;
 // A port left at B0 (or anything absurdly slow) still moves on.
 constexpr std::uint32_t SlowestSpeed = 50;
 
-} // namespace
+}  // namespace
 
 TLinePacer::TClock::duration TLinePacer::BytesTime(std::size_t count, std::uint32_t bitsPerSecond)
 {

@@ -53,7 +53,7 @@ void AppendArray(std::string &out, const Range &items, AppendItem appendItem)
     out += ']';
 }
 
-} // namespace
+}  // namespace
 
 std::string ReportJson(const TRequestRecord &record, std::string_view reason)
 {

@@ -17,7 +17,7 @@ struct TRequestRecord {
     bool BlocksInOrder = true;
     int BadChecksums = 0;
     std::uint64_t BytesReceived = 0;
-    std::uint64_t AnswerWrites = 0;       // write() calls that carried answer bytes
+    std::uint64_t AnswerWrites = 0;  // write() calls that carried answer bytes
 };
 
 // Keeps the record. A block counts as in order when it holds 16 bytes and the

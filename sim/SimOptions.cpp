@@ -108,7 +108,7 @@ std::optional<std::string> ParseItem(std::string_view utf8)
     return item;
 }
 
-} // namespace
+}  // namespace
 
 TSimOptionsResult ParseSimOptions(int argc, char **argv)
 {
@@ -142,7 +142,8 @@ TSimOptionsResult ParseSimOptions(int argc, char **argv)
         }
         case OptLetter:
             // A printable ASCII letter, so that it decodes as itself.
-            if (value.size() != 1 || !((value[0] >= 'A' && value[0] <= 'Z') || (value[0] >= 'a' && value[0] <= 'z')))
+            if (value.size() != 1
+                || !((value[0] >= 'A' && value[0] <= 'Z') || (value[0] >= 'a' && value[0] <= 'z')))
                 return fail("--letter needs one ASCII letter, got " + shown);
             options.AnswerLetter = static_cast<std::uint8_t>(value[0]);
             break;
@@ -209,14 +210,11 @@ TSimOptionsResult ParseSimOptions(int argc, char **argv)
             options.Seed = *seed;
             break;
         }
-        case OptHelp:
-            result.Help = true;
-            return result;
-        case OptVersion:
-            result.Version = true;
-            return result;
+        case OptHelp: result.Help = true; return result;
+        case OptVersion: result.Version = true; return result;
         default:
-            return fail(std::string("unknown or incomplete option ") + (optind > 0 && optind <= argc ? argv[optind - 1] : ""));
+            return fail(std::string("unknown or incomplete option ")
+                        + (optind > 0 && optind <= argc ? argv[optind - 1] : ""));
         }
     }
     if (optind < argc)

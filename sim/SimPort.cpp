@@ -32,7 +32,7 @@ bool SetRaw9600(int fd)
     return tcsetattr(fd, TCSANOW, &settings) == 0;
 }
 
-} // namespace
+}  // namespace
 
 std::unique_ptr<TSimPort> TSimPort::OpenPseudoTerminal(std::string &error)
 {

@@ -40,7 +40,7 @@ std::uint32_t RandomSeed(const TSimOptions &options)
     return device();
 }
 
-} // namespace
+}  // namespace
 
 bool TSimulatorLoop::BlockControlSignals()
 {
@@ -198,14 +198,15 @@ void TSimulatorLoop::HandleRequest(const TDeviceRequest &request, TClock::time_p
         return;
 
     const std::string data = decision.Wrong ? TDeviceModel::Refusal : FModel.AnswerData(request);
-    std::string bytes = NoiseBytes()
+    std::string bytes =
+        NoiseBytes()
         + FEncoder.Encode(FOptions.AnswerAddress,
-                           FOptions.AnswerLetter != 0 ? FOptions.AnswerLetter : request.Command, data,
-                           FOptions.BadChecksum);
+                          FOptions.AnswerLetter != 0 ? FOptions.AnswerLetter : request.Command, data,
+                          FOptions.BadChecksum);
     const bool acknowledgesBlock = request.Command == CommandBlock && data == TDeviceModel::Acknowledge;
     if (decision.DelayMs > 0) {
-        FDelayed.push_back({arrived + std::chrono::milliseconds(decision.DelayMs), std::move(bytes),
-                             acknowledgesBlock});
+        FDelayed.push_back(
+            {arrived + std::chrono::milliseconds(decision.DelayMs), std::move(bytes), acknowledgesBlock});
         return;
     }
     SendAnswer(std::move(bytes), acknowledgesBlock, arrived);

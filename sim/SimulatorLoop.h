@@ -69,7 +69,7 @@ private:
     TLinePacer FOutbound;
     std::deque<TDeliveryChunk> FOutbox;  // booked answer bytes, in the order they fall due
     std::vector<TDelayedAnswer> FDelayed;
-    std::string FWriteBuffer;           // due, not yet taken by the line
+    std::string FWriteBuffer;  // due, not yet taken by the line
     std::mt19937 FRandom;
     int FSignalFd = -1;
     int FTimerFd = -1;

@@ -36,8 +36,8 @@ int main(int argc, char **argv)
 
     std::string error;
     std::unique_ptr<TSimPort> port = options.DevicePath.empty()
-        ? TSimPort::OpenPseudoTerminal(error)
-        : TSimPort::OpenDevice(options.DevicePath, error);
+                                         ? TSimPort::OpenPseudoTerminal(error)
+                                         : TSimPort::OpenDevice(options.DevicePath, error);
     if (!port) {
         std::fprintf(stderr, "korvana-sim: %s\n", error.c_str());
         return 1;

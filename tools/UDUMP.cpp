@@ -155,7 +155,7 @@ QPushButton *CreateBitmapButton(QWidget *parent, const QString &name, QStyle::St
     return button;
 }
 
-} // namespace
+}  // namespace
 
 TFormDUMP::TFormDUMP(QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
@@ -205,8 +205,10 @@ void TFormDUMP::CreateControls()
         font.setBold(true);
         eBaseAddress->setFont(font);
     }
-    bbDecBaseAddress = CreateBitmapButton(this, QStringLiteral("bbDecBaseAddress"), QStyle::SP_ArrowBack, QString());
-    bbIncBaseAddress = CreateBitmapButton(this, QStringLiteral("bbIncBaseAddress"), QStyle::SP_ArrowForward, QString());
+    bbDecBaseAddress =
+        CreateBitmapButton(this, QStringLiteral("bbDecBaseAddress"), QStyle::SP_ArrowBack, QString());
+    bbIncBaseAddress =
+        CreateBitmapButton(this, QStringLiteral("bbIncBaseAddress"), QStyle::SP_ArrowForward, QString());
 
     Panel6 = CreatePanel(this, QStringLiteral("Panel6"));
     FPageStepGroup = new QButtonGroup(this);
@@ -227,10 +229,12 @@ void TFormDUMP::CreateControls()
 
     bbWriteToFile = CreateBitmapButton(this, QStringLiteral("bbWriteToFile"), QStyle::SP_DialogSaveButton,
                                        QStringLiteral("Записать в файл"));
-    e_sAddr = CreateEdit(this, QStringLiteral("e_sAddr"), QStringLiteral("0000"), QStringLiteral("Стартовый адрес"));
+    e_sAddr = CreateEdit(this, QStringLiteral("e_sAddr"), QStringLiteral("0000"),
+                         QStringLiteral("Стартовый адрес"));
     Label4 = new QLabel(QStringLiteral("--"), this);
     Label4->setObjectName(QStringLiteral("Label4"));
-    e_eAddr = CreateEdit(this, QStringLiteral("e_eAddr"), QStringLiteral("2000"), QStringLiteral("Конечный адрес"));
+    e_eAddr =
+        CreateEdit(this, QStringLiteral("e_eAddr"), QStringLiteral("2000"), QStringLiteral("Конечный адрес"));
     e_MaxBytes = CreateEdit(this, QStringLiteral("e_MaxBytes"), QStringLiteral("0000"),
                             QStringLiteral("Количество байт для записи"));
 
@@ -342,18 +346,13 @@ bool TFormDUMP::eventFilter(QObject *watched, QEvent *event)
 void TFormDUMP::FormKeyDown(int key)
 {
     switch (key) {
-    case Qt::Key_PageDown:
-        bbIncBaseAddressClick();
-        break;
-    case Qt::Key_PageUp:
-        bbDecBaseAddressClick();
-        break;
+    case Qt::Key_PageDown: bbIncBaseAddressClick(); break;
+    case Qt::Key_PageUp: bbDecBaseAddressClick(); break;
     case Qt::Key_Home:
         FBaseAddress = 0;
         bbDecBaseAddressClick();
         break;
-    default:
-        break;
+    default: break;
     }
 }
 
@@ -471,8 +470,8 @@ bool TFormDUMP::SaveRange(const QString &fileName)
 {
     QFile file(fileName);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        QMessageBox::critical(this, QString(),
-                              QStringLiteral("Cannot create file %1").arg(QDir::toNativeSeparators(fileName)));
+        QMessageBox::critical(
+            this, QString(), QStringLiteral("Cannot create file %1").arg(QDir::toNativeSeparators(fileName)));
         return false;
     }
     const auto *first = reinterpret_cast<const char *>(DumpBuffer + FStartAddr);

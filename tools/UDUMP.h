@@ -25,7 +25,7 @@ public:
     // Read at indexes 0x0000..0x3FFF. While it is null the window shows
     // only the addresses and cannot save.
     const std::uint8_t *DumpBuffer = nullptr;
-    QWidget *PlaceBeside = nullptr;            // the main window; set at start-up
+    QWidget *PlaceBeside = nullptr;  // the main window; set at start-up
 
     void eBaseAddressDblClick();
     void rbds_16Click(int tag);
@@ -70,7 +70,7 @@ public:
     QFileDialog *SaveDialog = nullptr;
 
 protected:
-    void showEvent(QShowEvent *event) override;   // FormShow
+    void showEvent(QShowEvent *event) override;  // FormShow
     // Sees the keys of every control of this window before the control does
     // (FormKeyDown), and the double click on eBaseAddress.
     bool eventFilter(QObject *watched, QEvent *event) override;

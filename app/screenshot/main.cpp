@@ -133,15 +133,13 @@ void FillReceiveBuffer()
     const std::string text = Utf8ToCp1251("KORVANA! M2 v2.14  Обновление ПО  ");
     for (int i = 0; i < 0x4000; ++i) {
         const auto at = static_cast<std::size_t>(i);
-        RxPacket.Fifo.Buffer[at] = (i / 16) % 4 == 0
-                                       ? static_cast<std::uint8_t>(text[at % text.size()])
-                                       : static_cast<std::uint8_t>((i * 37 + 11) & 0xFF);
+        RxPacket.Fifo.Buffer[at] = (i / 16) % 4 == 0 ? static_cast<std::uint8_t>(text[at % text.size()])
+                                                     : static_cast<std::uint8_t>((i * 37 + 11) & 0xFF);
     }
 }
 
-const TProgramUsage ScreenshotUsage{
-    "korvana-screenshot", "DIR",
-    R"(Renders the program's windows in typical states into PNG files in DIR:
+const TProgramUsage ScreenshotUsage{"korvana-screenshot", "DIR",
+                                    R"(Renders the program's windows in typical states into PNG files in DIR:
 the main window at start, with a package, during and after an update; the
 terminal and the dump window. Run it with QT_QPA_PLATFORM=offscreen to need
 no display.
@@ -149,9 +147,9 @@ no display.
   --help      this text
   --version   the program's version
 )",
-    1};
+                                    1};
 
-} // namespace
+}  // namespace
 
 int main(int argc, char **argv)
 {

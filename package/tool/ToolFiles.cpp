@@ -41,8 +41,8 @@ int CreateTemporary(int dirFd, const std::string &name, std::string &temporary)
     std::random_device entropy;
     for (int attempt = 0; attempt < 16; ++attempt) {
         temporary = "." + name + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(entropy());
-        const int fd = ::openat(dirFd, temporary.c_str(),
-                                O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        const int fd =
+            ::openat(dirFd, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (fd >= 0 || errno != EEXIST)
             return fd;
     }
@@ -51,8 +51,7 @@ int CreateTemporary(int dirFd, const std::string &name, std::string &temporary)
 
 }  // namespace
 
-bool ReadFileBytes(const std::string &fileName, std::size_t limit, std::string &bytes,
-                   std::string &error)
+bool ReadFileBytes(const std::string &fileName, std::size_t limit, std::string &bytes, std::string &error)
 {
     // O_NONBLOCK: opening a FIFO with no writer must not wait.
     const int fd = ::open(fileName.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
@@ -60,7 +59,7 @@ bool ReadFileBytes(const std::string &fileName, std::size_t limit, std::string &
         error = "cannot open " + Quoted(fileName) + ": " + SystemError();
         return false;
     }
-    struct stat info{};
+    struct stat info {};
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
         error = Quoted(fileName) + (S_ISDIR(info.st_mode) ? " is a directory" : " is not a regular file");
         ::close(fd);

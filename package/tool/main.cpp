@@ -106,8 +106,8 @@ int Pack(const std::vector<std::string> &args)
     if (values.count("--seed")) {
         std::uint32_t seed = 0;
         if (!ParseSeed(values["--seed"], seed))
-            return UsageError("pack: --seed takes a number from 0 to 4294967295, not '"
-                              + values["--seed"] + "'");
+            return UsageError("pack: --seed takes a number from 0 to 4294967295, not '" + values["--seed"]
+                              + "'");
         options.Seed = seed;
     }
     return RunPack(options);

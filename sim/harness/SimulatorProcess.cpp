@@ -12,7 +12,7 @@ namespace {
 
 constexpr char ReportLinePrefix[] = "report ";
 
-} // namespace
+}  // namespace
 
 std::optional<TSimReport> TSimReport::FromJson(const QByteArray &text)
 {

@@ -24,18 +24,18 @@
 
 // The simulator's JSON report, read back.
 struct TSimReport {
-    QString Reason;           // "running" (on request), "terminated", "hangup", "line-lost"
-    QStringList Commands;     // "j", "I0A0B0C0D", "H05", "G07", "N", "L...", "k", "m", in order
-    QList<qint64> Speeds;     // line speed at each command
-    QStringList IParams;      // hex data of every "I"
-    QByteArray Image;         // data of all "N" blocks, in order (raw bytes)
+    QString Reason;        // "running" (on request), "terminated", "hangup", "line-lost"
+    QStringList Commands;  // "j", "I0A0B0C0D", "H05", "G07", "N", "L...", "k", "m", in order
+    QList<qint64> Speeds;  // line speed at each command
+    QStringList IParams;   // hex data of every "I"
+    QByteArray Image;      // data of all "N" blocks, in order (raw bytes)
     int Blocks = 0;
     bool BlocksInOrder = true;  // each block 16 bytes and sent only after the previous "0"
     QMap<QString, int> Counts;  // per command letter
     int BadChecksums = 0;
     qint64 BytesReceived = 0;
-    qint64 AnswerWrites = 0;    // write() calls that carried answer bytes
-    QJsonObject Json;           // everything, as read
+    qint64 AnswerWrites = 0;  // write() calls that carried answer bytes
+    QJsonObject Json;         // everything, as read
 
     int Count(const QString &command) const { return Counts.value(command, 0); }
 

@@ -79,8 +79,8 @@ QString MainWindowTest::MissingPortPath() const
 
 QStringList MainWindowTest::WorkingDirectoryEntries() const
 {
-    return QDir(FWorkDir->path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
-                                            QDir::NoDotAndDotDot);
+    return QDir(FWorkDir->path())
+        .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
 }
 
 QWidget *WidgetAt(QWidget *window, QPoint pos)
@@ -101,7 +101,7 @@ void SendMouse(QWidget *window, QPoint pos, QEvent::Type type, Qt::MouseButton b
     QApplication::sendEvent(target, &event);
 }
 
-} // namespace
+}  // namespace
 
 void MoveMouseTo(QWidget *window, QPoint pos)
 {

@@ -5,9 +5,9 @@
 
 #include "app/UMain.h"
 #include "package/PackageBuilder.h"
-#include "tools/sample/SamplePackage.h"
 #include "tests/support/PtyLine.h"
 #include "tests/support/TestDeadline.h"
+#include "tools/sample/SamplePackage.h"
 
 #include <QFileDialog>
 #include <QImage>
@@ -36,8 +36,8 @@ protected:
     QString MissingPortPath() const;
     QStringList WorkingDirectoryEntries() const;
 
-    std::unique_ptr<QTemporaryDir> FWorkDir;  // the working directory of the test
-    std::unique_ptr<QTemporaryDir> FFilesDir; // packages live here, outside it
+    std::unique_ptr<QTemporaryDir> FWorkDir;   // the working directory of the test
+    std::unique_ptr<QTemporaryDir> FFilesDir;  // packages live here, outside it
     QString FPreviousDir;
 };
 

@@ -48,7 +48,8 @@ private:
         auto answer = std::make_unique<TLPacket>();
         ResetPacketRecord(*answer);
         BuildPacket(*answer, 0x0901, 'H', AnswerData);
-        std::string wire(FramePrefix);  // appended, not "+": gcc 12 at -O3 warns falsely (-Wrestrict) on the sum
+        std::string wire(
+            FramePrefix);  // appended, not "+": gcc 12 at -O3 warns falsely (-Wrestrict) on the sum
         wire += GetWireText(*answer);
         ASSERT_EQ(write(FMaster, wire.data(), wire.size()), static_cast<ssize_t>(wire.size()));
     }
@@ -66,7 +67,9 @@ public:
     using TScript = std::function<std::string(char letter, int nth)>;
 
     TScriptedDevice(int master, TScript script)
-        : FMaster(master), FScript(std::move(script)), FRequests(std::make_unique<TLPacket>()),
+        : FMaster(master),
+          FScript(std::move(script)),
+          FRequests(std::make_unique<TLPacket>()),
           FNotifier(master, QSocketNotifier::Read)
     {
         ResetPacketRecord(*FRequests);
@@ -222,7 +225,7 @@ TEST_F(SilentLineTest, AnswerTimeoutIs2500Ms)
     EXPECT_LT(elapsed, 4000);  // room for a loaded machine, still far from the next step
 }
 
-} // namespace
+}  // namespace
 
 namespace {
 
@@ -247,8 +250,9 @@ TEST_F(LateAnswerWindowTest, LateAnswerBehindTheAwaitedOneInOneReadDoesNotStopTh
     });
     Main().ProcStartProcess();
     const QStringList log = Main().memoNewInfo->toPlainText().split(QLatin1Char('\n'));
-    EXPECT_EQ(log.last(), QStringLiteral("Обновление завершено.")) << log.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(log.last(), QStringLiteral("Обновление завершено."))
+        << log.join(QLatin1Char('|')).toStdString();
     EXPECT_EQ(Main().LateAnswers().LateAnswers(), 1u);
 }
 
-} // namespace
+}  // namespace

@@ -173,7 +173,7 @@ TEST_F(FileActionTest, SaveFileInBufferWritesTheRange)
     EXPECT_FALSE(Main().ProcSaveFileInBuffer(out, 256000, 10));  // past the buffer's end
 }
 
-} // namespace
+}  // namespace
 
 namespace {
 
@@ -202,9 +202,10 @@ TEST_F(FileActionTest, DialogLivesOnlyWhileShownAndKeepsItsFolder)
     EXPECT_EQ(InotifyDescriptors(), 0) << "a folder is still watched";
 
     QString openedIn;
-    RunFileAction(Main(), QString(), [&](QFileDialog *dialog) { openedIn = dialog->directory().absolutePath(); });
+    RunFileAction(Main(), QString(),
+                  [&](QFileDialog *dialog) { openedIn = dialog->directory().absolutePath(); });
     EXPECT_EQ(openedIn, QFileInfo(path).absolutePath());
     EXPECT_TRUE(noDialog());
 }
 
-} // namespace
+}  // namespace

@@ -3,8 +3,8 @@
 #include "app/PictureImage.h"
 #include "app/StatusLog.h"
 
-#include <QElapsedTimer>
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QTimer>
 
@@ -123,8 +123,7 @@ TEST_F(PictureButtonTest, InfoNeverChanges)
     ExpectLooks(w, {TLook::Passive, TLook::Passive, TLook::Passive}, "after Info");
 }
 
-class PressButtonTest : public MainWindowTest,
-                        public ::testing::WithParamInterface<Qt::MouseButton> {};
+class PressButtonTest : public MainWindowTest, public ::testing::WithParamInterface<Qt::MouseButton> {};
 
 // Start: its action runs inside the press, the pressed picture stays for the
 // button timer's one tick.
@@ -179,8 +178,7 @@ TEST_F(PictureButtonTest, PressedFileReturnsToPassiveWhileTheDialogIsOpen)
         hideDetails = dialog->testOption(QFileDialog::HideNameFilterDetails);
         filters = dialog->nameFilters();
         pressedWhileOpen = dialog->isVisible() && w.imgBut_File_2->isVisible();
-        passiveWhileOpen = WaitFor([&w] { return !w.imgBut_File_2->isVisible(); }) &&
-                           dialog->isVisible();
+        passiveWhileOpen = WaitFor([&w] { return !w.imgBut_File_2->isVisible(); }) && dialog->isVisible();
         dialog->reject();
     });
     PressMouseAt(&w, OnFile, Qt::LeftButton);
@@ -210,4 +208,4 @@ TEST_F(PictureButtonTest, ExitClosesAtTheNextTick)
     EXPECT_GE(clock.elapsed(), 250);
 }
 
-} // namespace
+}  // namespace

@@ -88,8 +88,8 @@ TEST_F(PortSelectionTest, APortThatWillNotOpenSaysWhyOnStderr)
         Main().cbSelectPort->setCurrentIndex(c.Index);
         const std::string said = testing::internal::GetCapturedStderr();
         unsetenv(c.Variable);
-        EXPECT_EQ(said, "korvana: COM" + std::to_string(c.Index + 1) + " (" + c.Device + "): cannot open: "
-                            + c.Reason + "\n");
+        EXPECT_EQ(said, "korvana: COM" + std::to_string(c.Index + 1) + " (" + c.Device
+                            + "): cannot open: " + c.Reason + "\n");
         EXPECT_EQ(FormIO->lStatus->text(), QStringLiteral("False"));
     }
     testing::internal::CaptureStderr();
@@ -107,4 +107,4 @@ TEST_F(PortSelectionTest, LineSpeedOfTheProceduresLeavesTheBoxes)
     EXPECT_EQ(Main().lBaud->text(), QStringLiteral("9600"));
 }
 
-} // namespace
+}  // namespace

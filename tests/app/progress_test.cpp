@@ -85,4 +85,4 @@ TEST_F(ProgressTest, ASecondRunStartsGreyAgain)
     EXPECT_EQ(Main().BannerPicture(), FGrey);
 }
 
-} // namespace
+}  // namespace

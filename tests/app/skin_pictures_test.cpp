@@ -37,8 +37,8 @@ TEST_F(SkinPicturesTest, AMissingPictureFallsBackAndIsNoted)
     EXPECT_EQ(flat.pixel(11, 6), QColor(Qt::red).rgb());
     EXPECT_TRUE(SkinPixmap(MissingIcon).isNull());
     EXPECT_FALSE(SkinPicture(Background, Qt::red).isNull());
-    EXPECT_EQ(MissingSkinPictures(),
-              (QStringList{QString::fromLatin1(MissingBackground.Resource), QString::fromLatin1(MissingIcon.Resource)}));
+    EXPECT_EQ(MissingSkinPictures(), (QStringList{QString::fromLatin1(MissingBackground.Resource),
+                                                  QString::fromLatin1(MissingIcon.Resource)}));
     ForgetMissingSkinPictures();
     EXPECT_EQ(MissingSkinPictures(), QStringList());
 }
@@ -52,7 +52,8 @@ TEST_F(SkinPicturesTest, StartUpNamesEveryMissingPicture)
         EXPECT_FALSE(CheckSkinPictures(pictures, missingIsError));
         const std::string said = testing::internal::GetCapturedStderr();
         const std::string kind = missingIsError ? "error" : "warning";
-        EXPECT_NE(said.find(kind + ": the picture :/skin/bakground.png is missing"), std::string::npos) << said;
+        EXPECT_NE(said.find(kind + ": the picture :/skin/bakground.png is missing"), std::string::npos)
+            << said;
         EXPECT_NE(said.find(kind + ": the picture :/skin/no_icon.png is missing"), std::string::npos) << said;
         EXPECT_EQ(said.find("background.png"), std::string::npos) << said;
     }
@@ -62,4 +63,4 @@ TEST_F(SkinPicturesTest, StartUpNamesEveryMissingPicture)
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }
 
-} // namespace
+}  // namespace

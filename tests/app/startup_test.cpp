@@ -1,7 +1,7 @@
 #include "tests/app/AppTestSupport.h"
 
-#include "app/StatusLog.h"
 #include "app/Startup.h"
+#include "app/StatusLog.h"
 #include "app/UOther.h"
 #include "protocol/LPACKET.h"
 #include "serial/UIO.h"
@@ -77,18 +77,17 @@ const QRect VisiblePart(0, 0, 632, 446);
 
 // What the operator sees: the skin, the banner, the picture buttons, the labels and the log.
 const char *const VisibleControls[] = {
-    "imgBackground", "imgBanner",     "imgBut_File_2",  "imgBut_File_1",  "imgBut_File_3",
-    "imgBut_Start_2", "imgBut_Start_1", "imgBut_Start_3", "imgBut_Exit_2", "imgBut_Exit_1",
-    "imgBut_Exit_3", "imgBut_Info_2", "imgBut_Info_1",  "imgBut_Info_3",  "Label1",
-    "imgGirlColor",  "labProgressPercent", "memoNewInfo",
+    "imgBackground",  "imgBanner",          "imgBut_File_2",  "imgBut_File_1", "imgBut_File_3",
+    "imgBut_Start_2", "imgBut_Start_1",     "imgBut_Start_3", "imgBut_Exit_2", "imgBut_Exit_1",
+    "imgBut_Exit_3",  "imgBut_Info_2",      "imgBut_Info_1",  "imgBut_Info_3", "Label1",
+    "imgGirlColor",   "labProgressPercent", "memoNewInfo",
 };
 
 // Working storage of the procedures and the service buttons, out of sight.
 const char *const ServiceControls[] = {
-    "imgBannerBW",  "imgGirlBW",     "Memo1",        "eReciveDatstr",     "eReciveASCII",
-    "bbStop",       "bbCallFormIO",  "pRS232Config", "imgBackInfo",       "cbIdDevice_Tavrin",
-    "lBaud",        "lPort",         "cbSelectBaud", "eFileName_News",    "e_Answer",
-    "cbSelectPort", "imgBannerColor",
+    "imgBannerBW",  "imgGirlBW",      "Memo1",       "eReciveDatstr",     "eReciveASCII",   "bbStop",
+    "bbCallFormIO", "pRS232Config",   "imgBackInfo", "cbIdDevice_Tavrin", "lBaud",          "lPort",
+    "cbSelectBaud", "eFileName_News", "e_Answer",    "cbSelectPort",      "imgBannerColor",
 };
 
 QWidget *Control(TFormMain &window, const char *name)
@@ -208,9 +207,9 @@ TEST_F(StartUpTest, WhatTheOperatorSeesIsAtItsDesignedPlace)
     EXPECT_EQ(window.imgBanner->geometry(), QRect(28, 28, 400, 150));
     EXPECT_EQ(window.memoNewInfo->geometry(), QRect(28, 216, 517, 200));
 
-    const QStringList speeds = {"110", "300", "600", "1200", "2400", "4800", "9600", "14400", "19200",
-                                "38400", "56000", "57600", "115200", "128000", "256000", "28800",
-                                "10400", "11520"};
+    const QStringList speeds = {"110",    "300",    "600",    "1200",  "2400",  "4800",
+                                "9600",   "14400",  "19200",  "38400", "56000", "57600",
+                                "115200", "128000", "256000", "28800", "10400", "11520"};
     ASSERT_EQ(window.cbSelectBaud->count(), speeds.size());
     for (int i = 0; i < speeds.size(); ++i)
         EXPECT_EQ(window.cbSelectBaud->itemText(i), speeds[i]);
@@ -277,4 +276,4 @@ TEST_F(StartUpTest, CloseRefusedWhileAProcedureRuns)
     EXPECT_FALSE(Main().isVisible());
 }
 
-} // namespace
+}  // namespace

@@ -29,12 +29,11 @@ protected:
 TEST_F(ArtworkTest, EveryPictureLoadsWithItsSize)
 {
     const TExpectedPicture pictures[] = {
-        {Background, 632, 446}, {File1, 100, 44},       {File2, 100, 44},
-        {Start1, 138, 40},      {Start2, 138, 40},      {Exit1, 113, 45},
-        {Exit2, 113, 45},       {Info1, 44, 58},        {Info2, 44, 58},
-        {Info3, 44, 58},        {BannerColor, 400, 150}, {BannerBW, 400, 150},
-        {GirlColor, 69, 171},   {GirlBW, 69, 171},      {Icon, 32, 32},
-        {SendIcon, 30, 30},     {ReceiveIcon, 30, 30},  {SampleBanner, 400, 150},
+        {Background, 632, 446}, {File1, 100, 44},         {File2, 100, 44},        {Start1, 138, 40},
+        {Start2, 138, 40},      {Exit1, 113, 45},         {Exit2, 113, 45},        {Info1, 44, 58},
+        {Info2, 44, 58},        {Info3, 44, 58},          {BannerColor, 400, 150}, {BannerBW, 400, 150},
+        {GirlColor, 69, 171},   {GirlBW, 69, 171},        {Icon, 32, 32},          {SendIcon, 30, 30},
+        {ReceiveIcon, 30, 30},  {SampleBanner, 400, 150},
     };
     ASSERT_EQ(std::size(pictures), std::size(AllPictures));
     for (std::size_t i = 0; i < std::size(pictures); ++i) {

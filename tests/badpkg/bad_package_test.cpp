@@ -241,32 +241,32 @@ QString OneByteShortWithTheFillSupplyingIt(const QString &dir)
 // --- the table ---
 
 enum class TLogOutcome {
-    Incorrect, // the earlier lines, then "Некорректный файл !", lime; Start unavailable
-    Notes,     // the package's notes replace the log, yellow; Start available
+    Incorrect,  // the earlier lines, then "Некорректный файл !", lime; Start unavailable
+    Notes,      // the package's notes replace the log, yellow; Start available
 };
 
 enum class TBannerOutcome {
-    Kept,    // the picture shown before the file was chosen
-    Package, // the odd package's own bitmap
-    Empty,   // an empty picture
-    Drawn,   // the picture of the row's ExpectedBanner
+    Kept,     // the picture shown before the file was chosen
+    Package,  // the odd package's own bitmap
+    Empty,    // an empty picture
+    Drawn,    // the picture of the row's ExpectedBanner
 };
 
 // The file reaches the load in another form than the dialog saw it.
 enum class TAfterChoice {
     Nothing,
-    BecomesDirectory, // the dialog never accepts a directory, so one takes the file's place
+    BecomesDirectory,  // the dialog never accepts a directory, so one takes the file's place
 };
 
 struct TMalformedFile {
     const char *Name;
-    std::function<QString(const QString &dir)> Make; // writes the file into dir, returns its path
+    std::function<QString(const QString &dir)> Make;  // writes the file into dir, returns its path
     TLogOutcome Log;
     TBannerOutcome Banner;
-    std::function<void(const QStringList &log)> CheckNotes = {}; // for TLogOutcome::Notes
+    std::function<void(const QStringList &log)> CheckNotes = {};  // for TLogOutcome::Notes
     TAfterChoice After = TAfterChoice::Nothing;
-    bool DeniedByModeAlone = false; // skipped where permission checks are overridden
-    std::function<QImage()> ExpectedBanner = {}; // for TBannerOutcome::Drawn
+    bool DeniedByModeAlone = false;               // skipped where permission checks are overridden
+    std::function<QImage()> ExpectedBanner = {};  // for TBannerOutcome::Drawn
 };
 
 void PrintTo(const TMalformedFile &row, std::ostream *out)
@@ -320,8 +320,7 @@ const TMalformedFile MalformedFiles[] = {
          EXPECT_EQ(log.last(), QString::fromLatin1(LastBufferLine.data(), LastBufferLine.size()));
          EXPECT_FALSE(log.join('\n').contains(QStringLiteral("NOT-READ")));
      }},
-    {"NotesJustPastTheBuffer",
-     FileOf([] {
+    {"NotesJustPastTheBuffer", FileOf([] {
          return NotesReachingPastTheBuffer(
              static_cast<std::int32_t>(PackageBufferSize - PackageNotesTextOffset + 1));
      }),
@@ -330,10 +329,9 @@ const TMalformedFile MalformedFiles[] = {
          ASSERT_FALSE(log.isEmpty());
          EXPECT_EQ(log.last(), QString::fromLatin1(LastBufferLine.data(), LastBufferLine.size()));
      }},
-    {"BannerReachingPastTheBuffer", FileOf([] { return WithBannerLength(INT_MAX); }),
-     TLogOutcome::Notes, TBannerOutcome::Package, NotesAre(SampleNotes())},
-    {"NotesBeyondTheirRegion", FileOf(NotesBeyondTheirRegion), TLogOutcome::Notes,
-     TBannerOutcome::Package,
+    {"BannerReachingPastTheBuffer", FileOf([] { return WithBannerLength(INT_MAX); }), TLogOutcome::Notes,
+     TBannerOutcome::Package, NotesAre(SampleNotes())},
+    {"NotesBeyondTheirRegion", FileOf(NotesBeyondTheirRegion), TLogOutcome::Notes, TBannerOutcome::Package,
      [](const QStringList &log) {
          QStringList expected = ShownLines(NotesFillingTheirRegion().Notes);
          expected.last() += QStringLiteral("OK");
@@ -343,14 +341,14 @@ const TMalformedFile MalformedFiles[] = {
      FileOf([] { return WithBannerLength(static_cast<std::int32_t>(PackageBannerMaxLength + 5000)); }),
      TLogOutcome::Notes, TBannerOutcome::Package, NotesAre(SampleNotes())},
 
-    {"BannerIsAPng", FileOf([] { return WithBanner(PngBytes()); }), TLogOutcome::Notes,
-     TBannerOutcome::Kept, NotesAre(SampleNotes())},
+    {"BannerIsAPng", FileOf([] { return WithBanner(PngBytes()); }), TLogOutcome::Notes, TBannerOutcome::Kept,
+     NotesAre(SampleNotes())},
     {"BannerIsATruncatedBmp", FileOf([] { return WithBanner(TruncatedBmp()); }), TLogOutcome::Notes,
      TBannerOutcome::Kept, NotesAre(SampleNotes())},
     {"BannerIsACutOffRle8", FileOf([] { return WithBanner(Rle8Banner(15, false)); }), TLogOutcome::Notes,
      TBannerOutcome::Kept, NotesAre(SampleNotes())},
-    {"BannerIsHalfOfAnRle8", FileOf([] { return WithBanner(HalfOfAWholeRle8Banner()); }),
-     TLogOutcome::Notes, TBannerOutcome::Kept, NotesAre(SampleNotes())},
+    {"BannerIsHalfOfAnRle8", FileOf([] { return WithBanner(HalfOfAWholeRle8Banner()); }), TLogOutcome::Notes,
+     TBannerOutcome::Kept, NotesAre(SampleNotes())},
     {"BannerIsAWholeRle8", FileOf([] { return WithBanner(Rle8Banner(15)); }), TLogOutcome::Notes,
      TBannerOutcome::Drawn, NotesAre(SampleNotes()), TAfterChoice::Nothing, false,
      [] { return Rle8BannerPicture(15); }},
@@ -358,14 +356,23 @@ const TMalformedFile MalformedFiles[] = {
      TBannerOutcome::Drawn, NotesAre(SampleNotes()), TAfterChoice::Nothing, false,
      [] { return Rle8BannerPicture(4); }},
     {"NotesWithNulAndLoneLineBreaks",
-     FileOf([] { return WithNotes("one\rtwo\nthr\0ee\r\n\0hidden\n\r\nlast\0"s); }),
-     TLogOutcome::Notes, TBannerOutcome::Package, NotesAre({"one", "two", "thr", "", "", "last"})},
+     FileOf([] { return WithNotes("one\rtwo\nthr\0ee\r\n\0hidden\n\r\nlast\0"s); }), TLogOutcome::Notes,
+     TBannerOutcome::Package, NotesAre({"one", "two", "thr", "", "", "last"})},
 
-    {"Directory", FileOf(Sample), TLogOutcome::Incorrect, TBannerOutcome::Kept, {},
+    {"Directory",
+     FileOf(Sample),
+     TLogOutcome::Incorrect,
+     TBannerOutcome::Kept,
+     {},
      TAfterChoice::BecomesDirectory},
     {"Fifo", MakeFifo, TLogOutcome::Incorrect, TBannerOutcome::Kept},
-    {"NoReadPermission", MakeUnreadable, TLogOutcome::Incorrect, TBannerOutcome::Kept, {},
-     TAfterChoice::Nothing, true},
+    {"NoReadPermission",
+     MakeUnreadable,
+     TLogOutcome::Incorrect,
+     TBannerOutcome::Kept,
+     {},
+     TAfterChoice::Nothing,
+     true},
 };
 
 // --- the fixture ---
@@ -401,8 +408,8 @@ protected:
         TPackageContents reference = SamplePackageContents();
         reference.Notes = "Reference notes\r\nsecond line";
         reference.Banner = SampleBmp(24, 16);
-        RunFileAction(Main(), WritePackage(FFilesDir->path(), QStringLiteral("good.kvn"),
-                                           BuildPackage(reference)));
+        RunFileAction(Main(),
+                      WritePackage(FFilesDir->path(), QStringLiteral("good.kvn"), BuildPackage(reference)));
         ASSERT_TRUE(Main().StartEnabled());
         ASSERT_EQ(Log(), (QStringList{"Reference notes", "second line"}));
         FEarlierBanner = Main().BannerPicture();
@@ -461,18 +468,12 @@ TEST_P(BadPackageTest, HasItsDefinedOutcome)
         break;
     }
     switch (row.Banner) {
-    case TBannerOutcome::Kept:
-        EXPECT_EQ(Main().BannerPicture(), FEarlierBanner);
-        break;
+    case TBannerOutcome::Kept: EXPECT_EQ(Main().BannerPicture(), FEarlierBanner); break;
     case TBannerOutcome::Package:
         EXPECT_EQ(Main().BannerPicture(), SampleBmpPicture(40, 30));  // the sample's banner
         break;
-    case TBannerOutcome::Empty:
-        EXPECT_TRUE(Main().BannerPicture().isNull());
-        break;
-    case TBannerOutcome::Drawn:
-        EXPECT_EQ(Main().BannerPicture(), row.ExpectedBanner());
-        break;
+    case TBannerOutcome::Empty: EXPECT_TRUE(Main().BannerPicture().isNull()); break;
+    case TBannerOutcome::Drawn: EXPECT_EQ(Main().BannerPicture(), row.ExpectedBanner()); break;
     }
     EXPECT_EQ(Snapshot(FWorkDir->path()), workingDirectory);
 }
@@ -482,4 +483,4 @@ INSTANTIATE_TEST_SUITE_P(MalformedFiles, BadPackageTest, ::testing::ValuesIn(Mal
                              return std::string(entry.param.Name);
                          });
 
-} // namespace
+}  // namespace

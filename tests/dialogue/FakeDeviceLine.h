@@ -17,7 +17,7 @@ enum class TCallKind { Exchange, ClearLog, AppendLog, ProgressClear, ProgressSte
 
 struct TLineCall {
     TCallKind Kind;
-    std::string Text;       // the command or the log line
+    std::string Text;  // the command or the log line
     std::uint32_t Speed = 0;
 };
 
@@ -32,8 +32,10 @@ struct TAnswerOverride {
 
 class TFakeDeviceLine final : public TDeviceLine {
 public:
-    explicit TFakeDeviceLine(std::vector<TAnswerOverride> overrides = {}) : FOverrides(std::move(overrides)),
-        FSeen(FOverrides.size(), 0) {}
+    explicit TFakeDeviceLine(std::vector<TAnswerOverride> overrides = {})
+        : FOverrides(std::move(overrides)), FSeen(FOverrides.size(), 0)
+    {
+    }
 
     bool ThrowOnProgressStep = false;
     std::vector<TLineCall> Calls;
@@ -43,7 +45,7 @@ public:
         Calls.push_back({TCallKind::Exchange, command});
         std::string answer = "0";
         bool throws = false;
-        bool chosen = false; // the first override that applies wins
+        bool chosen = false;  // the first override that applies wins
         for (std::size_t i = 0; i < FOverrides.size(); ++i) {
             const TAnswerOverride &o = FOverrides[i];
             if (command.rfind(o.Prefix, 0) != 0)

@@ -23,9 +23,18 @@ struct TLineEvent {
     std::string Bytes;
 };
 
-inline TLineEvent ChunkEvent(std::string bytes) { return {TLineEvent::Chunk, std::move(bytes)}; }
-inline TLineEvent TickEvent() { return {TLineEvent::Tick, {}}; }
-inline TLineEvent LostEvent() { return {TLineEvent::Lost, {}}; }
+inline TLineEvent ChunkEvent(std::string bytes)
+{
+    return {TLineEvent::Chunk, std::move(bytes)};
+}
+inline TLineEvent TickEvent()
+{
+    return {TLineEvent::Tick, {}};
+}
+inline TLineEvent LostEvent()
+{
+    return {TLineEvent::Lost, {}};
+}
 
 // A packet as the device puts it on the line, behind its frame start.
 inline std::string DevicePacket(std::uint16_t address, std::uint8_t command, const std::string &data)
@@ -57,7 +66,7 @@ public:
     TStoredField Hex, Char, Answer;
 
     std::vector<std::string> Calls;  // "began", "start 2500", "send 9049j", "wait", "stop", "ended"
-    bool SendThrows = false;          // the send fails as an exception
+    bool SendThrows = false;         // the send fails as an exception
     std::vector<std::string> Sent;
     std::vector<std::string> Frames;  // the bytes the sent lines make on the wire
     // The storage as it was when each line went out.

@@ -235,7 +235,8 @@ TEST(CommandExchangeCore, LateAnswerInAnUpdateIsCountedAndSkipped)
 {
     TFakeExchangeHost host;
     // The answer of "H05" comes during the wait of "G07", before the key.
-    host.Device = UpdateDeviceSilentOnH({ChunkEvent(AnswerPacket('H', "0")), ChunkEvent(AnswerPacket('G', "KEY"))});
+    host.Device =
+        UpdateDeviceSilentOnH({ChunkEvent(AnswerPacket('H', "0")), ChunkEvent(AnswerPacket('G', "KEY"))});
     host.Exchange.BeginRun();
     EXPECT_EQ(host.Send("j"), "0");
     EXPECT_EQ(host.Send("I01020304"), "0");
@@ -332,4 +333,4 @@ TEST(PacketLineReceive, ProgramLineIsTheGlobalRecords)
     EXPECT_EQ(TPacketLine().ReceiveBuffer(), RxPacket.Fifo.Buffer);
 }
 
-} // namespace
+}  // namespace

@@ -22,14 +22,15 @@ std::string Scramble(const std::string &plain, const std::string &key)
 {
     std::string s = plain;
     for (std::size_t i = 0; i < s.size(); ++i)
-        s[i] = static_cast<char>(static_cast<unsigned char>(s[i]) ^ static_cast<unsigned char>(key[i % key.size()]));
+        s[i] = static_cast<char>(static_cast<unsigned char>(s[i])
+                                 ^ static_cast<unsigned char>(key[i % key.size()]));
     return s;
 }
 
 const std::string Frame = "=============";
-const std::vector<std::string> Labels = {
-    Utf8ToCp1251("Наименование : "), Utf8ToCp1251("Производитель : "), Utf8ToCp1251("Дата : "),
-    Utf8ToCp1251("Пр. партия : "), Utf8ToCp1251("Серийный № : ")};
+const std::vector<std::string> Labels = {Utf8ToCp1251("Наименование : "), Utf8ToCp1251("Производитель : "),
+                                         Utf8ToCp1251("Дата : "), Utf8ToCp1251("Пр. партия : "),
+                                         Utf8ToCp1251("Серийный № : ")};
 
 std::vector<std::string> ExpectedLines(const std::vector<std::string> &items)
 {
@@ -41,10 +42,10 @@ std::vector<std::string> ExpectedLines(const std::vector<std::string> &items)
 }
 
 // Key bytes with bit 7 set, 0x98 (unassigned in Windows-1251) among them.
-const std::string HighKey = Bytes({0x98, 0xFF, 0x80, 0x81, 0x3F, 0x01, 0xC0, 0x7F,
-                                   0xAA, 0x55, 0xE9, 0x10, 0xFE, 0x98, 0x20, 0xB9});
+const std::string HighKey =
+    Bytes({0x98, 0xFF, 0x80, 0x81, 0x3F, 0x01, 0xC0, 0x7F, 0xAA, 0x55, 0xE9, 0x10, 0xFE, 0x98, 0x20, 0xB9});
 
-} // namespace
+}  // namespace
 
 TEST(DeviceInfo, RequestsInOrderAndUnscramblesEachItem)
 {
@@ -53,7 +54,7 @@ TEST(DeviceInfo, RequestsInOrderAndUnscramblesEachItem)
     const std::string date = "01.02";                             // short
     const std::string serial = Bytes({0x98, 0xFF, '4', '2'});
     ASSERT_EQ(maker.size(), 17u);
-    const std::string makerShown = maker.substr(0, 16);           // an answer text holds 16 at most
+    const std::string makerShown = maker.substr(0, 16);  // an answer text holds 16 at most
 
     TFakeDeviceLine line({{"G07", 0, HighKey},
                           {"G01", 0, Scramble(name, HighKey)},
@@ -92,7 +93,8 @@ TEST(DeviceInfo, ShortKeyLeavesTheItemTailAsItCame)
 
 TEST(DeviceInfo, OverlongAnswerIsCutToSixteenCharacters)
 {
-    TFakeDeviceLine line({{"G07", 0, std::string(20, '\x01')}, {"G0", 0, std::string(20, '@') /* 'A' ^ 0x01 */}});
+    TFakeDeviceLine line(
+        {{"G07", 0, std::string(20, '\x01')}, {"G0", 0, std::string(20, '@') /* 'A' ^ 0x01 */}});
     GetInfoDevice(line);
     const std::string shown(16, 'A');
     EXPECT_EQ(line.LogLines(), ExpectedLines({shown, shown, shown, shown, shown}));

@@ -35,7 +35,10 @@ std::string ExpectedBlockCommand(const std::vector<std::uint8_t> &image, std::si
     return command;
 }
 
-std::string Error(const char *number) { return Utf8ToCp1251("Ошибка : #") + number; }
+std::string Error(const char *number)
+{
+    return Utf8ToCp1251("Ошибка : #") + number;
+}
 
 // For each call of the block phase, the number of "N" requests sent before it.
 struct TBlockPhase {
@@ -69,7 +72,7 @@ std::vector<std::size_t> Multiples(std::size_t of, std::size_t upTo)
     return v;
 }
 
-} // namespace
+}  // namespace
 
 TEST(FirmwareUpdate, CompleteRun)
 {
@@ -84,8 +87,9 @@ TEST(FirmwareUpdate, CompleteRun)
 
     const std::vector<std::string> sent = line.Exchanges();
     ASSERT_EQ(sent.size(), 7911u);
-    EXPECT_EQ(std::vector<std::string>(sent.begin(), sent.begin() + 10),
-              (std::vector<std::string>{"j", "I12AB00FF", "H05", "G07", "G01", "G02", "G03", "G04", "G05", "G06"}));
+    EXPECT_EQ(
+        std::vector<std::string>(sent.begin(), sent.begin() + 10),
+        (std::vector<std::string>{"j", "I12AB00FF", "H05", "G07", "G01", "G02", "G03", "G04", "G05", "G06"}));
     EXPECT_EQ(std::vector<std::string>(sent.end() - 2, sent.end()), (std::vector<std::string>{"m", "H05"}));
 
     std::vector<std::string> blocks;
@@ -109,7 +113,8 @@ TEST(FirmwareUpdate, CompleteRun)
     std::size_t blocksSeen = 0;
     std::size_t at = 0;
     for (; at < line.Calls.size(); ++at)
-        if (line.Calls[at].Kind == TCallKind::Exchange && line.Calls[at].Text[0] == 'N' && ++blocksSeen == 4940)
+        if (line.Calls[at].Kind == TCallKind::Exchange && line.Calls[at].Text[0] == 'N'
+            && ++blocksSeen == 4940)
             break;
     ASSERT_LT(at + 4, line.Calls.size());
     EXPECT_EQ(line.Calls[at + 1].Text[0], 'L');
@@ -140,11 +145,12 @@ TEST(FirmwareUpdate, CompleteRun)
 
     // 57600 right after the first "H05", 9600 right after the last one.
     EXPECT_EQ(line.Speeds(), (std::vector<std::uint32_t>{57600, 9600}));
-    const auto firstSpeed = std::find_if(line.Calls.begin(), line.Calls.end(),
-                                         [](const TLineCall &c) { return c.Kind == TCallKind::SetLineSpeed; });
+    const auto firstSpeed = std::find_if(line.Calls.begin(), line.Calls.end(), [](const TLineCall &c) {
+        return c.Kind == TCallKind::SetLineSpeed;
+    });
     ASSERT_NE(firstSpeed, line.Calls.end());
     EXPECT_EQ(std::prev(firstSpeed)->Text, "H05");
-    EXPECT_EQ(std::next(firstSpeed)->Kind, TCallKind::AppendLog); // the identity query's first frame
+    EXPECT_EQ(std::next(firstSpeed)->Kind, TCallKind::AppendLog);  // the identity query's first frame
     EXPECT_EQ(line.Calls.end()[-3].Text, "H05");
     EXPECT_EQ(line.Calls.end()[-2].Speed, 9600u);
 }
@@ -160,7 +166,7 @@ struct TFailureCase {
     std::vector<std::uint32_t> Speeds;
 };
 
-} // namespace
+}  // namespace
 
 TEST(FirmwareUpdate, WrongAnswerAbortsWithItsErrorLine)
 {

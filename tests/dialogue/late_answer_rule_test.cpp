@@ -32,7 +32,10 @@ struct TRuleCase {
     std::uint32_t LateAnswers;
 };
 
-void PrintTo(const TRuleCase &c, std::ostream *os) { *os << c.Name; }
+void PrintTo(const TRuleCase &c, std::ostream *os)
+{
+    *os << c.Name;
+}
 
 class LateAnswerRuleTest : public ::testing::TestWithParam<TRuleCase> {};
 
@@ -79,49 +82,61 @@ INSTANTIATE_TEST_SUITE_P(
         // The "L" times out; its answer comes during the next "N" and is passed
         // over, so the "N" waits for its own.
         TRuleCase{"LateAnswerOfATimedOutRequest", true,
-                 Opening({{"LAB12", {}, {}}, {"N00", {'L', 'N'}, {false, true}}}), 1},
+                  Opening({{"LAB12", {}, {}}, {"N00", {'L', 'N'}, {false, true}}}), 1},
         // The same answer is late again in every later wait of another letter.
         TRuleCase{"LateInEveryLaterWait", true,
-                 Opening({{"LAB12", {}, {}}, {"N00", {'L', 'N'}, {false, true}},
-                          {"k", {'L', Lower('k')}, {false, true}}}),
-                 2},
+                  Opening({{"LAB12", {}, {}},
+                           {"N00", {'L', 'N'}, {false, true}},
+                           {"k", {'L', Lower('k')}, {false, true}}}),
+                  2},
         // A late "G" during a "G" looks like the real answer.
-        TRuleCase{"SameLetterIsNotCaught", true,
-                 Opening({{"G07", {}, {}}, {"G01", {'G'}, {true}}}), 0},
+        TRuleCase{"SameLetterIsNotCaught", true, Opening({{"G07", {}, {}}, {"G01", {'G'}, {true}}}), 0},
         // A letter no timed-out request had ends the wait as before.
-        TRuleCase{"UnknownLetterEndsTheWait", true,
-                 Opening({{"LAB12", {}, {}}, {"N00", {'Z'}, {true}}}), 0},
+        TRuleCase{"UnknownLetterEndsTheWait", true, Opening({{"LAB12", {}, {}}, {"N00", {'Z'}, {true}}}), 0},
         // Answered requests leave no letter behind.
         TRuleCase{"AnsweredLetterIsNotLate", true,
-                 Opening({{"LAB12", {'L'}, {true}}, {"N00", {'L'}, {true}}}), 0},
+                  Opening({{"LAB12", {'L'}, {true}}, {"N00", {'L'}, {true}}}), 0},
         // "j" answered with another letter: the rule never holds in this run.
-        TRuleCase{"OpenWithAnotherLetter", true,
-                 {{"j", {'H'}, {true}}, {"I0102A0FF", {'I'}, {true}}, {"H05", {}, {}},
-                  {"G07", {'H'}, {true}}},
-                 0},
+        TRuleCase{
+            "OpenWithAnotherLetter",
+            true,
+            {{"j", {'H'}, {true}}, {"I0102A0FF", {'I'}, {true}}, {"H05", {}, {}}, {"G07", {'H'}, {true}}},
+            0},
         // Only "I" answered with another letter: the same.
-        TRuleCase{"ParametersWithAnotherLetter", true,
-                 {{"j", {Lower('j')}, {true}}, {"I0102A0FF", {'Z'}, {true}}, {"H05", {}, {}},
-                  {"G07", {'H'}, {true}}},
-                 0},
+        TRuleCase{"ParametersWithAnotherLetter",
+                  true,
+                  {{"j", {Lower('j')}, {true}},
+                   {"I0102A0FF", {'Z'}, {true}},
+                   {"H05", {}, {}},
+                   {"G07", {'H'}, {true}}},
+                  0},
         // A device that repeats one fixed letter for everything.
-        TRuleCase{"OneFixedLetter", true,
-                 {{"j", {'H'}, {true}}, {"I0102A0FF", {'H'}, {true}}, {"H05", {}, {}},
-                  {"G07", {'H'}, {true}}, {"N00", {'H'}, {true}}},
-                 0},
+        TRuleCase{"OneFixedLetter",
+                  true,
+                  {{"j", {'H'}, {true}},
+                   {"I0102A0FF", {'H'}, {true}},
+                   {"H05", {}, {}},
+                   {"G07", {'H'}, {true}},
+                   {"N00", {'H'}, {true}}},
+                  0},
         // "j" and "I" compare after bit 7 is cleared, whichever way they come.
-        TRuleCase{"BitSevenIsNotPartOfTheLetter", true,
-                 {{"j", {'j'}, {true}}, {"I0102A0FF", {Lower('I')}, {true}}, {"H05", {}, {}},
-                  {"G07", {Lower('H'), 'G'}, {false, true}}},
-                 1},
+        TRuleCase{"BitSevenIsNotPartOfTheLetter",
+                  true,
+                  {{"j", {'j'}, {true}},
+                   {"I0102A0FF", {Lower('I')}, {true}},
+                   {"H05", {}, {}},
+                   {"G07", {Lower('H'), 'G'}, {false, true}}},
+                  1},
         // Before "I" is answered the rule does not hold yet.
-        TRuleCase{"NotBeforeTheOpeningIsDone", true,
-                 {{"j", {}, {}}, {"I0102A0FF", {Lower('j')}, {true}}}, 0},
+        TRuleCase{"NotBeforeTheOpeningIsDone", true, {{"j", {}, {}}, {"I0102A0FF", {Lower('j')}, {true}}}, 0},
         // Outside an update every answer ends the wait.
-        TRuleCase{"OutsideARun", false,
-                 {{"j", {Lower('j')}, {true}}, {"I0102A0FF", {'I'}, {true}}, {"LAB12", {}, {}},
-                  {"N00", {'L'}, {true}}},
-                 0}),
+        TRuleCase{"OutsideARun",
+                  false,
+                  {{"j", {Lower('j')}, {true}},
+                   {"I0102A0FF", {'I'}, {true}},
+                   {"LAB12", {}, {}},
+                   {"N00", {'L'}, {true}}},
+                  0}),
     [](const auto &param) { return std::string(param.param.Name); });
 
 // Each run starts afresh: no letters, no count, and the opening is judged again.
@@ -155,4 +170,4 @@ TEST(LateAnswerRule, EachRunStartsAfresh)
     EXPECT_TRUE(rule.AnswerEndsWait('L'));  // no letter has timed out in this run
 }
 
-} // namespace
+}  // namespace

@@ -1,7 +1,7 @@
 #include "tests/e2e/UpdateRunFixture.h"
 
-#include "app/StatusLog.h"
 #include "app/Startup.h"
+#include "app/StatusLog.h"
 #include "app/UOther.h"
 #include "serial/UIO.h"
 #include "sim/LineSpeed.h"
@@ -19,14 +19,14 @@ namespace {
 const QPoint OnStart(550, 95);
 
 // The identity the simulator reports unless told otherwise.
-const QStringList DefaultIdentity = {
-    QStringLiteral("Корвана-М2"), QStringLiteral("НПП Сигнал"), QStringLiteral("20.12.2026"),
-    QStringLiteral("П-0042"), QStringLiteral("000123456")};
+const QStringList DefaultIdentity = {QStringLiteral("Корвана-М2"), QStringLiteral("НПП Сигнал"),
+                                     QStringLiteral("20.12.2026"), QStringLiteral("П-0042"),
+                                     QStringLiteral("000123456")};
 
 QStringList IdentityLabels()
 {
-    return {QStringLiteral("Наименование : "), QStringLiteral("Производитель : "),
-            QStringLiteral("Дата : "), QStringLiteral("Пр. партия : "), QStringLiteral("Серийный № : ")};
+    return {QStringLiteral("Наименование : "), QStringLiteral("Производитель : "), QStringLiteral("Дата : "),
+            QStringLiteral("Пр. партия : "), QStringLiteral("Серийный № : ")};
 }
 
 // The sample package with an image that never repeats a block, so a block
@@ -40,7 +40,7 @@ TPackageContents SuiteContents()
     return contents;
 }
 
-} // namespace
+}  // namespace
 
 void UpdateRunTest::StartSimulator(const QStringList &arguments, const QString &linkPath)
 {
@@ -123,8 +123,8 @@ QString UpdateRunTest::ExpectedParams()
 
 QStringList UpdateRunTest::CompleteRunLog(const QStringList &identityLines)
 {
-    return QStringList{log_text::Start(), log_text::Frame()} + identityLines +
-           QStringList{log_text::Frame(), log_text::Updating(), log_text::Done()};
+    return QStringList{log_text::Start(), log_text::Frame()} + identityLines
+           + QStringList{log_text::Frame(), log_text::Updating(), log_text::Done()};
 }
 
 QStringList UpdateRunTest::DefaultIdentityLines()
@@ -145,8 +145,8 @@ void UpdateRunTest::ExpectNoFalseCompletion(const TSimReport &report) const
     if (!Log().contains(log_text::Done()))
         return;
     EXPECT_TRUE(report.BlocksInOrder) << "completion claimed for blocks out of order";
-    EXPECT_TRUE(report.Image == ExpectedImage()) << "completion claimed for " << report.Blocks
-                                                 << " blocks that do not make up the image";
+    EXPECT_TRUE(report.Image == ExpectedImage())
+        << "completion claimed for " << report.Blocks << " blocks that do not make up the image";
 }
 
 void UpdateRunTest::ExpectIdleAfterRun() const

@@ -52,9 +52,24 @@ protected:
 // Status log texts as the operator reads them, written out here rather than
 // taken from the program, so a wrong text in the program shows.
 namespace log_text {
-inline QString Start() { return QStringLiteral("Старт ..."); }
-inline QString Frame() { return QStringLiteral("============="); }
-inline QString Updating() { return QStringLiteral("Обновление ..."); }
-inline QString Done() { return QStringLiteral("Обновление завершено."); }
-inline QString Error(int number) { return QStringLiteral("Ошибка : #%1").arg(number, 3, 10, QLatin1Char('0')); }
-} // namespace log_text
+inline QString Start()
+{
+    return QStringLiteral("Старт ...");
+}
+inline QString Frame()
+{
+    return QStringLiteral("=============");
+}
+inline QString Updating()
+{
+    return QStringLiteral("Обновление ...");
+}
+inline QString Done()
+{
+    return QStringLiteral("Обновление завершено.");
+}
+inline QString Error(int number)
+{
+    return QStringLiteral("Ошибка : #%1").arg(number, 3, 10, QLatin1Char('0'));
+}
+}  // namespace log_text

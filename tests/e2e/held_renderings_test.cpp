@@ -25,7 +25,7 @@ namespace {
 struct TExchangeEnd {
     std::string Command;
     bool Answered = false;
-    QString AnswerHex;   // LastPacket's renderings, when answered
+    QString AnswerHex;  // LastPacket's renderings, when answered
     QString AnswerChar;
     QString Datstr, Ascii, Answer;  // the main window's working storage
     QString Send, Receive, ReceiveHex, TotalRecived, TotalSended, Queued;  // the terminal
@@ -35,8 +35,8 @@ struct TExchangeEnd {
 
 std::ostream &operator<<(std::ostream &out, const TExchangeEnd &end)
 {
-    return out << end.Command << ": " << end.Datstr.toStdString() << " | " << end.Ascii.toStdString()
-               << " | " << end.Answer.toStdString() << " | " << end.Send.toStdString() << " | "
+    return out << end.Command << ": " << end.Datstr.toStdString() << " | " << end.Ascii.toStdString() << " | "
+               << end.Answer.toStdString() << " | " << end.Send.toStdString() << " | "
                << end.Receive.toStdString() << " | " << end.ReceiveHex.toStdString() << " | "
                << end.TotalRecived.toStdString() << "/" << end.TotalSended.toStdString() << "/"
                << end.Queued.toStdString();
@@ -51,10 +51,25 @@ QString Latin1(const std::string &bytes)
 // that a pass through Unicode would have to carry intact (0x98 is the one
 // byte Windows-1251 leaves unassigned), and "k" left unanswered once.
 const std::vector<std::string> Commands = {
-    "j", "I0102A0FF", "H05", "G07", "G01", "G02", "G03", "G04", "G05", "G06",
-    "N00112233445566778899AABBCCDDEEFF", "N00112233445566778899AABBCCDDEEFF",
-    "NFFEEDDCCBBAA99887766554433221100", std::string("L\x98\xFF\x01 \xC0\xE1z\x7F\x80\x81\x0A\x0D\x1F\xAA\x55\x30", 17),
-    "k", "k", "N0123456789ABCDEF0123456789ABCDEF", "m", "H05"};
+    "j",
+    "I0102A0FF",
+    "H05",
+    "G07",
+    "G01",
+    "G02",
+    "G03",
+    "G04",
+    "G05",
+    "G06",
+    "N00112233445566778899AABBCCDDEEFF",
+    "N00112233445566778899AABBCCDDEEFF",
+    "NFFEEDDCCBBAA99887766554433221100",
+    std::string("L\x98\xFF\x01 \xC0\xE1z\x7F\x80\x81\x0A\x0D\x1F\xAA\x55\x30", 17),
+    "k",
+    "k",
+    "N0123456789ABCDEF0123456789ABCDEF",
+    "m",
+    "H05"};
 
 class HeldRenderingsTest : public UpdateRunTest {
 protected:
@@ -153,7 +168,7 @@ struct THeldCase {
 
 class HeldRenderingsCaseTest : public HeldRenderingsTest, public ::testing::WithParamInterface<THeldCase> {};
 
-} // namespace
+}  // namespace
 
 TEST_P(HeldRenderingsCaseTest, EveryExchangeEndsAsIfNothingWereHeld)
 {
@@ -195,11 +210,14 @@ TEST_P(HeldRenderingsCaseTest, EveryExchangeEndsAsIfNothingWereHeld)
     EXPECT_NE(held[4].Ascii, held[5].Ascii);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Lines, HeldRenderingsCaseTest,
-    ::testing::Values(THeldCase{"NoiseBeforeAnswers", {"--noise", "3", "--seed", "7", "--silent", "k:1"}, true},
-                      THeldCase{"ByteByByte", {"--split", "--silent", "k:1"}, false}),
-    [](const ::testing::TestParamInfo<THeldCase> &param) { return std::string(param.param.Name); });
+INSTANTIATE_TEST_SUITE_P(Lines, HeldRenderingsCaseTest,
+                         ::testing::Values(THeldCase{"NoiseBeforeAnswers",
+                                                     {"--noise", "3", "--seed", "7", "--silent", "k:1"},
+                                                     true},
+                                           THeldCase{"ByteByByte", {"--split", "--silent", "k:1"}, false}),
+                         [](const ::testing::TestParamInfo<THeldCase> &param) {
+                             return std::string(param.param.Name);
+                         });
 
 // The terminal shown in the middle of an exchange (from its wait, as the
 // service button does) shows at once what the exchange held back so far.

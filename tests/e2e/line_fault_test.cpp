@@ -8,9 +8,9 @@
 
 #include <QAction>
 #include <QElapsedTimer>
-#include <QPushButton>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 
@@ -29,7 +29,7 @@ long ProcessCpuMs()
     return ms(usage.ru_utime) + ms(usage.ru_stime);
 }
 
-} // namespace
+}  // namespace
 
 // Faults that cost time or are absorbed by the receiver: the update completes.
 // Every unanswered request waits out the program's own 2500 ms, so no answer
@@ -38,13 +38,16 @@ long ProcessCpuMs()
 struct TRideThroughCase {
     const char *Name;
     QStringList Arguments;
-    int SilentRequests;   // requests the device leaves unanswered
-    bool IdentityShown;   // false: the identity requests go unanswered
-    bool BadChecksums;    // every answer carries a wrong checksum
+    int SilentRequests;  // requests the device leaves unanswered
+    bool IdentityShown;  // false: the identity requests go unanswered
+    bool BadChecksums;   // every answer carries a wrong checksum
 };
 
 // Named in test output by its case name.
-void PrintTo(const TRideThroughCase &c, std::ostream *os) { *os << c.Name; }
+void PrintTo(const TRideThroughCase &c, std::ostream *os)
+{
+    *os << c.Name;
+}
 
 class RideThroughTest : public UpdateRunTest, public ::testing::WithParamInterface<TRideThroughCase> {};
 
@@ -79,8 +82,10 @@ INSTANTIATE_TEST_SUITE_P(
         // The speed switch, the first and the last "L" and the seven identity
         // requests time out.
         TRideThroughCase{"SilentSpeedRandomAndIdentity",
-                        {"--silent", "H:1", "--silent", "L:1", "--silent", "L:118", "--silent", "G"},
-                        1 + 2 + 7, false, false},
+                         {"--silent", "H:1", "--silent", "L:1", "--silent", "L:118", "--silent", "G"},
+                         1 + 2 + 7,
+                         false,
+                         false},
         TRideThroughCase{"SilentIdentity", {"--silent", "G"}, 7, false, false},
         TRideThroughCase{"NoiseBetweenAnswers", {"--noise", "9", "--seed", "5"}, 0, true, false},
         TRideThroughCase{"AnswersSplitIntoBytes", {"--split"}, 0, true, false},
@@ -95,7 +100,10 @@ struct TNoAnswerCase {
 };
 
 // Named in test output by its case name.
-void PrintTo(const TNoAnswerCase &c, std::ostream *os) { *os << c.Name; }
+void PrintTo(const TNoAnswerCase &c, std::ostream *os)
+{
+    *os << c.Name;
+}
 
 class NoAnswerTest : public UpdateRunTest, public ::testing::WithParamInterface<TNoAnswerCase> {};
 
@@ -118,13 +126,12 @@ TEST_P(NoAnswerTest, UpdateFailsAtOpen)
     EXPECT_EQ(FSpeedAfterRun, 9600u);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Line, NoAnswerTest,
-    ::testing::Values(
-        // The packet arrives and is assembled, but 9049 is no answering address.
-        TNoAnswerCase{"AnswersFromADeviceAddress", {"--from", "9049"}, 1},
-        TNoAnswerCase{"SilentDevice", {"--silent", "all"}, 0}),
-    [](const auto &param) { return std::string(param.param.Name); });
+INSTANTIATE_TEST_SUITE_P(Line, NoAnswerTest,
+                         ::testing::Values(
+                             // The packet arrives and is assembled, but 9049 is no answering address.
+                             TNoAnswerCase{"AnswersFromADeviceAddress", {"--from", "9049"}, 1},
+                             TNoAnswerCase{"SilentDevice", {"--silent", "all"}, 0}),
+                         [](const auto &param) { return std::string(param.param.Name); });
 
 // The device drops the line at block 3000. The port closes at once and shows
 // "False"; the wait of that block ends with the hang-up, not with its timeout

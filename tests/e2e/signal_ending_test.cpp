@@ -33,7 +33,10 @@ struct TEndingCase {
     int Signal;
 };
 
-void PrintTo(const TEndingCase &c, std::ostream *os) { *os << c.Name; }
+void PrintTo(const TEndingCase &c, std::ostream *os)
+{
+    *os << c.Name;
+}
 
 // Opens the line as another program would, as the user nobody when this
 // test runs as root (root is let through an exclusive line). True when the
@@ -51,9 +54,8 @@ bool OthersCanOpen(const QString &path, QString &why)
     }
     QProcess opener;
     opener.setProcessChannelMode(QProcess::MergedChannels);
-    opener.start(QStringLiteral("setpriv"),
-                 {"--reuid=65534", "--regid=65534", "--clear-groups", "--", "/bin/sh", "-c",
-                  "exec 3<>\"$1\"", "sh", path});
+    opener.start(QStringLiteral("setpriv"), {"--reuid=65534", "--regid=65534", "--clear-groups", "--",
+                                             "/bin/sh", "-c", "exec 3<>\"$1\"", "sh", path});
     if (!opener.waitForFinished(10000)) {
         why = QStringLiteral("setpriv did not finish: ") + opener.errorString();
         return false;
@@ -98,7 +100,8 @@ TEST_P(ProgramEndingTest, MidUpdateLeavesTheLineAsFound)
         if (blocks < 300)
             QTest::qWait(20);
     }
-    ASSERT_GE(blocks, 300) << "the update did not get going: " << program.readAllStandardOutput().toStdString();
+    ASSERT_GE(blocks, 300) << "the update did not get going: "
+                           << program.readAllStandardOutput().toStdString();
     ASSERT_EQ(program.state(), QProcess::Running);
 
     ASSERT_EQ(::kill(static_cast<pid_t>(program.processId()), c.Signal), 0);
@@ -147,4 +150,4 @@ TEST_F(ProgramEndingChild, UpdatesUntilASignalEndsIt)
     ADD_FAILURE() << "the update ran to its end: no signal ended it";
 }
 
-} // namespace
+}  // namespace

@@ -19,7 +19,6 @@ constexpr int RandomRequestCount = 118;
 constexpr int ProgressStepCount = 101;
 constexpr int ExchangeCount = 7911;
 
-
 // "L" carries random data; the rest is named exactly.
 QString Shape(const QString &command)
 {
@@ -50,7 +49,7 @@ QStringList Shapes(const QStringList &commands)
     return shapes;
 }
 
-} // namespace
+}  // namespace
 
 TEST_F(UpdateRunTest, CompleteRunWritesTheWholeImage)
 {
@@ -81,8 +80,8 @@ TEST_F(UpdateRunTest, CompleteRunWritesTheWholeImage)
     // from the identity query on at the transfer speed.
     ASSERT_EQ(report->Speeds.size(), report->Commands.size());
     for (qsizetype i = 0; i < report->Speeds.size(); ++i)
-        ASSERT_EQ(report->Speeds[i], i < 3 ? 9600 : 57600) << "request " << i + 1 << " "
-                                                            << report->Commands[i].toStdString();
+        ASSERT_EQ(report->Speeds[i], i < 3 ? 9600 : 57600)
+            << "request " << i + 1 << " " << report->Commands[i].toStdString();
 
     EXPECT_EQ(Main().labProgressPercent->text(), QStringLiteral("100%"));
     EXPECT_TRUE(Main().labProgressPercent->isVisible());
@@ -106,7 +105,10 @@ struct TRefusalCase {
 };
 
 // Named in test output by its case name.
-void PrintTo(const TRefusalCase &c, std::ostream *os) { *os << c.Name; }
+void PrintTo(const TRefusalCase &c, std::ostream *os)
+{
+    *os << c.Name;
+}
 
 class RefusedRequestTest : public UpdateRunTest, public ::testing::WithParamInterface<TRefusalCase> {};
 
@@ -147,8 +149,15 @@ INSTANTIATE_TEST_SUITE_P(
         // 57600 bit/s follows the "H05" answer that came at 9600.
         TRefusalCase{"Block200PacedLine", {"--wrong", "N:200", "--paced"}, 3, 200, 3, 2, "2%", 57600, "N"},
         TRefusalCase{"FirstCheckpoint", {"--wrong", "k:1"}, 9, 76, 1, 1, "1%", 57600, "k"},
-        TRefusalCase{"Close", {"--wrong", "m:1"}, 4, BlockCount, RandomRequestCount, ProgressStepCount,
-                    "100%", 57600, "m"}),
+        TRefusalCase{"Close",
+                     {"--wrong", "m:1"},
+                     4,
+                     BlockCount,
+                     RandomRequestCount,
+                     ProgressStepCount,
+                     "100%",
+                     57600,
+                     "m"}),
     [](const auto &param) { return std::string(param.param.Name); });
 
 // The second run starts afresh: empty log, banner back at 0%, counters at 0.
@@ -299,9 +308,8 @@ TEST_F(UpdateRunTest, IdentityLinesUnscrambleWithTheDevicesKey)
                                QStringLiteral("№ 0987654321")};
     ASSERT_EQ(items[0].size(), 16);
     // Bytes 0x80..0x9F: no item byte equals its key byte, so none scrambles to 0x00.
-    StartSimulator({"--key", "98819F8A9085938C97829B889486998E", "--name", items[0],
-                    "--manufacturer", items[1], "--date", items[2], "--batch", items[3],
-                    "--serial", items[4]});
+    StartSimulator({"--key", "98819F8A9085938C97829B889486998E", "--name", items[0], "--manufacturer",
+                    items[1], "--date", items[2], "--batch", items[3], "--serial", items[4]});
     OpenProgram();
     const auto report = RunUpdateToReport();
     ASSERT_TRUE(report);

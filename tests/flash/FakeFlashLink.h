@@ -7,9 +7,9 @@
 #include "tools/flash/FlashLink.h"
 #include "tools/flash/FlashStop.h"
 
-#include <cstdint>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -133,7 +133,10 @@ private:
 class TFakeLink final : public TFlashLink {
 public:
     TFakeLink(const TFakeScript &script, TFakeRecord &record, TFlashStop &stop)
-        : FScript(script), FRecord(record), FLine(script, record), FStopSubscription(stop.Subscribe([this] { FLine.Wake(); }))
+        : FScript(script),
+          FRecord(record),
+          FLine(script, record),
+          FStopSubscription(stop.Subscribe([this] { FLine.Wake(); }))
     {
     }
     ~TFakeLink() override { Release(); }

@@ -81,7 +81,8 @@ TEST(FlashListPorts, ListsTheFakeTreeOneLineEach)
     ASSERT_EQ(lines.size(), 3u) << run.Out;
     EXPECT_EQ(lines[0].rfind("/dev/ttyS0 ", 0), 0u) << lines[0];
     EXPECT_EQ(lines[1].rfind("/dev/ttyUSB0 ", 0), 0u) << lines[1];
-    EXPECT_EQ(lines[2].rfind("/dev/serial/by-id/usb-FTDI_FT232R-if00-port0 -> /dev/ttyUSB0", 0), 0u) << lines[2];
+    EXPECT_EQ(lines[2].rfind("/dev/serial/by-id/usb-FTDI_FT232R-if00-port0 -> /dev/ttyUSB0", 0), 0u)
+        << lines[2];
 
     TTempTree empty;
     const auto none = RunFlash({"--list-ports"}, devices, empty.Root());
@@ -117,7 +118,8 @@ TEST(FlashCommandLine, UsageErrorsExitTwoAndNameTheArgument)
         {{package, "--port", "/dev/ttyUSB0", "--baud", "1234"}, "--baud 1234"},
         {{package, "--port", "/dev/ttyUSB0", "--address", "12"}, "--address 12"},
         {{package, "--port", "COM0"}, "--port COM0"},
-        {{package, "--port", "/dev/korvana-x", "--port", "/dev/../dev/korvana-x"}, "the same device as --port /dev/korvana-x"},
+        {{package, "--port", "/dev/korvana-x", "--port", "/dev/../dev/korvana-x"},
+         "the same device as --port /dev/korvana-x"},
         {{"--list-ports", package}, "--list-ports takes no package"},
         {{package, "--log", (tree / "none").string(), "--port", "/dev/ttyUSB0"}, "not a directory"},
     };
@@ -131,4 +133,4 @@ TEST(FlashCommandLine, UsageErrorsExitTwoAndNameTheArgument)
     }
 }
 
-} // namespace
+}  // namespace

@@ -130,7 +130,8 @@ TEST(FlashOptions, UsageErrorsNameTheArgument)
         {{"fw.kvn", "--port", ""}, "--port needs a device"},
         {{"fw.kvn", "--port", "COM0"}, "--port COM0"},
         {{"fw.kvn", "--port", "COM257"}, "--port COM257"},
-        {{"fw.kvn", "--port", "/dev/a", "--log", "/nonexistent/korvana-logs"}, "--log /nonexistent/korvana-logs"},
+        {{"fw.kvn", "--port", "/dev/a", "--log", "/nonexistent/korvana-logs"},
+         "--log /nonexistent/korvana-logs"},
         {{"fw.kvn", "--port", "/dev/a", "--log", "/dev/null"}, "--log /dev/null"},
         {{"--list-ports", "fw.kvn"}, "fw.kvn"},
         {{"--list-ports", "--port", "/dev/a"}, "/dev/a"},
@@ -220,4 +221,4 @@ TEST(FlashOptions, APseudoTerminalAndALinkToItAreOneDevice)
     ::close(master);
 }
 
-} // namespace
+}  // namespace

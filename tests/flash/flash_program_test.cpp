@@ -74,8 +74,8 @@ TEST_F(FlashRun, OneDeviceGetsTheWindowsSequenceAndThePackageImage)
 
     // The window's log texts, by port, in UTF-8; an identity item that
     // unscrambles to NUL shows its label alone, as the log cuts it.
-    for (const std::string line : {"Старт ...", "=============", "Наименование : ", "Обновление ...",
-                                   "Обновление завершено."})
+    for (const std::string line :
+         {"Старт ...", "=============", "Наименование : ", "Обновление ...", "Обновление завершено."})
         EXPECT_TRUE(Contains(run.Out, PortA + ": " + line + "\n")) << line << "\n" << run.Out;
     EXPECT_TRUE(Contains(run.Out, PortA + ": updated, 7680 blocks in ")) << run.Out;
     EXPECT_EQ(run.Err, "");
@@ -85,9 +85,9 @@ TEST_F(FlashRun, PlainProgressAtEachPhaseAndEveryTenPercent)
 {
     const auto run = RunFlash(Args({"--port", PortA}), Devices);
     ASSERT_EQ(run.Status, 0) << run.Err;
-    for (const std::string line : {": opening\n", ": identity\n", ": updating\n", ": 10%  768/7680 blocks\n",
-                                   ": 50%  3840/7680 blocks\n", ": 100%  7680/7680 blocks\n", ": closing\n",
-                                   ": done\n"})
+    for (const std::string line :
+         {": opening\n", ": identity\n", ": updating\n", ": 10%  768/7680 blocks\n",
+          ": 50%  3840/7680 blocks\n", ": 100%  7680/7680 blocks\n", ": closing\n", ": done\n"})
         EXPECT_TRUE(Contains(run.Out, PortA + line)) << line;
     EXPECT_FALSE(Contains(run.Out, "\x1B[")) << "no cursor movement off a terminal";
 }
@@ -117,12 +117,14 @@ TEST_F(FlashRun, TwoDevicesAtOnceOneFailingBothReported)
         return lines;
     }();
     ASSERT_EQ(json.size(), 2u) << "stdout holds the JSON alone:\n" << run.Out;
-    EXPECT_TRUE(Contains(json[0], "{\"port\":\"" + PortA
-                                      + "\",\"outcome\":\"device-failed\",\"errorCode\":\"#003\",\"blocksConfirmed\":199,"))
+    EXPECT_TRUE(Contains(
+        json[0], "{\"port\":\"" + PortA
+                     + "\",\"outcome\":\"device-failed\",\"errorCode\":\"#003\",\"blocksConfirmed\":199,"))
         << json[0];
     EXPECT_TRUE(Contains(json[0], "\"bytesPerSecond\":null,\"lateAnswers\":0}")) << json[0];
-    EXPECT_TRUE(Contains(json[1], "{\"port\":\"" + PortB
-                                      + "\",\"outcome\":\"updated\",\"errorCode\":null,\"blocksConfirmed\":7680,"))
+    EXPECT_TRUE(
+        Contains(json[1], "{\"port\":\"" + PortB
+                              + "\",\"outcome\":\"updated\",\"errorCode\":null,\"blocksConfirmed\":7680,"))
         << json[1];
     EXPECT_TRUE(Contains(json[1], "\"lateAnswers\":2}")) << json[1];
 
@@ -239,8 +241,10 @@ TEST_F(FlashRun, ASignalStopsEveryDeviceAndSaysWhatWasDone)
         EXPECT_TRUE(Contains(run.Out, "{\"port\":\"" + PortA + "\",\"outcome\":\"" + c.Outcome
                                           + "\",\"errorCode\":null,\"blocksConfirmed\":99,"))
             << run.Out;
-        EXPECT_TRUE(Contains(run.Out, "{\"port\":\"" + PortB + "\",\"outcome\":\"" + c.Outcome + "\"")) << run.Out;
-        EXPECT_TRUE(Contains(run.Err, PortA + ": stopped by " + c.Name + ", 99 blocks confirmed in ")) << run.Err;
+        EXPECT_TRUE(Contains(run.Out, "{\"port\":\"" + PortB + "\",\"outcome\":\"" + c.Outcome + "\""))
+            << run.Out;
+        EXPECT_TRUE(Contains(run.Err, PortA + ": stopped by " + c.Name + ", 99 blocks confirmed in "))
+            << run.Err;
         EXPECT_TRUE(Contains(run.Err, "stopped by " + c.Name + "; every port was let go")) << run.Err;
         EXPECT_FALSE(Contains(run.Err, "update failed")) << "a stop is no device failure";
     }
@@ -268,7 +272,8 @@ TEST_F(FlashRun, LogFilesOnePerDeviceWithTimedLines)
 {
     const auto logs = Tree.Dir("logs");
     Devices.Script(PortB).OpenError = TPortError::Busy;
-    const auto run = RunFlash(Args({"--quiet", "--log", logs.string(), "--port", PortA, "--port", PortB}), Devices);
+    const auto run =
+        RunFlash(Args({"--quiet", "--log", logs.string(), "--port", PortA, "--port", PortB}), Devices);
     EXPECT_EQ(run.Status, 3);
     std::vector<std::filesystem::path> files;
     for (const auto &entry : std::filesystem::directory_iterator(logs))
@@ -313,4 +318,4 @@ TEST_F(FlashRun, AnInvalidPackageOpensNoPort)
     EXPECT_TRUE(Contains(missing.Err, "cannot open")) << missing.Err;
 }
 
-} // namespace
+}  // namespace

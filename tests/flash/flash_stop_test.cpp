@@ -82,7 +82,8 @@ TEST(FlashConsole, OnATerminalTheBlockStaysBelowTheLines)
     ASSERT_NE(firstBlock, std::string::npos) << shown;
     ASSERT_NE(up, std::string::npos) << shown;
     EXPECT_LT(firstBlock, up);
-    EXPECT_NE(shown.find("/dev/ttyUSB0  updating   50%", up), std::string::npos) << "the block again below the line";
+    EXPECT_NE(shown.find("/dev/ttyUSB0  updating   50%", up), std::string::npos)
+        << "the block again below the line";
     EXPECT_GT(shown.rfind("summary"), shown.rfind("updating")) << "the summary comes below the last drawing";
     // No drawn line is wider than the terminal.
     for (std::size_t start = 0; start < shown.size();) {
@@ -98,4 +99,4 @@ TEST(FlashConsole, OnATerminalTheBlockStaysBelowTheLines)
     }
 }
 
-} // namespace
+}  // namespace

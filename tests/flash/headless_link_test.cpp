@@ -104,4 +104,4 @@ TEST(HeadlessLinkFactory, TheStopEndsTheWaitAtOnce)
     EXPECT_TRUE(pty.Pending().empty()) << "sent after the stop";
 }
 
-} // namespace
+}  // namespace

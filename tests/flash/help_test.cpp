@@ -12,14 +12,14 @@ namespace {
 TEST(FlashHelp, DocumentsTheExitStatusesAndPermissions)
 {
     const std::string help = FlashHelpText();
-    for (const char *status : {"\n  0    every device updated", "\n  1    ", "\n  2    ", "\n  3    ", "\n  4    ",
-                               "\n  130  stopped by SIGINT", "\n  143  stopped by SIGTERM"})
+    for (const char *status : {"\n  0    every device updated", "\n  1    ", "\n  2    ", "\n  3    ",
+                               "\n  4    ", "\n  130  stopped by SIGINT", "\n  143  stopped by SIGTERM"})
         EXPECT_NE(help.find(status), std::string::npos) << status;
     EXPECT_NE(help.find("highest of any device"), std::string::npos);
     EXPECT_NE(help.find("dialout"), std::string::npos);
     EXPECT_NE(help.find("udev"), std::string::npos);
-    for (const char *option : {"--port", "--baud", "--address", "--list-ports", "--verify-only", "--json", "--log",
-                               "--quiet", "--help", "--version"})
+    for (const char *option : {"--port", "--baud", "--address", "--list-ports", "--verify-only", "--json",
+                               "--log", "--quiet", "--help", "--version"})
         EXPECT_NE(help.find(option), std::string::npos) << option;
     EXPECT_EQ(help.rfind(FlashUsageLine(), 0), 0u);
 }
@@ -52,4 +52,4 @@ TEST(FlashHelp, VersionFromTheProject)
     EXPECT_EQ(FlashVersionText(), std::string("korvana-flash ") + KorvanaVersion + "\n");
 }
 
-} // namespace
+}  // namespace

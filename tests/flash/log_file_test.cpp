@@ -36,7 +36,8 @@ TEST(DeviceLogFile, SafeNamesFromAnyPort)
         {"COM1", "COM1"},
         {"/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0",
          "serial_by-id_usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0"},
-        {"/dev/serial/by-path/pci-0000:00:14.0-usb-0:1:1.0-port0", "serial_by-path_pci-0000_00_14.0-usb-0_1_1.0-port0"},
+        {"/dev/serial/by-path/pci-0000:00:14.0-usb-0:1:1.0-port0",
+         "serial_by-path_pci-0000_00_14.0-usb-0_1_1.0-port0"},
         {"/dev/pts/3", "pts_3"},
         {"../../etc/passwd", "_._.._etc_passwd"},
         {"..", "_."},
@@ -89,7 +90,7 @@ TEST(DeviceLogFile, NeverWritesThroughALinkOrOverAFile)
     TTempTree tree;
     const auto victim = tree.File("victim.txt", "keep me");
     tree.Dir("logs");
-    tree.Link("logs/ttyUSB0_20261221T011744Z.log", victim);          // planted link
+    tree.Link("logs/ttyUSB0_20261221T011744Z.log", victim);         // planted link
     tree.File("logs/ttyUSB0_20261221T011744Z-2.log", "older run");  // an existing record
     std::string error;
     auto file = TDeviceLogFile::Create(tree / "logs", "/dev/ttyUSB0", Start, error);
@@ -108,4 +109,4 @@ TEST(DeviceLogFile, ADirectoryThatIsNotThereIsAnError)
     EXPECT_NE(error.find("missing"), std::string::npos) << error;
 }
 
-} // namespace
+}  // namespace

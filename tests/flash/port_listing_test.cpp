@@ -44,9 +44,9 @@ protected:
 TEST_F(PortListing, UartsOnlyWhereSysfsShowsOne)
 {
     Uart("ttyS0", "4");
-    Uart("ttyS1", "0");                // a name without a UART
-    Uart("ttyS2", "4", false);         // no device behind the name
-    Uart("ttyS10", "4");               // after ttyS3, not after ttyS1
+    Uart("ttyS1", "0");         // a name without a UART
+    Uart("ttyS2", "4", false);  // no device behind the name
+    Uart("ttyS10", "4");        // after ttyS3, not after ttyS1
     Tree.Dir("sys/class/tty/ttyS3/device");
     Tree.File("sys/class/tty/ttyS3/port", "0x2E8\n");  // no type shown: the I/O port tells
     Tree.File("dev/ttyS3");
@@ -55,7 +55,7 @@ TEST_F(PortListing, UartsOnlyWhereSysfsShowsOne)
     Tree.File("dev/ttyS4");
     Tree.Dir("sys/class/tty/ttyS5/device");  // neither type nor port
     Tree.File("dev/ttyS5");
-    Uart("ttySAC0", "4");              // another driver's name, not a ttyS number
+    Uart("ttySAC0", "4");  // another driver's name, not a ttyS number
     for (const char *other : {"tty0", "tty1", "console", "ptmx", "ttyprintk"})
         Tree.Dir(std::string("sys/class/tty/") + other);
 
@@ -78,15 +78,16 @@ TEST_F(PortListing, UsbAdaptersModemsAndByIdLinks)
     Tree.Link("dev/serial/by-id/usb-Gone_Adapter-if00-port0", "../../ttyUSB7");
     Tree.File("dev/serial/by-id/not-a-link");
 
-    EXPECT_EQ(Lines(), (std::vector<std::string>{
-                           "/dev/ttyS0 (UART): may open",
-                           "/dev/ttyUSB0 (USB serial): may open",
-                           "/dev/ttyUSB1 (USB serial): may open",
-                           "/dev/ttyACM0 (USB modem): may open",
-                           "/dev/serial/by-id/usb-Arduino_Uno_7573-if00 -> /dev/ttyACM0: may open",
-                           "/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0 -> /dev/ttyUSB0: may open",
-                           "/dev/serial/by-id/usb-Gone_Adapter-if00-port0 -> /dev/ttyUSB7: may open",
-                       }));
+    EXPECT_EQ(Lines(),
+              (std::vector<std::string>{
+                  "/dev/ttyS0 (UART): may open",
+                  "/dev/ttyUSB0 (USB serial): may open",
+                  "/dev/ttyUSB1 (USB serial): may open",
+                  "/dev/ttyACM0 (USB modem): may open",
+                  "/dev/serial/by-id/usb-Arduino_Uno_7573-if00 -> /dev/ttyACM0: may open",
+                  "/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0 -> /dev/ttyUSB0: may open",
+                  "/dev/serial/by-id/usb-Gone_Adapter-if00-port0 -> /dev/ttyUSB7: may open",
+              }));
 }
 
 TEST_F(PortListing, EachLineSaysWhetherThisUserMayOpenIt)
@@ -114,14 +115,16 @@ TEST_F(PortListing, EachLineSaysWhetherThisUserMayOpenIt)
     EXPECT_EQ(ports[3].Access, TPortAccess::Missing);
 
     const std::string denied = PortListLine(ports[0]);
-    EXPECT_EQ(denied.rfind("/dev/ttyUSB0 (USB serial): no permission; add this user to the group ", 0), 0u) << denied;
+    EXPECT_EQ(denied.rfind("/dev/ttyUSB0 (USB serial): no permission; add this user to the group ", 0), 0u)
+        << denied;
     EXPECT_NE(denied.find("sudo usermod -aG"), std::string::npos) << denied;
     EXPECT_EQ(PortListLine(ports[3]), "/dev/serial/by-id/usb-Gone-if00-port0 -> /dev/ttyUSB9: not there");
 }
 
 TEST_F(PortListing, TheHintNamesTheDevicesGroup)
 {
-    EXPECT_NE(PermissionHint("dialout").find("group dialout (sudo usermod -aG dialout \"$USER\")"), std::string::npos);
+    EXPECT_NE(PermissionHint("dialout").find("group dialout (sudo usermod -aG dialout \"$USER\")"),
+              std::string::npos);
     EXPECT_NE(PermissionHint("uucp").find("group uucp (sudo usermod -aG uucp"), std::string::npos);
     // Root's own group is none to join, an unknown group neither: serial lines are dialout's.
     EXPECT_NE(PermissionHint("root").find("group dialout"), std::string::npos);
@@ -156,4 +159,4 @@ TEST(UserAccess, AsksTheSystemWithoutOpening)
     EXPECT_EQ(UserAccess(device), ::geteuid() == 0 ? TPortAccess::MayOpen : TPortAccess::NoPermission);
 }
 
-} // namespace
+}  // namespace

@@ -71,7 +71,8 @@ TEST(RedrawProgress, OneLinePerDeviceRewrittenInPlace)
         {"COM2", TFlashPhase::Identity, 0, 7680, 1.0},
     };
     const std::string first = RedrawProgress(devices, 0, 0);
-    EXPECT_EQ(first, "\r\x1B[2K" + ProgressLine(devices[0]) + "\n\r\x1B[2K" + ProgressLine(devices[1]) + "\n");
+    EXPECT_EQ(first,
+              "\r\x1B[2K" + ProgressLine(devices[0]) + "\n\r\x1B[2K" + ProgressLine(devices[1]) + "\n");
     const std::string again = RedrawProgress(devices, 2, 0);
     EXPECT_EQ(again, "\x1B[2A" + first);
     // Cut short of the terminal's last column, so that no line wraps and the count of lines holds.
@@ -142,4 +143,4 @@ TEST(TerminalInfo, ATerminalAndItsWidthOrNoTerminal)
     ::close(pipeEnds[1]);
 }
 
-} // namespace
+}  // namespace

@@ -23,7 +23,8 @@ namespace {
 std::optional<QString> ParsedBack(const std::string &literal)
 {
     QJsonParseError error{};
-    const QJsonDocument document = QJsonDocument::fromJson(QByteArray::fromStdString("[" + literal + "]"), &error);
+    const QJsonDocument document =
+        QJsonDocument::fromJson(QByteArray::fromStdString("[" + literal + "]"), &error);
     if (error.error != QJsonParseError::NoError || !document.isArray())
         return std::nullopt;
     return document.array().at(0).toString();
@@ -63,13 +64,13 @@ TEST(JsonString, BytesThatAreNotUtf8BecomeReplacementCharacters)
     const std::string r = "\xEF\xBF\xBD";  // U+FFFD
     const TBrokenCase cases[] = {
         {std::string("a\xFF") + "b", "a" + r + "b"},
-        {"\x80", r},                              // a stray continuation byte
-        {"\xC0\x80", r + r},                      // an overlong NUL
-        {"\xE0\x80\x80", r + r + r},              // an overlong form
-        {"\xED\xA0\x80", r + r + r},              // a surrogate
-        {"\xF4\x90\x80\x80", r + r + r + r},      // past U+10FFFF
-        {"\xE2\x82", r},                          // cut short at the end
-        {"\xE2\x82x", r + "x"},                   // cut short by another character
+        {"\x80", r},                          // a stray continuation byte
+        {"\xC0\x80", r + r},                  // an overlong NUL
+        {"\xE0\x80\x80", r + r + r},          // an overlong form
+        {"\xED\xA0\x80", r + r + r},          // a surrogate
+        {"\xF4\x90\x80\x80", r + r + r + r},  // past U+10FFFF
+        {"\xE2\x82", r},                      // cut short at the end
+        {"\xE2\x82x", r + "x"},               // cut short by another character
         {"\xF0\x9F\x98", r},
     };
     for (const TBrokenCase &c : cases) {
@@ -98,7 +99,8 @@ TEST(Utf8Scan, TellsCharactersFromBrokenParts)
         steps.emplace_back(step.Length, step.Valid);
         i += step.Length;
     }
-    EXPECT_EQ(steps, (std::vector<std::pair<std::size_t, bool>>{{1, true}, {2, true}, {3, true}, {4, true}, {1, false}}));
+    EXPECT_EQ(steps, (std::vector<std::pair<std::size_t, bool>>{
+                         {1, true}, {2, true}, {3, true}, {4, true}, {1, false}}));
     EXPECT_EQ(ScanUtf8("\xE2\x82\xAC", 0).CodePoint, U'\u20AC');
 }
 
@@ -153,11 +155,12 @@ TEST(DeviceLogLine, EveryWindows1251ByteComesOutAsValidUtf8)
     for (std::size_t i = 0; i < line.size();) {
         const TUtf8Step step = ScanUtf8(line, i);
         ASSERT_TRUE(step.Valid) << "at " << i;
-        ASSERT_FALSE(step.CodePoint < 0x20 || (step.CodePoint >= 0x7F && step.CodePoint <= 0x9F)) << "at " << i;
+        ASSERT_FALSE(step.CodePoint < 0x20 || (step.CodePoint >= 0x7F && step.CodePoint <= 0x9F))
+            << "at " << i;
         i += step.Length;
     }
     // The letters from 0xC0 to 0xFF are there as they are.
     EXPECT_NE(line.find(Cp1251ToUtf8(all.substr(0xC0 - 1, 64))), std::string::npos);
 }
 
-} // namespace
+}  // namespace

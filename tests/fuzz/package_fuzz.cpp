@@ -38,7 +38,7 @@ std::string WriteMemoryFile(int &fd, const std::vector<std::uint8_t> &bytes)
     return "/proc/self/fd/" + std::to_string(fd);
 }
 
-} // namespace
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {

@@ -17,8 +17,8 @@ void Check(bool condition)
 
 void CheckFifoInvariant(const TByteFifo &fifo)
 {
-    Check((fifo.WriteCount == 0 && fifo.ReadPos == 0) ||
-          (0 <= fifo.ReadPos && fifo.ReadPos < fifo.WriteCount && fifo.WriteCount <= FifoCapacity));
+    Check((fifo.WriteCount == 0 && fifo.ReadPos == 0)
+          || (0 <= fifo.ReadPos && fifo.ReadPos < fifo.WriteCount && fifo.WriteCount <= FifoCapacity));
 }
 
 // A ready packet: renderings of L = n + 5 + m bytes, and every data byte whose
@@ -37,7 +37,7 @@ void CheckReadyPacket(const TLPacket &packet)
     }
 }
 
-} // namespace
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {

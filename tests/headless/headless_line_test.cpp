@@ -38,8 +38,8 @@ double ThreadCpuSeconds()
 {
     rusage usage{};
     getrusage(RUSAGE_THREAD, &usage);
-    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
+           + static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
 class HeadlessLineTest : public ::testing::Test {
@@ -208,4 +208,4 @@ TEST_F(HeadlessLineTest, StopEndsTheWaitFromAnotherThread)
     EXPECT_TRUE(FPty.Pending().empty());
 }
 
-} // namespace
+}  // namespace

@@ -236,4 +236,4 @@ TEST_F(HeadlessUpdateTest, HangUpEndsTheUpdate)
     EXPECT_EQ(run.Log.back(), dialogue_text::Error003);
 }
 
-} // namespace
+}  // namespace

@@ -51,8 +51,8 @@ inline bool WaitForExit(pid_t pid, std::chrono::milliseconds deadline, int &stat
 }
 
 // Runs program with args; its output goes through files in dir.
-inline TRunResult RunProgram(const TScratchDir &dir, const std::string &program, std::vector<std::string> args,
-                            const TRunLimits &limits = {})
+inline TRunResult RunProgram(const TScratchDir &dir, const std::string &program,
+                             std::vector<std::string> args, const TRunLimits &limits = {})
 {
     const std::string outFile = dir.File("kvn.out");
     const std::string errFile = dir.File("kvn.err");
@@ -78,7 +78,7 @@ inline TRunResult RunProgram(const TScratchDir &dir, const std::string &program,
             ::_exit(127);
         if (limits.FileSize) {
             // A write past the limit fails with EFBIG instead of raising SIGXFSZ.
-            struct sigaction ignore{};
+            struct sigaction ignore {};
             ignore.sa_handler = SIG_IGN;
             ::sigaction(SIGXFSZ, &ignore, nullptr);
             const rlimit size{*limits.FileSize, *limits.FileSize};
@@ -89,8 +89,8 @@ inline TRunResult RunProgram(const TScratchDir &dir, const std::string &program,
     }
     int status = 0;
     if (!WaitForExit(pid, limits.Deadline, status)) {
-        ADD_FAILURE() << program << " did not end within " << limits.Deadline.count() << " s: "
-                      << (args.size() > 1 ? args[1] : std::string());
+        ADD_FAILURE() << program << " did not end within " << limits.Deadline.count()
+                      << " s: " << (args.size() > 1 ? args[1] : std::string());
         ::kill(pid, SIGKILL);
         while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
         }
@@ -123,8 +123,8 @@ struct TPackInputs {
     }
     std::vector<std::string> Args(const std::string &output) const
     {
-        return {"pack", "--image", Image, "--params", "0a1B2c3D", "--notes", Notes,
-                "--banner", Banner, "--seed", "99", "-o", output};
+        return {"pack",     "--image", Image,    "--params", "0a1B2c3D", "--notes", Notes,
+                "--banner", Banner,    "--seed", "99",       "-o",       output};
     }
     std::string Image, Notes, Banner;
     std::string ImageBytes;

@@ -77,7 +77,8 @@ inline int IndexAt(std::string_view bmp, std::int32_t x, std::int32_t y)
     const auto width = static_cast<std::int32_t>(read(18));
     const auto height = static_cast<std::int32_t>(read(22));
     const std::int32_t rowBytes = (width + 3) / 4 * 4;
-    return static_cast<unsigned char>(bmp[pixelOffset + static_cast<std::size_t>((height - 1 - y) * rowBytes + x)]);
+    return static_cast<unsigned char>(
+        bmp[pixelOffset + static_cast<std::size_t>((height - 1 - y) * rowBytes + x)]);
 }
 
 }  // namespace rle

@@ -10,8 +10,8 @@ TEST(Builder, RoundTripThroughAFile)
     const auto package = BuildPackage(contents);
     ASSERT_EQ(package.size(), PackageMinimumSize);
     // Stored scrambled: the notes text is not readable in the file.
-    EXPECT_FALSE(std::equal(contents.Notes.begin(), contents.Notes.end(),
-                            package.begin() + PackageNotesTextOffset));
+    EXPECT_FALSE(
+        std::equal(contents.Notes.begin(), contents.Notes.end(), package.begin() + PackageNotesTextOffset));
 
     TScratchDir dir;
     WriteFile(dir.File("p.kvn"), package);
@@ -28,8 +28,7 @@ TEST(Builder, RoundTripThroughAFile)
     // The rest of the image region is padding.
     EXPECT_EQ(buffer[PackageImageOffset + contents.Image.size()], PackageImageFill);
     EXPECT_EQ(buffer[PackageImageOffset + PackageImageRegionSize - 1], PackageImageFill);
-    EXPECT_TRUE(std::equal(contents.Key.begin(), contents.Key.end(),
-                           buffer.begin() + PackageKeyOffset));
+    EXPECT_TRUE(std::equal(contents.Key.begin(), contents.Key.end(), buffer.begin() + PackageKeyOffset));
     EXPECT_EQ(buffer[0], 1);
     EXPECT_EQ(buffer[2], 3);
     EXPECT_EQ(buffer[PackageAuxOffset + 2], 7);

@@ -64,10 +64,21 @@ TEST(Checksum, AnyChangedCoveredByteFailsAndBytesAfterTrailerDoNot)
     };
     ASSERT_TRUE(verifies());
 
-    std::vector<std::size_t> covered{0, 1, 0x3FFF, PackageKeyOffset, PackageKeyOffset + 0x1234,
-                                     0x7FFF, PackageParamsOffset, PackageNotesOffset,
-                                     PackageNotesTextOffset, PackageBannerOffset, 0x12345,
-                                     PackageImageOffset, 0x2ABCD, PackageAuxOffset, 0x3D0FF};
+    std::vector<std::size_t> covered{0,
+                                     1,
+                                     0x3FFF,
+                                     PackageKeyOffset,
+                                     PackageKeyOffset + 0x1234,
+                                     0x7FFF,
+                                     PackageParamsOffset,
+                                     PackageNotesOffset,
+                                     PackageNotesTextOffset,
+                                     PackageBannerOffset,
+                                     0x12345,
+                                     PackageImageOffset,
+                                     0x2ABCD,
+                                     PackageAuxOffset,
+                                     0x3D0FF};
     for (std::size_t offset = 97; offset < PackageTrailerOffset; offset += 4099)
         covered.push_back(offset);
     for (const std::size_t offset : covered) {

@@ -42,12 +42,28 @@ TEST(Extract, NotesAndBannerLengths)
         std::vector<TLengthCase> Cases;
     };
     const TField fields[] = {
-        {PackageNotesOffset, ExtractNotes,
-         {{25, 25}, {0, 0}, {16380, 16380}, {16381, 16381}, {40000, 40000}, {-1, 0},
-          {-2147483647 - 1, 0}, {222973, 222973}, {222974, 222973}, {2147483647, 222973}}},
-        {PackageBannerOffset, ExtractBanner,
-         {{1078, 1078}, {0, 0}, {65532, 65532}, {65533, 65533}, {-7, 0}, {206589, 206589},
-          {206590, 206589}, {2147483647, 206589}}},
+        {PackageNotesOffset,
+         ExtractNotes,
+         {{25, 25},
+          {0, 0},
+          {16380, 16380},
+          {16381, 16381},
+          {40000, 40000},
+          {-1, 0},
+          {-2147483647 - 1, 0},
+          {222973, 222973},
+          {222974, 222973},
+          {2147483647, 222973}}},
+        {PackageBannerOffset,
+         ExtractBanner,
+         {{1078, 1078},
+          {0, 0},
+          {65532, 65532},
+          {65533, 65533},
+          {-7, 0},
+          {206589, 206589},
+          {206590, 206589},
+          {2147483647, 206589}}},
     };
     for (const TField &field : fields) {
         for (const TLengthCase &c : field.Cases) {
@@ -111,7 +127,11 @@ TEST(BmpInfo, ReadsInfoAndCoreHeaders)
     EXPECT_TRUE(flipped->TopDown);
 
     // BITMAPCOREHEADER: 16-bit width and height.
-    const std::string core("BM\x1A\0\0\0\0\0\0\0\x1A\0\0\0" "\x0C\0\0\0" "\x05\0\x03\0\x01\0\x08\0", 26);
+    const std::string core(
+        "BM\x1A\0\0\0\0\0\0\0\x1A\0\0\0"
+        "\x0C\0\0\0"
+        "\x05\0\x03\0\x01\0\x08\0",
+        26);
     const auto old = ReadBmpInfo(core);
     ASSERT_TRUE(old);
     EXPECT_EQ(old->Width, 5);

@@ -24,7 +24,7 @@ std::set<std::string> Entries(const std::string &dir)
 
 bool IsRegularFile(const std::string &path)
 {
-    struct stat info{};
+    struct stat info {};
     return ::lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
@@ -121,15 +121,9 @@ TEST(KvnSafety, PackRefusesFifosDevicesAndDirectoriesWithoutWaiting)
             TPackInputs inputs(dir);
             std::string input = dir.File("input");
             switch (kind) {
-            case TKind::Fifo:
-                ASSERT_EQ(::mkfifo(input.c_str(), 0600), 0);
-                break;
-            case TKind::Device:
-                input = "/dev/null";
-                break;
-            case TKind::Directory:
-                std::filesystem::create_directory(input);
-                break;
+            case TKind::Fifo: ASSERT_EQ(::mkfifo(input.c_str(), 0600), 0); break;
+            case TKind::Device: input = "/dev/null"; break;
+            case TKind::Directory: std::filesystem::create_directory(input); break;
             }
             SCOPED_TRACE(std::string(option) + " " + input);
             auto args = inputs.Args(dir.File("out.kvn"));
@@ -234,10 +228,10 @@ TEST(KvnSafety, ExtractThenPackRebuildsTheSamePackage)
 
         std::string params = ReadFile(dir.File("x/params.txt"));
         params.pop_back();  // the line break
-        const TRunResult repacked = RunKvn(
-            dir, {"pack", "--image", dir.File("x/image.bin"), "--params", params, "--notes",
-                  dir.File("x/notes.txt"), "--banner", dir.File("x/banner.bmp"), "--seed", "99", "-o",
-                  dir.File("again.kvn")});
+        const TRunResult repacked =
+            RunKvn(dir, {"pack", "--image", dir.File("x/image.bin"), "--params", params, "--notes",
+                         dir.File("x/notes.txt"), "--banner", dir.File("x/banner.bmp"), "--seed", "99", "-o",
+                         dir.File("again.kvn")});
         ASSERT_EQ(repacked.ExitCode, 0) << repacked.Err;
         EXPECT_TRUE(ReadFile(dir.File("again.kvn")) == ReadFile(package));
     }

@@ -97,7 +97,8 @@ TEST(KvnTool, UsageAndPackRefusals)
     }
 
     WriteFile(dir.File("big.img"), std::string(PackageImageRegionSize + 1, 'i'));
-    WriteFile(dir.File("latin.txt"), std::string("Z\xC5\xBD\xC5\xA1 \xE2\x82\xAC \xE4\xB8\xAD"));  // "ŽŠ € 中"
+    WriteFile(dir.File("latin.txt"),
+              std::string("Z\xC5\xBD\xC5\xA1 \xE2\x82\xAC \xE4\xB8\xAD"));  // "ŽŠ € 中"
     WriteFile(dir.File("short.key"), std::string(100, 'k'));
     struct TRefusal {
         const char *Option;

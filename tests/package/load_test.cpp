@@ -38,8 +38,8 @@ TEST(Load, MissingShortDirectoryAndFifoLoadButDoNotVerify)
         {"missing", {}, false, false},
         {"one byte", {0x00}, true, false},
         {"trailer only", std::vector<std::uint8_t>(PackageTrailerSize, 0), true, false},
-        {"no trailer", std::vector<std::uint8_t>(valid.begin(), valid.begin() + PackageTrailerOffset),
-         true, false},
+        {"no trailer", std::vector<std::uint8_t>(valid.begin(), valid.begin() + PackageTrailerOffset), true,
+         false},
         {"empty", {}, true, false},
         {"directory", {}, false, true},
     };
@@ -204,8 +204,7 @@ TEST(SaveBufferRange, WritesTheRangeAndClampsOutsideIt)
     for (const TCase &c : cases) {
         const std::string path = dir.File("range.bin");
         WriteFile(path, std::string(7, 'x'));  // an existing file is truncated
-        EXPECT_EQ(SaveBufferRange(*buffer, path, c.Offset, c.Count), c.Result)
-            << c.Offset << "+" << c.Count;
+        EXPECT_EQ(SaveBufferRange(*buffer, path, c.Offset, c.Count), c.Result) << c.Offset << "+" << c.Count;
         EXPECT_EQ(ReadFile(path), slice(c.First, c.Written)) << c.Offset << "+" << c.Count;
     }
     EXPECT_FALSE(SaveBufferRange(*buffer, dir.File("no/such/dir/file"), 0, 4));

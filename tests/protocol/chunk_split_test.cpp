@@ -43,7 +43,7 @@ std::vector<std::string> ConsumeInChunks(const std::vector<std::uint8_t> &stream
     return taken;
 }
 
-} // namespace
+}  // namespace
 
 TEST(ChunkSplit, WhatComesOutDependsOnTheSplit)
 {
@@ -55,12 +55,12 @@ TEST(ChunkSplit, WhatComesOutDependsOnTheSplit)
         std::vector<std::string> Packets;
     };
     const TSplit splits[] = {
-        {stream.size(), {P2}},   // whole: P1 erased by the second call, P3 and P4 wait
-        {1, {P1, P2, P3, P4}},   // byte by byte: every packet ends a chunk
-        {2, {P4}},               // P1..P3 each complete with the next frame start behind them
+        {stream.size(), {P2}},  // whole: P1 erased by the second call, P3 and P4 wait
+        {1, {P1, P2, P3, P4}},  // byte by byte: every packet ends a chunk
+        {2, {P4}},              // P1..P3 each complete with the next frame start behind them
         {3, {P3, P4}},
         {7, {P3, P4}},
-        {19, {P2, P4}},          // two packets in the first chunk: only the second survives
+        {19, {P2, P4}},  // two packets in the first chunk: only the second survives
     };
     for (const auto &split : splits)
         EXPECT_EQ(ConsumeInChunks(stream, split.Chunk), split.Packets) << "chunks of " << split.Chunk;

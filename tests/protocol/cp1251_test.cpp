@@ -21,7 +21,7 @@ TEST(Cp1251, EveryByteRoundTrips)
 TEST(Cp1251, UnrepresentableCharacters)
 {
     EXPECT_EQ(Utf8ToCp1251("a中b"), "a?b");  // a CJK character
-    EXPECT_EQ(Utf8ToCp1251("\xFF"), "?");                // malformed
+    EXPECT_EQ(Utf8ToCp1251("\xFF"), "?");    // malformed
     EXPECT_FALSE(Utf8ToCp1251Strict("a\xE4\xB8\xAD").has_value());
     EXPECT_EQ(Utf8ToCp1251Strict("Да"), std::string("\xC4\xE0"));
 }

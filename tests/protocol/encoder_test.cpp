@@ -26,7 +26,7 @@ const TEncoderCase EncoderCases[] = {
      "60 90 49 48 C0 80 FF"},
 };
 
-} // namespace
+}  // namespace
 
 TEST(Encoder, GoldenPackets)
 {

@@ -14,7 +14,7 @@ std::unique_ptr<TByteFifo> EmptyFifo()
     return fifo;
 }
 
-} // namespace
+}  // namespace
 
 TEST(Fifo, RewindsWhenReadEmptyAndKeepsOldBytes)
 {

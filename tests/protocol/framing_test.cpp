@@ -21,12 +21,8 @@ TEST(Framing, ChecksumIsTheSumModulo256WithZeroSentAsOne)
         std::uint8_t Checksum;
     };
     const TCase cases[] = {
-        {"90 49 6A", 0x43},
-        {"90 49 27", 0x01},  // 0x100
-        {"90 49 48 C0 85 FF", 0x65},
-        {"FF 01", 0x01},
-        {"", 0x01},
-        {"80 80 80", 0x80},
+        {"90 49 6A", 0x43},          {"90 49 27", 0x01},  // 0x100
+        {"90 49 48 C0 85 FF", 0x65}, {"FF 01", 0x01},    {"", 0x01}, {"80 80 80", 0x80},
     };
     for (const auto &c : cases) {
         const auto bytes = HexBytes(c.Bytes);

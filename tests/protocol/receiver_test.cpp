@@ -17,15 +17,15 @@ const TReceiverCase ReceiverCases[] = {
     {"bytes before the first frame start are dropped", "74 09 01 6A", false, false, "", 0, 0, 0},
     {"short packet from 0901", "00 74 09 01 6A", true, true, "74-0901-6A-00-0000", 1, 0, 0},
     {"long packet with data 05", "00 96 09 01 48 C0 85 FF", true, true, "96-0901-48-C0-0500", 1, 0, 0},
-    {"command with bit 7 and 0x20 is long", "00 37 09 01 EA C1 C1 C2 FF", true, true,
-     "37-0901-6A-C1-414200", 1, 0, 0},
+    {"command with bit 7 and 0x20 is long", "00 37 09 01 EA C1 C1 C2 FF", true, true, "37-0901-6A-C1-414200",
+     1, 0, 0},
     {"wrong checksum is counted and delivered", "00 38 09 01 EA C1 C1 C2 FF", true, true,
      "38-0901-6A-C1-414200", 0, 1, 0},
     {"other address", "00 65 90 49 48 C0 85 FF", true, false, "65-9049-48-C0-0500", 0, 0, 1},
     {"a frame start inside discards the packet", "00 96 09 00 48 C0 85 FF", false, false, "", 0, 0, 0},
 };
 
-} // namespace
+}  // namespace
 
 TEST(Receiver, GoldenStreams)
 {

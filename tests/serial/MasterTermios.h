@@ -12,18 +12,18 @@ struct TMasterView {
     unsigned DataBits = 0;
     bool Parity = false;
     bool TwoStopBits = false;
-    bool HardwareFlow = false;  // CRTSCTS
+    bool HardwareFlow = false;       // CRTSCTS
     bool ModemLinesIgnored = false;  // CLOCAL
     bool ReceiverOn = false;         // CREAD
     bool Echo = false;
     bool Canonical = false;
     bool Signals = false;
-    bool Extended = false;           // IEXTEN
-    bool SoftwareFlow = false;       // IXON or IXOFF
-    bool InputTranslation = false;   // ICRNL, INLCR or IGNCR
-    bool OutputProcessing = false;   // OPOST
-    unsigned MinChars = 0;           // VMIN
-    unsigned Timeout = 0;            // VTIME
+    bool Extended = false;          // IEXTEN
+    bool SoftwareFlow = false;      // IXON or IXOFF
+    bool InputTranslation = false;  // ICRNL, INLCR or IGNCR
+    bool OutputProcessing = false;  // OPOST
+    unsigned MinChars = 0;          // VMIN
+    unsigned Timeout = 0;           // VTIME
 };
 
 TMasterView ReadMasterView(int master);

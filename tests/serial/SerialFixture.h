@@ -1,9 +1,9 @@
 #pragma once
 // A component on a pseudo-terminal, with a handler that records every chunk.
 
+#include "serial/Ucomm.h"
 #include "tests/support/PtyLine.h"
 #include "tests/support/TestDeadline.h"
-#include "serial/Ucomm.h"
 
 #include <QTest>
 #include <gtest/gtest.h>

@@ -3,8 +3,8 @@
 // report: a missing file, a plain file, and a pseudo-terminal another
 // program holds locked. They stay so while the object lives.
 
-#include "tests/support/PtyLine.h"
 #include "serial/SerialPort.h"
+#include "tests/support/PtyLine.h"
 
 #include <QByteArray>
 #include <QTemporaryDir>

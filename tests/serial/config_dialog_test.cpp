@@ -97,4 +97,4 @@ TEST_F(ShowConfigDialogTest, WithoutAnEditorTheSettingsGoBackAsRead)
     EXPECT_EQ(Comm->BaudRate(), cbr57600);
 }
 
-} // namespace
+}  // namespace

@@ -12,7 +12,6 @@
 
 namespace {
 
-
 // Stands for the main window: records the notifications a handler posts.
 class TNotified : public QObject {
 public:
@@ -122,4 +121,4 @@ TEST_F(HandOverTest, AChunkReadAheadIsDroppedWhenTheHandlerClosesThePort)
     EXPECT_EQ(Chunks[0].TotalRecivedSeen, 1u);
 }
 
-} // namespace
+}  // namespace

@@ -38,10 +38,9 @@ INSTANTIATE_TEST_SUITE_P(
     Table, SpeedTest,
     ::testing::Values(TSpeedCase{cbr9600, 9600, cbr9600}, TSpeedCase{cbr57600, 57600, cbr57600},
                       TSpeedCase{CBR_11520, 11520, cbr56000},  // the 18th entry, not 115200
-                      TSpeedCase{cbr115200, 115200, cbr115200},
-                      TSpeedCase{CBR_28800, 28800, cbr56000}, TSpeedCase{CBR_10400, 10400, cbr56000},
-                      TSpeedCase{cbr14400, 14400, cbr14400}, TSpeedCase{cbr56000, 56000, cbr56000},
-                      TSpeedCase{cbr128000, 128000, cbr128000},
+                      TSpeedCase{cbr115200, 115200, cbr115200}, TSpeedCase{CBR_28800, 28800, cbr56000},
+                      TSpeedCase{CBR_10400, 10400, cbr56000}, TSpeedCase{cbr14400, 14400, cbr14400},
+                      TSpeedCase{cbr56000, 56000, cbr56000}, TSpeedCase{cbr128000, 128000, cbr128000},
                       TSpeedCase{cbr256000, 256000, cbr256000}));
 
 using SpeedStoreTest = SerialFixture;
@@ -101,4 +100,4 @@ TEST_P(RawLineTest, OpenMakesTheLineRawEightNOneAndKeepsHardwareFlow)
 
 INSTANTIATE_TEST_SUITE_P(HardwareFlow, RawLineTest, ::testing::Bool());
 
-} // namespace
+}  // namespace

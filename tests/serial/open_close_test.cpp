@@ -10,8 +10,8 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
-#include <sys/ioctl.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 namespace {
@@ -63,8 +63,7 @@ TEST_F(OpenCloseTest, OpenStartsTheCountersAgain)
 // A port that cannot be had: missing, or held by another program.
 enum class TUnavailable { Missing, Held };
 
-class UnavailablePortTest : public SerialFixture,
-                            public ::testing::WithParamInterface<TUnavailable> {};
+class UnavailablePortTest : public SerialFixture, public ::testing::WithParamInterface<TUnavailable> {};
 
 TEST_P(UnavailablePortTest, FailedOpenClearsCountersAndStaysClosedSilently)
 {
@@ -142,7 +141,7 @@ TEST(OpenCloseOwnership, TheOwnerDestroysTheComponent)
     PortClose(handle);
 }
 
-} // namespace
+}  // namespace
 
 // The end of the program's use of a line: settings back as they were found,
 // neither exclusive nor locked, the port closed.

@@ -64,4 +64,4 @@ TEST_F(PortFailureTest, RaiseRtsFailsOnALineWithoutModemLinesAndSaysWhy)
     EXPECT_EQ(Line.Read(1), std::vector<std::uint8_t>{0x5A});
 }
 
-} // namespace
+}  // namespace

@@ -1,9 +1,9 @@
 // The platform layer: port names, exclusive opening, RTS.
 
-#include "tests/support/PtyLine.h"
 #include "serial/SerialPort.h"
 #include "serial/Ucomm.h"
 #include "tests/serial/UnusableLines.h"
+#include "tests/support/PtyLine.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -34,15 +34,15 @@ TEST_P(PortDevicePathTest, MapsComNamesToDevices)
     qunsetenv(variable.c_str());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Names, PortDevicePathTest,
-    ::testing::Values(TNameCase{"COM1", nullptr, "/dev/ttyS0"}, TNameCase{"COM4", nullptr, "/dev/ttyS3"},
-                      TNameCase{"COM2", "/dev/pts/7", "/dev/pts/7"},
-                      TNameCase{"COM3", "", "/dev/ttyS2"},  // empty counts as unset
-                      TNameCase{"COM0", nullptr, ""}, TNameCase{"COM01", nullptr, ""},
-                      TNameCase{"COM", nullptr, ""}, TNameCase{"COM1x", nullptr, ""},
-                      TNameCase{"COM257", nullptr, ""}, TNameCase{"LPT1", nullptr, ""},
-                      TNameCase{"com1", nullptr, ""}));
+INSTANTIATE_TEST_SUITE_P(Names, PortDevicePathTest,
+                         ::testing::Values(TNameCase{"COM1", nullptr, "/dev/ttyS0"},
+                                           TNameCase{"COM4", nullptr, "/dev/ttyS3"},
+                                           TNameCase{"COM2", "/dev/pts/7", "/dev/pts/7"},
+                                           TNameCase{"COM3", "", "/dev/ttyS2"},  // empty counts as unset
+                                           TNameCase{"COM0", nullptr, ""}, TNameCase{"COM01", nullptr, ""},
+                                           TNameCase{"COM", nullptr, ""}, TNameCase{"COM1x", nullptr, ""},
+                                           TNameCase{"COM257", nullptr, ""}, TNameCase{"LPT1", nullptr, ""},
+                                           TNameCase{"com1", nullptr, ""}));
 
 TEST(PortName, IsComAndTheOrdinalPlusOne)
 {
@@ -90,4 +90,4 @@ TEST(RaiseRts, FailsQuietlyWhereThereIsNoModemLine)
     EXPECT_FALSE(RaiseRts(-1));
 }
 
-} // namespace
+}  // namespace

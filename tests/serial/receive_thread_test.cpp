@@ -65,8 +65,7 @@ TEST_F(ReceiveThreadTest, HangUpDoesNotSpinAndTheLineCanBeOpenedAgain)
 
 // Destruction with a hand-over possibly pending: the GUI serving events up to
 // the destruction, or not serving them while the thread waits for it.
-class DestroyWhileReceivingTest : public SerialFixture,
-                                  public ::testing::WithParamInterface<bool> {};
+class DestroyWhileReceivingTest : public SerialFixture, public ::testing::WithParamInterface<bool> {};
 
 TEST_P(DestroyWhileReceivingTest, ReturnsPromptly)
 {
@@ -122,4 +121,4 @@ TEST_F(ReceiveThreadTest, NoChunkAfterCloseReturned)
     EXPECT_EQ(lateChunks, 0);
 }
 
-} // namespace
+}  // namespace

@@ -149,11 +149,14 @@ TEST_F(TransferTest, NestedEventLoopsDeliverChunks)
     QEventLoop loop;
     bool timedOut = false;
     AfterChunk = [&] { loop.quit(); };
-    QTimer::singleShot(MustHappenWithinMs, &loop, [&] { timedOut = true; loop.quit(); });
+    QTimer::singleShot(MustHappenWithinMs, &loop, [&] {
+        timedOut = true;
+        loop.quit();
+    });
     ASSERT_TRUE(Line.Write({0x5B}));
     loop.exec();
     EXPECT_FALSE(timedOut);
     EXPECT_EQ(Received(), (std::vector<std::uint8_t>{0x5A, 0x5B}));
 }
 
-} // namespace
+}  // namespace

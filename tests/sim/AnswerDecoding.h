@@ -11,7 +11,7 @@
 
 struct TDecodedAnswer {
     std::uint16_t Address = 0;
-    std::uint8_t Command = 0;     // as decoded (bit 7 cleared)
+    std::uint8_t Command = 0;  // as decoded (bit 7 cleared)
     bool IsAnswer = false;
     bool ChecksumOk = false;
     std::string Text;  // the answer text

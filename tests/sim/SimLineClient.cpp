@@ -12,11 +12,12 @@ namespace {
 
 int RemainingMs(std::chrono::steady_clock::time_point deadline)
 {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     return left.count() < 0 ? 0 : static_cast<int>(left.count());
 }
 
-} // namespace
+}  // namespace
 
 TSimLineClient::TSimLineClient(const std::string &path) : FRequest(std::make_unique<TLPacket>())
 {

@@ -18,7 +18,7 @@ struct TExchange {
 };
 
 TExchange Ask(const TDeviceModel &model, std::uint8_t command, const std::string &data,
-             std::uint16_t from = DefaultAnswerAddress, bool badChecksum = false)
+              std::uint16_t from = DefaultAnswerAddress, bool badChecksum = false)
 {
     TAnswerEncoder encoder;
     TDeviceRequest request{0x9049, command, data};
@@ -70,12 +70,13 @@ TEST_P(AcknowledgedRequest, DecodesToZeroFromTheAnsweringAddress)
     EXPECT_EQ(static_cast<std::uint8_t>(exchange.Wire[4]), lowerCase ? (command | 0x80) : command);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    EveryCommandThatMustSucceed, AcknowledgedRequest,
-    ::testing::Values(TAcknowledgedCase{'j', ""}, TAcknowledgedCase{'I', "\x0A\x0B\x0C\x0D"},
-                      TAcknowledgedCase{'N', std::string(16, '\x5A')}, TAcknowledgedCase{'k', ""},
-                      TAcknowledgedCase{'m', ""}, TAcknowledgedCase{'L', std::string(8, '\0')},
-                      TAcknowledgedCase{'H', "\x05"}, TAcknowledgedCase{'G', "\x06"}));
+INSTANTIATE_TEST_SUITE_P(EveryCommandThatMustSucceed, AcknowledgedRequest,
+                         ::testing::Values(TAcknowledgedCase{'j', ""},
+                                           TAcknowledgedCase{'I', "\x0A\x0B\x0C\x0D"},
+                                           TAcknowledgedCase{'N', std::string(16, '\x5A')},
+                                           TAcknowledgedCase{'k', ""}, TAcknowledgedCase{'m', ""},
+                                           TAcknowledgedCase{'L', std::string(8, '\0')},
+                                           TAcknowledgedCase{'H', "\x05"}, TAcknowledgedCase{'G', "\x06"}));
 
 TEST(DeviceModel, KeyRequestAnswersTheSixteenKeyBytes)
 {
@@ -137,7 +138,7 @@ TEST(AnswerEncoder, BadChecksumIsCountedByTheReceiverButStillDelivered)
     const TDeviceModel model(TDeviceIdentity::Defaults());
     for (char command : {'j', 'N'}) {
         const TExchange exchange = Ask(model, static_cast<std::uint8_t>(command), std::string(16, '\x01'),
-                                      DefaultAnswerAddress, true);
+                                       DefaultAnswerAddress, true);
         ASSERT_TRUE(exchange.Answer);
         EXPECT_FALSE(exchange.Answer->ChecksumOk);
         EXPECT_EQ(exchange.Answer->Text, "0");
@@ -154,4 +155,4 @@ TEST(AnswerEncoder, AnswerFromOtherAddressIsNotAnAnswer)
     EXPECT_EQ(answer->Address, 0x9049);
 }
 
-} // namespace
+}  // namespace

@@ -22,10 +22,10 @@ TEST(FaultPlan, CountsEachCommandOnItsOwn)
     settings.Wrong = {*ParseCountedFault("N:2", false), *ParseCountedFault("k:1", false)};
     settings.Late = {*ParseLateFault("N:3:3000")};
     const auto d = Decide(TFaultPlan(settings), "jNLNkN");
-    EXPECT_FALSE(d[1].Wrong);                   // 1st N
-    EXPECT_TRUE(d[3].Wrong);                    // 2nd N
-    EXPECT_TRUE(d[4].Wrong);                    // 1st k
-    EXPECT_EQ(d[5].DelayMs, 3000);              // 3rd N
+    EXPECT_FALSE(d[1].Wrong);       // 1st N
+    EXPECT_TRUE(d[3].Wrong);        // 2nd N
+    EXPECT_TRUE(d[4].Wrong);        // 1st k
+    EXPECT_EQ(d[5].DelayMs, 3000);  // 3rd N
     EXPECT_EQ(d[3].DelayMs + d[1].DelayMs, 0);
     EXPECT_FALSE(d[0].Wrong || d[2].Wrong || d[5].Wrong);
 }
@@ -83,4 +83,4 @@ TEST(FaultPlan, MalformedTextsAreRefused)
     EXPECT_TRUE(settings.Silent.empty() && settings.SilentAt.empty());
 }
 
-} // namespace
+}  // namespace

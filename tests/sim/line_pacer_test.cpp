@@ -109,4 +109,4 @@ TEST(LinePacer, AnAnswerWaitsForTheOneBeforeItOnTheWire)
     EXPECT_EQ(ChunksAsDelivered(std::string(8, 'b'), second).back().Due, t0 + 16ms);
 }
 
-} // namespace
+}  // namespace

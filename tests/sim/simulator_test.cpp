@@ -326,4 +326,4 @@ TEST(SimulatorOptions, BadOptionsExitWithAMessage)
     }
 }
 
-} // namespace
+}  // namespace

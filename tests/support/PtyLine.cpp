@@ -20,7 +20,7 @@ int MillisecondsLeft(std::chrono::steady_clock::time_point end)
     return left > 0 ? static_cast<int>(left) : 0;
 }
 
-} // namespace
+}  // namespace
 
 TPtyLine::TPtyLine(const char *portVariable)
 {

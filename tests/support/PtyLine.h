@@ -25,11 +25,9 @@ public:
     void CloseMaster();
 
     // Writes all bytes, waiting for room; false when the deadline passes first.
-    bool Write(const std::vector<std::uint8_t> &bytes,
-               std::chrono::milliseconds deadline = MustHappenWithin);
+    bool Write(const std::vector<std::uint8_t> &bytes, std::chrono::milliseconds deadline = MustHappenWithin);
     // Reads until count bytes have come or the deadline passes.
-    std::vector<std::uint8_t> Read(std::size_t count,
-                                   std::chrono::milliseconds deadline = MustHappenWithin);
+    std::vector<std::uint8_t> Read(std::size_t count, std::chrono::milliseconds deadline = MustHappenWithin);
     // Whatever is waiting right now.
     std::vector<std::uint8_t> Pending();
 

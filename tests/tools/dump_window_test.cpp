@@ -1,7 +1,7 @@
 // The buffer dump window: the view, paging, the save range and saving.
 
-#include "tools/UDUMP.h"
 #include "tests/support/ProcessWatchers.h"
+#include "tools/UDUMP.h"
 
 #include <QApplication>
 #include <QDir>
@@ -79,7 +79,8 @@ protected:
                 Qt::QueuedConnection);
         } else if (auto *box = qobject_cast<QMessageBox *>(watched)) {
             Messages << box->text();
-            QMetaObject::invokeMethod(box, [box] { box->accept(); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                box, [box] { box->accept(); }, Qt::QueuedConnection);
         }
         return false;
     }
@@ -118,9 +119,10 @@ protected:
 TEST_F(DumpWindowTest, ControlsCarryTheirFormNames)
 {
     for (const char *name :
-         {"Label1", "Label2", "Label3", "Label4", "Panel1", "Panel2", "Panel3", "Panel6", "mAddress", "mDumpHEX",
-          "mDumpASCII", "eBaseAddress", "bbDecBaseAddress", "bbIncBaseAddress", "rbds_16", "rbds_256", "rbds_512",
-          "rbds_1024", "bbWriteToFile", "e_sAddr", "e_eAddr", "e_MaxBytes", "pmCalc"})
+         {"Label1",           "Label2",           "Label3",   "Label4",     "Panel1",     "Panel2",
+          "Panel3",           "Panel6",           "mAddress", "mDumpHEX",   "mDumpASCII", "eBaseAddress",
+          "bbDecBaseAddress", "bbIncBaseAddress", "rbds_16",  "rbds_256",   "rbds_512",   "rbds_1024",
+          "bbWriteToFile",    "e_sAddr",          "e_eAddr",  "e_MaxBytes", "pmCalc"})
         EXPECT_NE(Window.findChild<QWidget *>(QString::fromLatin1(name)), nullptr) << name;
     EXPECT_EQ(Window.windowTitle(), QStringLiteral("   BUFFER :"));
     EXPECT_EQ(Window.size(), QSize(604, 334));
@@ -174,19 +176,20 @@ TEST_F(DumpWindowTest, PagingStaysInsideTheFirst16KiB)
         int Expected;
     };
     const TCase cases[] = {
-        {3, 0x0300, TAction::BackButton, 0x0300},    // below one step: stays
+        {3, 0x0300, TAction::BackButton, 0x0300},  // below one step: stays
         {3, 0x0400, TAction::BackButton, 0x0000},
         {0, 0x3F00, TAction::ForwardButton, 0x3F00},  // last page: stays
         {2, 0x3E00, TAction::ForwardButton, 0x3F00},  // past the end: last page
         {1, 0x1000, TAction::PageUp, 0x0F00},
-        {0, 0x0100, TAction::PageDown, 0x0110},       // once, though the edit passes the key on
+        {0, 0x0100, TAction::PageDown, 0x0110},  // once, though the edit passes the key on
         {0, 0x3EF0, TAction::PageDown, 0x3F00},
         {3, 0x2000, TAction::Home, 0x0000},
     };
     QRadioButton *steps[] = {Window.rbds_16, Window.rbds_256, Window.rbds_512, Window.rbds_1024};
     const int stepSizes[] = {16, 256, 512, 1024};
     for (const TCase &c : cases) {
-        SCOPED_TRACE(testing::Message() << "step " << stepSizes[c.Tag] << " base " << Hex4(c.Start).toStdString());
+        SCOPED_TRACE(testing::Message()
+                     << "step " << stepSizes[c.Tag] << " base " << Hex4(c.Start).toStdString());
         QTest::mouseClick(steps[c.Tag], Qt::LeftButton);
         ASSERT_EQ(Window.PageStep(), stepSizes[c.Tag]);
         ShowBase(Hex4(c.Start));
@@ -223,8 +226,9 @@ TEST_F(DumpWindowTest, CharacterColumnShowsPrintableAndCyrillicBytes)
         const char *Shown;  // UTF-8
     };
     const TCase cases[] = {
-        {0x40, "."}, {0x41, "A"}, {0xC0, "А"}, {0xFF, "я"}, {0x7A, "z"}, {0x7B, "."}, {0x20, " "}, {0x3F, "?"},
-        {0x1F, "."}, {0x00, "."}, {0xA8, "."}, {0xBF, "."}, {0x30, "0"}, {0xD0, "Р"}, {0x7F, "."}, {0x5A, "Z"},
+        {0x40, "."}, {0x41, "A"}, {0xC0, "А"}, {0xFF, "я"}, {0x7A, "z"}, {0x7B, "."},
+        {0x20, " "}, {0x3F, "?"}, {0x1F, "."}, {0x00, "."}, {0xA8, "."}, {0xBF, "."},
+        {0x30, "0"}, {0xD0, "Р"}, {0x7F, "."}, {0x5A, "Z"},
     };
     for (std::size_t i = 0; i < std::size(cases); ++i)
         Buffer[0x0100 + i] = cases[i].Byte;
@@ -247,8 +251,8 @@ TEST_F(DumpWindowTest, SaveRangeIsClampedToTheBuffer)
         int ByteCount;
     };
     const TCase cases[] = {
-        {"0000", "2000", 0x0000, 8192},  {"3000", "5000", 0x3000, 4096}, {"5000", "6000", 0x0000, 16384},
-        {"2000", "1000", 0x1000, 0},     {"0000", "1", 0x0000, 4096},    {"0000", "3fff", 0x0000, 0x3000},
+        {"0000", "2000", 0x0000, 8192}, {"3000", "5000", 0x3000, 4096}, {"5000", "6000", 0x0000, 16384},
+        {"2000", "1000", 0x1000, 0},    {"0000", "1", 0x0000, 4096},    {"0000", "3fff", 0x0000, 0x3000},
         {"1000", "10000", 0x1000, 0},
     };
     for (const TCase &c : cases) {
@@ -437,4 +441,4 @@ TEST(DumpWindowWithoutBuffer, ShowsAddressesOnlyAndCannotSave)
     EXPECT_TRUE(driver.Messages.isEmpty());
 }
 
-} // namespace
+}  // namespace

@@ -108,4 +108,4 @@ TEST_F(ConfigButtonTest, CancelKeepsTheLineAsItWas)
     EXPECT_EQ(Form->Comm->BaudRate(), cbr57600);
 }
 
-} // namespace
+}  // namespace

@@ -47,8 +47,9 @@ TEST_F(TerminalTest, DumpModeWritesSixteenBytesPerLineAndKeepsTheRest)
     EXPECT_EQ(SwapFileText(), "000102030405060708090A0B0C0D0E0F\r\n");
     // The four bytes left over open the next line.
     Receive(HexBytes("A0 A1 A2 A3 A4 A5 A6 A7 A8 A9 AA AB"));
-    EXPECT_EQ(SwapFileText(), "000102030405060708090A0B0C0D0E0F\r\n"
-                              "10111213A0A1A2A3A4A5A6A7A8A9AAAB\r\n");
+    EXPECT_EQ(SwapFileText(),
+              "000102030405060708090A0B0C0D0E0F\r\n"
+              "10111213A0A1A2A3A4A5A6A7A8A9AAAB\r\n");
 }
 
 TEST_F(TerminalTest, ModesMixInOneFile)
@@ -86,7 +87,10 @@ struct TCloseCase {
     std::function<void(TFormIO &)> Close;
 };
 
-inline void PrintTo(const TCloseCase &c, std::ostream *out) { *out << c.Name; }
+inline void PrintTo(const TCloseCase &c, std::ostream *out)
+{
+    *out << c.Name;
+}
 
 class TerminalCloseTest : public TerminalTest, public ::testing::WithParamInterface<TCloseCase> {};
 
@@ -113,14 +117,16 @@ TEST_P(TerminalCloseTest, ClosingTheWindowEndsTheCapture)
     EXPECT_EQ(SwapFileText(), "1112131415161718191A1B1C1D1E1F20\r\n");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    ClosePaths, TerminalCloseTest,
-    ::testing::Values(TCloseCase{"CloseButton", [](TFormIO &f) { f.close(); }},
-                      TCloseCase{"Reject", [](TFormIO &f) { f.reject(); }},
-                      TCloseCase{"Accept", [](TFormIO &f) { f.accept(); }},
-                      TCloseCase{"Escape",
-                                [](TFormIO &f) {
-                                    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
-                                    QCoreApplication::sendEvent(&f, &escape);
-                                }}),
-    [](const ::testing::TestParamInfo<TCloseCase> &testCase) { return std::string(testCase.param.Name); });
+INSTANTIATE_TEST_SUITE_P(ClosePaths, TerminalCloseTest,
+                         ::testing::Values(TCloseCase{"CloseButton", [](TFormIO &f) { f.close(); }},
+                                           TCloseCase{"Reject", [](TFormIO &f) { f.reject(); }},
+                                           TCloseCase{"Accept", [](TFormIO &f) { f.accept(); }},
+                                           TCloseCase{"Escape",
+                                                      [](TFormIO &f) {
+                                                          QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape,
+                                                                           Qt::NoModifier);
+                                                          QCoreApplication::sendEvent(&f, &escape);
+                                                      }}),
+                         [](const ::testing::TestParamInfo<TCloseCase> &testCase) {
+                             return std::string(testCase.param.Name);
+                         });

@@ -1,8 +1,8 @@
 // The receive handler: labels, the received-bytes field, the FIFO and the
 // packet taken from the assembler, and the answer notification.
 
-#include "tests/support/PtyLine.h"
 #include "TerminalFixture.h"
+#include "tests/support/PtyLine.h"
 
 #include "protocol/HexText.h"
 
@@ -21,7 +21,7 @@ protected:
     TAnswerCounter Receiver;
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(TerminalReceiveTest, EmptyOrOversizedChunkUpdatesOnlyTheTotals)
 {
@@ -106,10 +106,12 @@ struct TChunkCase {
     bool IsAnswer;
 };
 
-inline void PrintTo(const TChunkCase &c, std::ostream *out) { *out << c.Name; }
+inline void PrintTo(const TChunkCase &c, std::ostream *out)
+{
+    *out << c.Name;
+}
 
-class TerminalPacketTest : public TerminalReceiveTest,
-                           public ::testing::WithParamInterface<TChunkCase> {};
+class TerminalPacketTest : public TerminalReceiveTest, public ::testing::WithParamInterface<TChunkCase> {};
 
 TEST_P(TerminalPacketTest, ReadyPacketIsShownCopiedAndAnswersAreNotified)
 {
@@ -144,8 +146,7 @@ INSTANTIATE_TEST_SUITE_P(
         TChunkCase{"FromDeviceAddress", "00 65 90 49 48 C0 85 FF", "65-9049-48-C0-0500", 0, false},
         // Each packet is taken before the second assembler run, which would
         // erase it at the next frame start: both are shown and announced ...
-        TChunkCase{"TwoPackets", "00 74 09 01 6A 00 99 09 02 48 C0 87 FF", "99-0902-48-C0-0700", 2,
-                  true},
+        TChunkCase{"TwoPackets", "00 74 09 01 6A 00 99 09 02 48 C0 87 FF", "99-0902-48-C0-0700", 2, true},
         // ... and a packet followed by the start of the next is not lost.
         TChunkCase{"CompleteThenPartial", "00 74 09 01 6A 00 99 09", "74-0901-6A-00-0000", 1, true}),
     [](const ::testing::TestParamInfo<TChunkCase> &testCase) { return std::string(testCase.param.Name); });

@@ -1,8 +1,8 @@
 // The send operation: command lines become packets on the wire behind the
 // frame-start prefix, read back on the master side of a pseudo-terminal.
 
-#include "tests/support/PtyLine.h"
 #include "TerminalFixture.h"
+#include "tests/support/PtyLine.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -44,7 +44,7 @@ inline void PrintTo(const TSendCase &c, std::ostream *out)
 
 class TerminalSendLineTest : public TerminalSendTest, public ::testing::WithParamInterface<TSendCase> {};
 
-} // namespace
+}  // namespace
 
 TEST_P(TerminalSendLineTest, WritesPrefixAndPacketInOneGo)
 {
@@ -57,17 +57,16 @@ TEST_P(TerminalSendLineTest, WritesPrefixAndPacketInOneGo)
     EXPECT_EQ(Form->Comm->TotalSended, expected.size());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    CommandLines, TerminalSendLineTest,
-    ::testing::Values(TSendCase{"9049H05", false, "00 65 90 49 48 C0 85 FF"},
-                      TSendCase{"9049H05", true, "00 FF FF 00 65 90 49 48 C0 85 FF"},
-                      TSendCase{"9049j", false, "00 43 90 49 6A"},
-                      // The unpaired digit is no data byte: the same packet as
-                      // "H" without data on a fresh record.
-                      TSendCase{"9049H0", false, "00 60 90 49 48 C0 80 FF"},
-                      TSendCase{"9049H", false, "00 60 90 49 48 C0 80 FF"},
-                      // No command character: command byte 0, a long packet.
-                      TSendCase{"9049", false, "00 18 90 49 00 C0 80 FF"}));
+INSTANTIATE_TEST_SUITE_P(CommandLines, TerminalSendLineTest,
+                         ::testing::Values(TSendCase{"9049H05", false, "00 65 90 49 48 C0 85 FF"},
+                                           TSendCase{"9049H05", true, "00 FF FF 00 65 90 49 48 C0 85 FF"},
+                                           TSendCase{"9049j", false, "00 43 90 49 6A"},
+                                           // The unpaired digit is no data byte: the same packet as
+                                           // "H" without data on a fresh record.
+                                           TSendCase{"9049H0", false, "00 60 90 49 48 C0 80 FF"},
+                                           TSendCase{"9049H", false, "00 60 90 49 48 C0 80 FF"},
+                                           // No command character: command byte 0, a long packet.
+                                           TSendCase{"9049", false, "00 18 90 49 00 C0 80 FF"}));
 
 TEST_F(TerminalSendTest, SendClearsLastPacketAndTheReceiveFields)
 {

@@ -11,10 +11,11 @@ namespace {
 
 QImage Picture(const QString &name)
 {
-    return QImage(QDir(TKorvanaSession::SkinDirectory()).filePath(name)).convertToFormat(QImage::Format_RGB32);
+    return QImage(QDir(TKorvanaSession::SkinDirectory()).filePath(name))
+        .convertToFormat(QImage::Format_RGB32);
 }
 
-} // namespace
+}  // namespace
 
 bool TSkinLooks::Load(QString *error)
 {
@@ -25,8 +26,8 @@ bool TSkinLooks::Load(QString *error)
     ExitHighlighted = Picture(QStringLiteral("exit_1.png"));
     BannerColour = Picture(QStringLiteral("banner_color.png"));
     SampleBanner = Picture(QStringLiteral("sample_banner.bmp"));
-    for (const QImage *picture : {&Background, &FileHighlighted, &StartHighlighted, &ExitHighlighted,
-                                  &BannerColour, &SampleBanner}) {
+    for (const QImage *picture :
+         {&Background, &FileHighlighted, &StartHighlighted, &ExitHighlighted, &BannerColour, &SampleBanner}) {
         if (picture->isNull()) {
             *error = QStringLiteral("the artwork is missing in ") + TKorvanaSession::SkinDirectory();
             return false;
@@ -230,8 +231,8 @@ std::optional<TSimReport> TKorvanaSession::WaitForUpdateEnd(int timeoutMs)
         if (!report)
             return false;
         const QStringList &commands = report->Commands;
-        return commands.size() >= 2 && commands.at(commands.size() - 2) == QStringLiteral("m") &&
-               commands.last() == QStringLiteral("H05");
+        return commands.size() >= 2 && commands.at(commands.size() - 2) == QStringLiteral("m")
+               && commands.last() == QStringLiteral("H05");
     };
     // Asked four times a second: the report carries the whole image.
     if (!FX->WaitUntil(ended, timeoutMs, 250))

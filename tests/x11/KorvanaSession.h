@@ -58,8 +58,7 @@ public:
 
     // Display, simulator, program in `workDir` (the file dialog opens
     // there), until the main window shows. What failed is in errorText().
-    bool Start(const QString &workDir, const QStringList &simulatorOptions = {},
-               int timeoutMs = 30000);
+    bool Start(const QString &workDir, const QStringList &simulatorOptions = {}, int timeoutMs = 30000);
     QString ErrorText() const { return FError; }
     // The program's own stderr so far.
     QString ProgramOutput();

@@ -23,9 +23,9 @@ bool TVirtualDisplay::Start(int timeoutMs)
     FServer.setProcessChannelMode(QProcess::SeparateChannels);
     // The display number arrives on stdout as one line; no TCP, no reset
     // when the last client goes.
-    FServer.start(server, {QStringLiteral("-displayfd"), QStringLiteral("1"),
-                            QStringLiteral("-screen"), QStringLiteral("0"), QStringLiteral("1024x768x24"),
-                            QStringLiteral("-nolisten"), QStringLiteral("tcp"), QStringLiteral("-noreset")});
+    FServer.start(server, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                           QStringLiteral("0"), QStringLiteral("1024x768x24"), QStringLiteral("-nolisten"),
+                           QStringLiteral("tcp"), QStringLiteral("-noreset")});
     if (!FServer.waitForStarted(timeoutMs)) {
         FError = QStringLiteral("Xvfb did not start: ") + FServer.errorString();
         return false;
@@ -34,8 +34,8 @@ bool TVirtualDisplay::Start(int timeoutMs)
     QByteArray line;
     while (!line.contains('\n')) {
         if (!FServer.waitForReadyRead(static_cast<int>(deadline.remainingTime()))) {
-            FError = QStringLiteral("Xvfb reported no display number: ") +
-                      QString::fromLocal8Bit(FServer.readAllStandardError());
+            FError = QStringLiteral("Xvfb reported no display number: ")
+                     + QString::fromLocal8Bit(FServer.readAllStandardError());
             return false;
         }
         line += FServer.readAllStandardOutput();

@@ -113,7 +113,7 @@ protected:
         return dump;
     }
 
-        // Start lights up and, pressed, runs a whole update.
+    // Start lights up and, pressed, runs a whole update.
     void ExpectStartRunsTheUpdate()
     {
         ASSERT_TRUE(S().HoverLights(OnStart, &TKorvanaSession::StartHighlighted, ReactDeadlineMs))
@@ -123,14 +123,18 @@ protected:
         ASSERT_TRUE(report) << "the update did not end";
         EXPECT_EQ(report->Blocks, 7680);
         EXPECT_TRUE(report->BlocksInOrder);
-        ASSERT_TRUE(X().WaitUntil([this] { return S().BannerShows(S().Looks().BannerColour); }, ReactDeadlineMs))
+        ASSERT_TRUE(
+            X().WaitUntil([this] { return S().BannerShows(S().Looks().BannerColour); }, ReactDeadlineMs))
             << "the banner did not reach 100%";
         std::optional<QStringList> log;
-        ASSERT_TRUE(X().WaitUntil([&] {
-            log = S().StatusLog(ReactDeadlineMs);
-            return log && !log->isEmpty() && log->last() == UpdateComplete;
-        }, ReactDeadlineMs, 250)) << "the log does not end with the completion line: "
-                                   << (log ? log->join('|').toStdString() : std::string("(not copied)"));
+        ASSERT_TRUE(X().WaitUntil(
+            [&] {
+                log = S().StatusLog(ReactDeadlineMs);
+                return log && !log->isEmpty() && log->last() == UpdateComplete;
+            },
+            ReactDeadlineMs, 250))
+            << "the log does not end with the completion line: "
+            << (log ? log->join('|').toStdString() : std::string("(not copied)"));
     }
 
     QTemporaryDir FWork;

@@ -26,7 +26,7 @@ int IgnoreXError(Display *, XErrorEvent *)
     return 0;
 }
 
-} // namespace
+}  // namespace
 
 TXDriver::TXDriver(const QString &display)
 {
@@ -99,8 +99,10 @@ QString TXDriver::TextProperty(TXWindowId window, const char *property)
     unsigned long count = 0, after = 0;
     unsigned char *data = nullptr;
     // Up to 256 KiB: names, and the status log with a package's longest notes.
-    if (XGetWindowProperty(FDisplay, window, name, 0, 65536, False, AnyPropertyType, &type, &format,
-                           &count, &after, &data) != Success || !data)
+    if (XGetWindowProperty(FDisplay, window, name, 0, 65536, False, AnyPropertyType, &type, &format, &count,
+                           &after, &data)
+            != Success
+        || !data)
         return {};
     QString text;
     if (format == 8) {
@@ -131,8 +133,7 @@ std::optional<TXWindowId> TXDriver::FindWindow(const QString &name, bool prefix)
     std::optional<TXWindowId> found;
     for (unsigned int i = 0; i < count && !found; ++i) {
         XWindowAttributes attributes;
-        if (!XGetWindowAttributes(FDisplay, children[i], &attributes) ||
-            attributes.map_state != IsViewable)
+        if (!XGetWindowAttributes(FDisplay, children[i], &attributes) || attributes.map_state != IsViewable)
             continue;
         QString shown = NetWmName(children[i]);
         if (shown.isEmpty())
@@ -214,9 +215,7 @@ void TXDriver::DoubleClick(TXWindowId window, QPoint windowPos)
 
 void TXDriver::Key(const char *keysymName, std::initializer_list<const char *> modifiers)
 {
-    auto codeOf = [this](const char *name) {
-        return XKeysymToKeycode(FDisplay, XStringToKeysym(name));
-    };
+    auto codeOf = [this](const char *name) { return XKeysymToKeycode(FDisplay, XStringToKeysym(name)); };
     for (const char *modifier : modifiers)
         XTestFakeKeyEvent(FDisplay, codeOf(modifier), True, CurrentTime);
     XTestFakeKeyEvent(FDisplay, codeOf(keysymName), True, CurrentTime);
@@ -250,8 +249,7 @@ void TXDriver::Type(const QString &text)
 
 QImage TXDriver::Grab(TXWindowId window, QRect area)
 {
-    XImage *image = XGetImage(FDisplay, window, area.x(), area.y(),
-                              static_cast<unsigned int>(area.width()),
+    XImage *image = XGetImage(FDisplay, window, area.x(), area.y(), static_cast<unsigned int>(area.width()),
                               static_cast<unsigned int>(area.height()), AllPlanes, ZPixmap);
     if (!image)
         return {};
@@ -308,7 +306,8 @@ std::optional<QString> TXDriver::CopyText(const std::function<void()> &copy, int
             return std::nullopt;
         pollfd descriptor{ConnectionNumber(FDisplay), POLLIN, 0};
         if (XPending(FDisplay) == 0)
-            poll(&descriptor, 1, static_cast<int>(std::min<qint64>(EventWaitSliceMs, deadline.remainingTime())));
+            poll(&descriptor, 1,
+                 static_cast<int>(std::min<qint64>(EventWaitSliceMs, deadline.remainingTime())));
         XEventsQueued(FDisplay, QueuedAfterReading);
     }
 }

@@ -76,23 +76,28 @@ public:
         if (!FSession.HoverLights(OnStart, &TKorvanaSession::StartHighlighted, ReactDeadlineMs))
             return Fail(QStringLiteral("Start did not light up under the mouse"));
         X().Click(Main(), OnStart);
-        if (X().WaitUntil([this] {
-                const auto report = FSession.Simulator().RequestReport();
-                return report && report->Blocks >= 7680 / 3;
-            }, UpdateDeadlineMs, 250))
+        if (X().WaitUntil(
+                [this] {
+                    const auto report = FSession.Simulator().RequestReport();
+                    return report && report->Blocks >= 7680 / 3;
+                },
+                UpdateDeadlineMs, 250))
             Shot(QStringLiteral("4-updating"));
         const auto report = FSession.WaitForUpdateEnd(UpdateDeadlineMs);
         if (!report)
             return Fail(QStringLiteral("the update did not end"));
         Say(QStringLiteral("The device got %1 blocks; waiting for the log...").arg(report->Blocks));
-        X().WaitUntil([this] { return FSession.BannerShows(FSession.Looks().BannerColour); }, ReactDeadlineMs);
+        X().WaitUntil([this] { return FSession.BannerShows(FSession.Looks().BannerColour); },
+                      ReactDeadlineMs);
         Shot(QStringLiteral("5-done"));
 
         std::optional<QStringList> log;
-        X().WaitUntil([&] {
-            log = FSession.StatusLog(ReactDeadlineMs);
-            return log && !log->isEmpty() && log->last() == UpdateComplete;
-        }, ReactDeadlineMs, 250);
+        X().WaitUntil(
+            [&] {
+                log = FSession.StatusLog(ReactDeadlineMs);
+                return log && !log->isEmpty() && log->last() == UpdateComplete;
+            },
+            ReactDeadlineMs, 250);
         if (!log)
             return Fail(QStringLiteral("the status log could not be copied"));
         Say(QStringLiteral("Status log:"));
@@ -134,7 +139,7 @@ private:
     TKorvanaSession FSession;
 };
 
-} // namespace
+}  // namespace
 
 int main(int argc, char **argv)
 {

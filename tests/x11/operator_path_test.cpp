@@ -57,7 +57,8 @@ public:
         ASSERT_NE(dialog, 0u);
         std::optional<QPoint> cancel;
         ASSERT_TRUE(X().WaitUntil([&] { return (cancel = S().CancelButton(dialog)).has_value(); },
-                                  ReactDeadlineMs, 100)) << "no Cancel button found";
+                                  ReactDeadlineMs, 100))
+            << "no Cancel button found";
         X().Click(dialog, *cancel);
         ASSERT_TRUE(X().WaitForNoWindow(FileDialogName, ReactDeadlineMs, true)) << "the dialog stayed";
         ASSERT_TRUE(S().HoverLights(OnFile, &TKorvanaSession::FileHighlighted, ReactDeadlineMs))
@@ -127,4 +128,4 @@ const TOperatorPath Paths[] = {
 INSTANTIATE_TEST_SUITE_P(RealInput, OperatorPathTest, ::testing::ValuesIn(Paths),
                          [](const auto &row) { return std::string(row.param.Name); });
 
-} // namespace
+}  // namespace

@@ -60,4 +60,4 @@ TEST_F(WindowTest, TabWalksTheWholeOrderBothWays)
     }
 }
 
-} // namespace
+}  // namespace

@@ -26,7 +26,7 @@ std::tm UtcTime(std::chrono::system_clock::time_point when)
     return utc;
 }
 
-} // namespace
+}  // namespace
 
 std::string SafeFileNamePart(std::string_view port)
 {
@@ -68,8 +68,10 @@ TDeviceLogFile::~TDeviceLogFile()
     ::close(FFd);
 }
 
-std::unique_ptr<TDeviceLogFile> TDeviceLogFile::Create(const std::filesystem::path &directory, std::string_view port,
-                                                       std::chrono::system_clock::time_point start, std::string &error)
+std::unique_ptr<TDeviceLogFile> TDeviceLogFile::Create(const std::filesystem::path &directory,
+                                                       std::string_view port,
+                                                       std::chrono::system_clock::time_point start,
+                                                       std::string &error)
 {
     const std::string name = DeviceLogFileName(port, start);
     const std::string stem = name.substr(0, name.size() - 4);  // without ".log"

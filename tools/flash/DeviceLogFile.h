@@ -28,8 +28,10 @@ public:
     TDeviceLogFile &operator=(const TDeviceLogFile &) = delete;
 
     // Creates the run's file in directory; nothing and an error text when it cannot.
-    static std::unique_ptr<TDeviceLogFile> Create(const std::filesystem::path &directory, std::string_view port,
-                                                  std::chrono::system_clock::time_point start, std::string &error);
+    static std::unique_ptr<TDeviceLogFile> Create(const std::filesystem::path &directory,
+                                                  std::string_view port,
+                                                  std::chrono::system_clock::time_point start,
+                                                  std::string &error);
 
     // Appends the line and a line end, straight to the file: a record survives
     // a killed run. False when the write failed.

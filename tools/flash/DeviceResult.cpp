@@ -15,7 +15,7 @@ std::string_view CodeOf(std::string_view errorLine)
     return errorLine.substr(errorLine.rfind('#'));
 }
 
-} // namespace
+}  // namespace
 
 std::string_view OutcomeName(TDeviceOutcome outcome)
 {
@@ -53,7 +53,8 @@ std::string DeviceResultJson(const TDeviceResult &result)
     std::string json = "{";
     json += "\"port\":" + JsonString(result.Port);
     json += ",\"outcome\":" + JsonString(OutcomeName(result.Outcome));
-    json += ",\"errorCode\":" + (result.ErrorCode.empty() ? std::string("null") : JsonString(result.ErrorCode));
+    json +=
+        ",\"errorCode\":" + (result.ErrorCode.empty() ? std::string("null") : JsonString(result.ErrorCode));
     json += ",\"blocksConfirmed\":" + std::to_string(result.BlocksConfirmed);
     json += ",\"seconds\":" + JsonNumber(result.Seconds, 3);
     json += ",\"bytesPerSecond\":" + JsonNumber(FirmwareBytesPerSecond(result), 1);
@@ -84,8 +85,9 @@ std::string SummaryLine(const TDeviceResult &result)
         break;
     case TDeviceOutcome::Interrupted:
     case TDeviceOutcome::Terminated:
-        line += std::string("stopped by ") + (result.Outcome == TDeviceOutcome::Interrupted ? "SIGINT" : "SIGTERM")
-                + ", " + blocks + " confirmed in " + seconds;
+        line += std::string("stopped by ")
+                + (result.Outcome == TDeviceOutcome::Interrupted ? "SIGINT" : "SIGTERM") + ", " + blocks
+                + " confirmed in " + seconds;
         break;
     }
     if (result.LateAnswers > 0)

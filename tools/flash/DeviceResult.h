@@ -19,11 +19,11 @@ enum class TDeviceOutcome {
 };
 
 struct TDeviceResult {
-    std::string Port;             // as given on the command line
+    std::string Port;  // as given on the command line
     TDeviceOutcome Outcome = TDeviceOutcome::DeviceFailed;
-    std::string ErrorCode;        // "#003" when the update ended with an error line
+    std::string ErrorCode;  // "#003" when the update ended with an error line
     std::uint32_t BlocksConfirmed = 0;
-    double Seconds = 0;           // from opening the port to the end
+    double Seconds = 0;  // from opening the port to the end
     std::uint32_t LateAnswers = 0;
 };
 

@@ -44,7 +44,10 @@ public:
         return answer;
     }
     void ClearLog() override {}
-    void AppendLog(const std::string &line) override { Record(DeviceLogLine(FSetup.Port.Given, line), false); }
+    void AppendLog(const std::string &line) override
+    {
+        Record(DeviceLogLine(FSetup.Port.Given, line), false);
+    }
     // The blocks give finer progress than the banner's hundred steps.
     void ProgressClear() override {}
     void ProgressStep() override {}
@@ -62,9 +65,11 @@ public:
             FSetup.Console->Error(line);
         else
             FSetup.Console->LogLine(line);
-        if (FSetup.LogFile && !FLogFileFailed && !FSetup.LogFile->WriteLine(TimedLogLine(std::chrono::system_clock::now(), line))) {
+        if (FSetup.LogFile && !FLogFileFailed
+            && !FSetup.LogFile->WriteLine(TimedLogLine(std::chrono::system_clock::now(), line))) {
             FLogFileFailed = true;
-            FSetup.Console->Error(FSetup.LogFile->Path().string() + ": the log file could not be written; the update goes on");
+            FSetup.Console->Error(FSetup.LogFile->Path().string()
+                                  + ": the log file could not be written; the update goes on");
         }
     }
 
@@ -155,7 +160,7 @@ TDeviceResult Run(const TDeviceRunSetup &setup)
     return result;
 }
 
-} // namespace
+}  // namespace
 
 TDeviceOutcome StoppedOutcome(int signalNumber)
 {

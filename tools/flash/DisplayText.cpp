@@ -13,7 +13,7 @@ void AppendEscape(std::string &out, const char *format, unsigned value)
     out += text;
 }
 
-} // namespace
+}  // namespace
 
 std::string EscapeForDisplay(std::string_view utf8)
 {

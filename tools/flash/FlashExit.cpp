@@ -7,7 +7,8 @@ TFlashExit HighestExit(std::span<const TFlashExit> exits)
 {
     TFlashExit highest = TFlashExit::Updated;
     for (const TFlashExit exit : exits)
-        highest = std::max(highest, exit, [](TFlashExit a, TFlashExit b) { return ExitStatus(a) < ExitStatus(b); });
+        highest =
+            std::max(highest, exit, [](TFlashExit a, TFlashExit b) { return ExitStatus(a) < ExitStatus(b); });
     return highest;
 }
 

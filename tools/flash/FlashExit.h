@@ -14,7 +14,10 @@ enum class TFlashExit : int {
     Terminated = 143,    // stopped by SIGTERM (128 + 15)
 };
 
-constexpr int ExitStatus(TFlashExit exit) { return static_cast<int>(exit); }
+constexpr int ExitStatus(TFlashExit exit)
+{
+    return static_cast<int>(exit);
+}
 
 // The highest of them; Updated when there are none.
 TFlashExit HighestExit(std::span<const TFlashExit> exits);

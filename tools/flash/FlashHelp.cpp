@@ -36,7 +36,7 @@ std::string Code(TFlashExit exit)
     return text + std::string(5 - text.size(), ' ');
 }
 
-} // namespace
+}  // namespace
 
 std::string FlashUsageLine()
 {
@@ -58,11 +58,14 @@ does not touch the others.
                      pseudo-terminal) or COMn, which means $KORVANA_COMn when
                      set, else /dev/ttyS(n-1), as in the window; repeatable,
                      each device once
-  --baud N           the starting speed (default )" + std::to_string(DefaultFlashBaudRate) + R"(; the blocks go at
+  --baud N           the starting speed (default )"
+           + std::to_string(DefaultFlashBaudRate) + R"(; the blocks go at
                      57600), one of
-)" + Speeds() + R"(
+)" + Speeds()
+           + R"(
   --address XXXX     the device address, four hex digits of either case,
-                     neither byte 00 (default )" + std::string(DefaultFlashAddress) + R"()
+                     neither byte 00 (default )"
+           + std::string(DefaultFlashAddress) + R"()
   --list-ports       list the serial devices present and whether this user
                      may open them, then exit
   --verify-only      check the package and show what "kvn info" shows
@@ -81,13 +84,20 @@ SIGINT and SIGTERM stop every update: nothing more is sent, and each port is
 released, restored and closed.
 
 Exit status (with several devices, the highest of any device):
-  )" + Code(TFlashExit::Updated) + R"(every device updated
-  )" + Code(TFlashExit::PackageInvalid) + R"(the package is invalid
-  )" + Code(TFlashExit::Usage) + R"(usage error
-  )" + Code(TFlashExit::PortFailed) + R"(a port could not be opened (not found, no permission, busy)
-  )" + Code(TFlashExit::DeviceFailed) + R"(a device failed the update; the message has its "#00N" code and step
-  )" + Code(TFlashExit::Interrupted) + R"(stopped by SIGINT
-  )" + Code(TFlashExit::Terminated) + R"(stopped by SIGTERM
+  )" + Code(TFlashExit::Updated)
+           + R"(every device updated
+  )" + Code(TFlashExit::PackageInvalid)
+           + R"(the package is invalid
+  )" + Code(TFlashExit::Usage)
+           + R"(usage error
+  )" + Code(TFlashExit::PortFailed)
+           + R"(a port could not be opened (not found, no permission, busy)
+  )" + Code(TFlashExit::DeviceFailed)
+           + R"(a device failed the update; the message has its "#00N" code and step
+  )" + Code(TFlashExit::Interrupted)
+           + R"(stopped by SIGINT
+  )" + Code(TFlashExit::Terminated)
+           + R"(stopped by SIGTERM
 
 Permissions: serial devices belong to the group dialout. A user who may not
 open one joins it with

@@ -1,10 +1,9 @@
 #include "tools/flash/FlashMessages.h"
 
+#include "serial/PortFailureText.h"
 #include "tools/flash/DeviceResult.h"
 #include "tools/flash/DisplayText.h"
 #include "tools/flash/PortListing.h"
-#include "serial/PortFailureText.h"
-
 
 namespace {
 
@@ -16,7 +15,7 @@ std::string PortName(const TFlashPort &port)
     return name;
 }
 
-} // namespace
+}  // namespace
 
 std::string PortOpenFailureText(const TFlashPort &port, TPortError error, int systemError)
 {
@@ -30,5 +29,6 @@ std::string UpdateFailureText(const TFlashPort &port, const TUpdateOutcome &outc
     if (outcome.Result == TUpdateResult::Aborted && !code.empty())
         return PortName(port) + ": update failed with " + std::string(code) + " at "
                + FailedStepText(outcome.FailedRequest, outcome.BlocksSent);
-    return PortName(port) + ": update failed without an error code, " + FailedStepText(TUpdateRequest::None, outcome.BlocksSent);
+    return PortName(port) + ": update failed without an error code, "
+           + FailedStepText(TUpdateRequest::None, outcome.BlocksSent);
 }

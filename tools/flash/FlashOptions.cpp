@@ -22,9 +22,9 @@ struct TOptionName {
 };
 
 constexpr TOptionName KnownOptions[] = {
-    {"--port", TArgKind::Value},     {"--baud", TArgKind::Value},     {"--address", TArgKind::Value},
-    {"--log", TArgKind::Value},      {"--list-ports", TArgKind::Flag}, {"--verify-only", TArgKind::Flag},
-    {"--json", TArgKind::Flag},      {"--quiet", TArgKind::Flag},     {"--help", TArgKind::Flag},
+    {"--port", TArgKind::Value},   {"--baud", TArgKind::Value},      {"--address", TArgKind::Value},
+    {"--log", TArgKind::Value},    {"--list-ports", TArgKind::Flag}, {"--verify-only", TArgKind::Flag},
+    {"--json", TArgKind::Flag},    {"--quiet", TArgKind::Flag},      {"--help", TArgKind::Flag},
     {"--version", TArgKind::Flag},
 };
 
@@ -65,8 +65,9 @@ std::optional<std::uint32_t> ParseBaud(std::string_view text)
 // out upper case. A byte 00 would be taken for a frame start on the line.
 std::string ParseAddress(std::string_view text, std::string &problem)
 {
-    if (text.size() != 4
-        || !std::all_of(text.begin(), text.end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); })) {
+    if (text.size() != 4 || !std::all_of(text.begin(), text.end(), [](char c) {
+            return std::isxdigit(static_cast<unsigned char>(c));
+        })) {
         problem = "four hex digits expected, such as 9049";
         return {};
     }
@@ -243,7 +244,7 @@ std::string NormalPath(const std::string &path)
     return (error ? absolute.lexically_normal() : resolved).string();
 }
 
-} // namespace
+}  // namespace
 
 TFlashCommandLine ParseFlashCommandLine(std::span<const std::string> args)
 {

@@ -128,7 +128,8 @@ int Update(const TFlashOptions &options, const TFirmware &firmware, const TFlash
     if (!options.LogDirectory.empty()) {
         for (std::size_t i = 0; i < options.Ports.size(); ++i) {
             std::string error;
-            logFiles[i] = TDeviceLogFile::Create(options.LogDirectory, options.Ports[i].Given, started, error);
+            logFiles[i] =
+                TDeviceLogFile::Create(options.LogDirectory, options.Ports[i].Given, started, error);
             if (!logFiles[i])
                 return Fail(environment, TFlashExit::Usage, "--log " + options.LogDirectory + ": " + error);
         }
@@ -152,7 +153,8 @@ int Update(const TFlashOptions &options, const TFirmware &firmware, const TFlash
         WakeDestroy(finished);
         if (timer >= 0)
             ::close(timer);
-        return Fail(environment, TFlashExit::PortFailed, std::string("cannot set up the run: ") + std::strerror(errno));
+        return Fail(environment, TFlashExit::PortFailed,
+                    std::string("cannot set up the run: ") + std::strerror(errno));
     }
 
     std::vector<TDeviceResult> results(options.Ports.size());
@@ -228,7 +230,7 @@ int Update(const TFlashOptions &options, const TFirmware &firmware, const TFlash
     return ExitStatus(HighestExit(exits));
 }
 
-} // namespace
+}  // namespace
 
 int RunFlashProgram(std::span<const std::string> args, const TFlashEnvironment &environment)
 {
@@ -262,8 +264,8 @@ int RunFlashProgram(std::span<const std::string> args, const TFlashEnvironment &
     if (!package->Valid) {
         const std::string reason = ShortLoadText(*package);
         return Fail(environment, TFlashExit::PackageInvalid,
-                    "'" + options.PackagePath + "': " + (reason.empty() ? "the trailer does not match" : reason)
-                        + ", nothing sent");
+                    "'" + options.PackagePath + "': "
+                        + (reason.empty() ? "the trailer does not match" : reason) + ", nothing sent");
     }
 
     TFirmware firmware;

@@ -28,7 +28,8 @@ void TFlashStop::Request(int signalNumber)
 {
     const std::lock_guard lock(FLock);
     int none = 0;
-    if (!FSignal.compare_exchange_strong(none, signalNumber > 0 ? signalNumber : 1, std::memory_order_acq_rel))
+    if (!FSignal.compare_exchange_strong(none, signalNumber > 0 ? signalNumber : 1,
+                                         std::memory_order_acq_rel))
         return;
     for (const auto &[key, listener] : FListeners)
         listener();

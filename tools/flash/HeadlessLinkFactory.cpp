@@ -62,7 +62,7 @@ private:
     TFlashStop::TSubscription FStop;  // reset before the line goes
 };
 
-} // namespace
+}  // namespace
 
 TFlashLinkOpening HeadlessLinkFactory(const TFlashLinkRequest &request)
 {

@@ -10,7 +10,7 @@ namespace {
 
 constexpr std::string_view ReplacementCharacter = "\xEF\xBF\xBD";  // U+FFFD
 
-} // namespace
+}  // namespace
 
 std::string JsonString(std::string_view utf8)
 {
@@ -53,7 +53,8 @@ std::string JsonNumber(std::optional<double> value, int decimals)
     if (!value || !std::isfinite(*value))
         return "null";
     char text[64];
-    const auto [end, error] = std::to_chars(text, text + sizeof text, *value, std::chars_format::fixed, decimals);
+    const auto [end, error] =
+        std::to_chars(text, text + sizeof text, *value, std::chars_format::fixed, decimals);
     if (error != std::errc())
         return "null";
     return std::string(text, end);

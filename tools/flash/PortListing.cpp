@@ -99,7 +99,7 @@ std::string SystemPath(const fs::path &root, const fs::path &path)
     return (fs::path("/") / relative).string();
 }
 
-} // namespace
+}  // namespace
 
 std::string DeviceGroupName(const fs::path &device)
 {
@@ -108,7 +108,7 @@ std::string DeviceGroupName(const fs::path &device)
         return {};
     long size = ::sysconf(_SC_GETGR_R_SIZE_MAX);
     std::vector<char> buffer(static_cast<std::size_t>(size > 0 ? size : 16384));
-    group entry {};
+    group entry{};
     group *found = nullptr;
     if (::getgrgid_r(info.st_gid, &entry, buffer.data(), buffer.size(), &found) != 0 || !found)
         return {};
@@ -177,8 +177,8 @@ void AddByIdLinks(const fs::path &root, const TAccessCheck &access, std::vector<
         if (linkError)
             continue;
         // An absolute target names a path of the system under root.
-        const fs::path device =
-            target.is_absolute() ? root / target.relative_path() : (link.parent_path() / target).lexically_normal();
+        const fs::path device = target.is_absolute() ? root / target.relative_path()
+                                                     : (link.parent_path() / target).lexically_normal();
         ports.push_back(Listed(TPortKind::ById, root, link, device, access));
     }
 }
@@ -194,7 +194,7 @@ std::string_view KindText(TPortKind kind)
     return {};
 }
 
-} // namespace
+}  // namespace
 
 TPortAccess UserAccess(const fs::path &device)
 {

@@ -25,7 +25,7 @@ struct TListedPort {
     std::string Path;    // as the system names it, e.g. "/dev/ttyUSB0"
     std::string Target;  // ById: the device the link leads to, e.g. "/dev/ttyUSB0"
     TPortAccess Access = TPortAccess::Missing;
-    std::string Group;   // the device's group when known, for the permission hint
+    std::string Group;  // the device's group when known, for the permission hint
 };
 
 // Whether this user (its effective ids, as open() checks them) may read and
@@ -46,4 +46,3 @@ std::string PortListLine(const TListedPort &port);
 
 // The name of the device's group; empty when it cannot be had.
 std::string DeviceGroupName(const std::filesystem::path &device);
-

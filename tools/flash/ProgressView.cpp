@@ -34,7 +34,8 @@ std::string RateAndTimeLeft(const TDeviceProgress &progress)
         return "-- B/s  --:-- left";
     const double perBlock = progress.Seconds / progress.Blocks;
     const double rate = BytesPerBlock / perBlock;
-    const std::uint32_t left = progress.TotalBlocks > progress.Blocks ? progress.TotalBlocks - progress.Blocks : 0;
+    const std::uint32_t left =
+        progress.TotalBlocks > progress.Blocks ? progress.TotalBlocks - progress.Blocks : 0;
     return std::to_string(static_cast<long long>(std::llround(rate))) + " B/s  " + Minutes(left * perBlock)
            + " left";
 }
@@ -50,7 +51,7 @@ std::string CutToColumns(const std::string &line, std::size_t columns)
     return line.substr(0, position);
 }
 
-} // namespace
+}  // namespace
 
 std::string_view PhaseName(TFlashPhase phase)
 {
@@ -139,7 +140,8 @@ std::vector<std::string> TPlainProgress::Update(const TDeviceProgress &progress)
         // A jump over several tens tells only where it landed.
         FTenths = tenths;
         char text[64];
-        std::snprintf(text, sizeof text, ": %u%%  %u/%u blocks", tenths * 10, progress.Blocks, progress.TotalBlocks);
+        std::snprintf(text, sizeof text, ": %u%%  %u/%u blocks", tenths * 10, progress.Blocks,
+                      progress.TotalBlocks);
         lines.push_back(port + text);
     }
     return lines;

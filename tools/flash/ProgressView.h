@@ -22,17 +22,17 @@ enum class TFlashPhase {
     Closing,   // "m", the last "H05"
     Done,
     Failed,
-    Stopped,   // by a signal
+    Stopped,  // by a signal
 };
 
 std::string_view PhaseName(TFlashPhase phase);
 
 struct TDeviceProgress {
-    std::string Port;                  // as given
+    std::string Port;  // as given
     TFlashPhase Phase = TFlashPhase::Waiting;
-    std::uint32_t Blocks = 0;          // blocks the device confirmed
+    std::uint32_t Blocks = 0;  // blocks the device confirmed
     std::uint32_t TotalBlocks = FirmwareBlockCount;
-    double Seconds = 0;                // since the update started
+    double Seconds = 0;  // since the update started
 };
 
 // Follows the exchanges of one update. A block counts when its "N" is

@@ -9,7 +9,7 @@ bool IsContinuation(unsigned char byte)
     return (byte & 0xC0) == 0x80;
 }
 
-} // namespace
+}  // namespace
 
 TUtf8Step ScanUtf8(std::string_view text, std::size_t position)
 {

@@ -8,8 +8,8 @@
 #include <string_view>
 
 struct TUtf8Step {
-    char32_t CodePoint = 0;   // valid only when Valid
-    std::size_t Length = 1;   // bytes taken: the character, or the broken part
+    char32_t CodePoint = 0;  // valid only when Valid
+    std::size_t Length = 1;  // bytes taken: the character, or the broken part
     bool Valid = false;
 };
 

@@ -19,7 +19,7 @@ constexpr const char *SampleNotesUtf8 =
     "\r\n"
     "Не отключайте прибор до окончания обновления.";
 
-} // namespace
+}  // namespace
 
 TPackageContents SamplePackageContents()
 {

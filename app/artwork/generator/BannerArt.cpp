@@ -36,8 +36,8 @@ void PaintTraces(QPainter &painter)
     const QColor trace(255, 255, 255, 46);
     for (int i = 0; i < 6; ++i) {
         const qreal pinX = Device.left() + 18.0 + 14.0 * i;
-        const qreal runY = 136.0 + 2.5 * i;          // where the trace turns left
-        const qreal endY = 104.0 + 8.5 * i;          // height at which it leaves the picture
+        const qreal runY = 136.0 + 2.5 * i;  // where the trace turns left
+        const qreal endY = 104.0 + 8.5 * i;  // height at which it leaves the picture
         const qreal bendX = 190.0 - 22.0 * i;
         QPainterPath path(QPointF(pinX, Device.bottom()));
         path.lineTo(pinX, runY - 4.0);

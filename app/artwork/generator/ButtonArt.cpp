@@ -137,15 +137,9 @@ QImage DrawWordButton(const QImage &bareSkin, const TWordButton &button, TButton
     painter.translate(-button.Place.topLeft());
     PaintPlate(painter, button.Place, look);
     switch (look) {
-    case TButtonLook::Passive:
-        PaintPassiveWord(painter, button);
-        break;
-    case TButtonLook::Highlighted:
-        PaintLitShape(painter, WordShape(button));
-        break;
-    case TButtonLook::Pressed:
-        PaintPressedShape(painter, WordShape(button, QPointF(1.5, 1.5)));
-        break;
+    case TButtonLook::Passive: PaintPassiveWord(painter, button); break;
+    case TButtonLook::Highlighted: PaintLitShape(painter, WordShape(button)); break;
+    case TButtonLook::Pressed: PaintPressedShape(painter, WordShape(button, QPointF(1.5, 1.5))); break;
     }
     painter.end();
     return painting::ToRgb(picture);

@@ -4,6 +4,6 @@
 
 #include <QImage>
 
-QImage DrawProgramIcon();   // 32 x 32
-QImage DrawSendIcon();      // 30 x 30
-QImage DrawReceiveIcon();   // 30 x 30
+QImage DrawProgramIcon();  // 32 x 32
+QImage DrawSendIcon();     // 30 x 30
+QImage DrawReceiveIcon();  // 30 x 30

@@ -29,8 +29,7 @@ QPainterPath CenteredText(const QString &text, const QFont &font, QPointF centre
 void Blur(QImage &image, int radius, int passes = 3);
 
 // A soft halo of the shape in a colour, painted under whatever comes next.
-void PaintGlow(QPainter &painter, const QPainterPath &shape, QColor colour, int radius,
-               int layers = 2);
+void PaintGlow(QPainter &painter, const QPainterPath &shape, QColor colour, int radius, int layers = 2);
 
 // Raised relief of a shape: light edge up-left, shadow down-right, face on top.
 void PaintEmbossed(QPainter &painter, const QPainterPath &shape, QColor face);

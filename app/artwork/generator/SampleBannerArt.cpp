@@ -103,7 +103,8 @@ void PaintCaption(QPainter &painter)
     word.translate(QPointF(148, 76) - QPointF(word.boundingRect().left(), 0));
     QPainterPath version;
     version.addText(0, 0, painting::SansFont(30, QFont::Black), QStringLiteral("2.0"));
-    version.translate(QPointF(word.boundingRect().right() + 9, 76) - QPointF(version.boundingRect().left(), 0));
+    version.translate(QPointF(word.boundingRect().right() + 9, 76)
+                      - QPointF(version.boundingRect().left(), 0));
 
     painter.setPen(Qt::NoPen);
     painter.setBrush(QColor(0x08, 0x04, 0x20, 140));
@@ -142,8 +143,7 @@ QImage DrawSampleBanner()
 
 QByteArray EncodeIndexedBmp(const QImage &picture)
 {
-    const QImage indexed =
-        picture.convertToFormat(QImage::Format_Indexed8, MedianCutPalette(picture, 256));
+    const QImage indexed = picture.convertToFormat(QImage::Format_Indexed8, MedianCutPalette(picture, 256));
     QByteArray file;
     QBuffer sink(&file);
     sink.open(QIODevice::WriteOnly);

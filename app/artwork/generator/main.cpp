@@ -51,7 +51,7 @@ bool MatchesTheList(const std::vector<std::pair<TPicture, QImage>> &pictures)
     return ok;
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char **argv)
 {

@@ -175,11 +175,13 @@ TEST_F(FlashEndToEnd, TwoDevicesOneFailingTheOtherCompletes)
     EXPECT_EQ(run.Status, 4);
     const QStringList json = run.Out.split('\n', Qt::SkipEmptyParts);
     ASSERT_EQ(json.size(), 2) << run.Out.toStdString();
-    EXPECT_TRUE(json[0].startsWith("{\"port\":\"" + failing.SlavePath()
-                                   + "\",\"outcome\":\"device-failed\",\"errorCode\":\"#003\",\"blocksConfirmed\":199,"))
+    EXPECT_TRUE(json[0].startsWith(
+        "{\"port\":\"" + failing.SlavePath()
+        + "\",\"outcome\":\"device-failed\",\"errorCode\":\"#003\",\"blocksConfirmed\":199,"))
         << json[0].toStdString();
-    EXPECT_TRUE(json[1].startsWith("{\"port\":\"" + good.SlavePath()
-                                   + "\",\"outcome\":\"updated\",\"errorCode\":null,\"blocksConfirmed\":7680,"))
+    EXPECT_TRUE(
+        json[1].startsWith("{\"port\":\"" + good.SlavePath()
+                           + "\",\"outcome\":\"updated\",\"errorCode\":null,\"blocksConfirmed\":7680,"))
         << json[1].toStdString();
     const auto goodReport = good.Stop();
     ASSERT_TRUE(goodReport);
@@ -220,8 +222,9 @@ TEST_F(FlashEndToEnd, SigtermMidUpdateExits143AndLeavesThePortFree)
     ASSERT_TRUE(report);
     ASSERT_FALSE(report->Commands.isEmpty());
     const QString last = report->Commands.last();
-    EXPECT_TRUE(last == "N" || last.startsWith('L') || last == "k") << "sent more after the stop: " << last.toStdString();
+    EXPECT_TRUE(last == "N" || last.startsWith('L') || last == "k")
+        << "sent more after the stop: " << last.toStdString();
     EXPECT_EQ(report->Count("m"), 0);
 }
 
-} // namespace
+}  // namespace

@@ -34,6 +34,9 @@ korvana_build() {
     cmake --build "$dir" --parallel "$(nproc)"
 }
 
+# The format check; its style is pinned to clang-format 14, Debian 12's.
+KORVANA_FORMAT_PACKAGES=(clang-format)
+
 # The sanitizer and fuzz builds use clang and its runtimes.
 KORVANA_CHECK_PACKAGES=(clang libclang-rt-dev)
 

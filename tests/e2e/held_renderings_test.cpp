@@ -1,9 +1,9 @@
 // During an exchange the main window's working storage and the hidden
 // terminal's renderings and counters are held back and set once, when the
 // exchange ends. What every exchange leaves must not show it: the working
-// storage holds its specified value, the hidden terminal ends each exchange
-// as the shown one (which sets every control as it goes) does, and the
-// packet capture still sees every change of e_Receive_HEX.
+// storage holds the value the exchange gives it, the hidden terminal ends
+// each exchange as the shown one (which sets every control as it goes)
+// does, and the packet capture still sees every change of e_Receive_HEX.
 
 #include "tests/e2e/UpdateRunFixture.h"
 
@@ -132,9 +132,9 @@ protected:
     std::optional<std::string> FOldHome;
 };
 
-// The working storage as the exchange specifies it, from the packet that
+// The working storage as the exchange leaves it, from the packet that
 // answered (or the placeholders after a timeout).
-void ExpectSpecifiedStorage(const TExchangeEnd &end)
+void ExpectStorageAsLeft(const TExchangeEnd &end)
 {
     const QString datstr = end.Answered ? end.AnswerHex : QStringLiteral("TOD:???");
     const QString ascii = end.Answered ? end.AnswerChar : QStringLiteral("TOA:???");
@@ -197,7 +197,7 @@ TEST_P(HeldRenderingsCaseTest, EveryExchangeEndsAsIfNothingWereHeld)
 
     ASSERT_EQ(held.size(), shown.size());
     for (std::size_t i = 0; i < held.size(); ++i) {
-        ExpectSpecifiedStorage(held[i]);
+        ExpectStorageAsLeft(held[i]);
         TExchangeEnd heldEnd = held[i];
         TExchangeEnd shownEnd = shown[i];
         if (!c.CompareQueued)

@@ -19,9 +19,9 @@
 #include "bench/ProcessUsage.h"
 #include "bench/WakeUpLatency.h"
 #include "bench/WindowRuns.h"
-#include "bench/XvfbServer.h"
 #include "protocol/AnswerText.h"
 #include "sim/harness/SimulatorProcess.h"
+#include "sim/harness/VirtualDisplay.h"
 #include "tools/sample/SamplePackage.h"
 
 #include <QApplication>
@@ -234,11 +234,11 @@ TTimeoutWait MeasureWaitInBusyFolder(int files)
 
 void MeasureUnderXvfb(int runs, TBenchResults &results)
 {
-    TXvfbServer display;
+    TVirtualDisplay display;
     if (!display.Start())
         throw std::runtime_error(display.ErrorText().toStdString());
     for (int i = 0; i < runs; ++i) {
-        results.XvfbRuns.push_back(MeasureWindowsInChild(QStringLiteral("xcb"), display.Display()));
+        results.XvfbRuns.push_back(MeasureWindowsInChild(QStringLiteral("xcb"), display.Name()));
         results.OffscreenRuns.push_back(MeasureWindowsInChild(QStringLiteral("offscreen")));
     }
 }

@@ -4,7 +4,7 @@
 // the X server. The places of the window it knows are the designed ones.
 
 #include "sim/harness/SimulatorProcess.h"
-#include "tests/x11/VirtualDisplay.h"
+#include "sim/harness/VirtualDisplay.h"
 #include "tests/x11/XDriver.h"
 
 #include <QImage>

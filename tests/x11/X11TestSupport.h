@@ -120,7 +120,12 @@ protected:
             << "Start did not light up under the mouse";
         X().Click(Main(), OnStart);
         const auto report = S().WaitForUpdateEnd(UpdateDeadlineMs);
-        ASSERT_TRUE(report) << "the update did not end";
+        if (!report) {
+            // What the operator would read: the log says how the run ended.
+            const std::optional<QStringList> log = S().StatusLog(ReactDeadlineMs);
+            FAIL() << "the update did not end; the log reads: "
+                   << (log ? log->join('|').toStdString() : std::string("(not copied)"));
+        }
         EXPECT_EQ(report->Blocks, 7680);
         EXPECT_TRUE(report->BlocksInOrder);
         ASSERT_TRUE(

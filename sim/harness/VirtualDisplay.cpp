@@ -1,4 +1,4 @@
-#include "tests/x11/VirtualDisplay.h"
+#include "sim/harness/VirtualDisplay.h"
 
 #include <QDeadlineTimer>
 #include <QStandardPaths>

@@ -1,7 +1,7 @@
 #pragma once
-// A private X server for tests that send real input: Xvfb picks a free
-// display number itself and reports it (-displayfd), so parallel runs never
-// share one.
+// A private X server for the runs under a real display (the real-input
+// suite, the demonstration, the bench): Xvfb picks a free display number
+// itself and reports it (-displayfd), so parallel runs never share one.
 
 #include <QProcess>
 #include <QString>

@@ -7,6 +7,9 @@
 #include <QFile>
 #include <QProcessEnvironment>
 
+#include <chrono>
+#include <thread>
+
 namespace {
 
 QImage Picture(const QString &name)
@@ -147,6 +150,12 @@ bool TKorvanaSession::BannerShows(const QImage &picture)
 
 bool TKorvanaSession::HoverLights(QPoint where, bool (TKorvanaSession::*lit)(), int timeoutMs)
 {
+    // The tick is due 300 ms after the press; the rest is room for a busy
+    // machine to run it.
+    constexpr qint64 ButtonTickPastMs = 1000;
+    if (FSinceButtonPress.isValid() && FSinceButtonPress.elapsed() < ButtonTickPastMs)
+        std::this_thread::sleep_for(
+            std::chrono::milliseconds(ButtonTickPastMs - FSinceButtonPress.elapsed()));
     FX->MoveTo(FMain, OnBackground);
     FX->MoveTo(FMain, where);
     // The hand rests on the button but is never quite still: a button timer
@@ -161,6 +170,12 @@ bool TKorvanaSession::HoverLights(QPoint where, bool (TKorvanaSession::*lit)(), 
             return false;
         },
         timeoutMs, 100);
+}
+
+void TKorvanaSession::PressButton(QPoint where)
+{
+    FX->Click(FMain, where);
+    FSinceButtonPress.start();
 }
 
 std::optional<QPoint> TKorvanaSession::ListedFile(TXWindowId dialog)
@@ -184,8 +199,13 @@ std::optional<QPoint> TKorvanaSession::ListedFile(TXWindowId dialog)
     if (bestWidth < 100)
         return std::nullopt;
     // Upwards from the middle, the first row with text is the last listed
-    // entry, here the only one.
+    // entry, here the only one. Rows of the list keep its left margin white;
+    // the first row that does not is the list's frame or its header, so the
+    // list is still empty (the dialog reads the folder in the background)
+    // and the caller asks again, rather than taking the header's text.
     for (int y = middle; y > 0; --y) {
+        if (shot.pixel(bestLeft, y) != qRgb(255, 255, 255))
+            return std::nullopt;
         for (int x = bestLeft; x < bestLeft + bestWidth / 2; ++x) {
             if (qGray(shot.pixel(x, y)) < 100)
                 return QPoint(x + 2, y);

@@ -7,6 +7,7 @@
 #include "sim/harness/VirtualDisplay.h"
 #include "tests/x11/XDriver.h"
 
+#include <QElapsedTimer>
 #include <QImage>
 #include <QProcess>
 #include <QRect>
@@ -76,8 +77,17 @@ public:
     bool ExitHighlighted() { return MainArea(ExitButtonArea) == FLooks.ExitHighlighted; }
     bool ButtonsPassive();  // File, Start and Exit as the background draws them
     bool BannerShows(const QImage &picture);
-    // Hovers from the background onto `where` and waits for `lit`.
+    // Hovers from the background onto `where` and waits for `lit`. A press
+    // starts the program's button timer, whose one tick 300 ms later makes
+    // every button passive, so a hover lit before that tick would be undone
+    // and the click after it would land on no button: the hover waits until
+    // the tick of the last press is well past.
     bool HoverLights(QPoint where, bool (TKorvanaSession::*lit)(), int timeoutMs);
+    // Clicks a picture button (File, Start, Exit), as HoverLights expects.
+    void PressButton(QPoint where);
+    // The program has shown that it took the last press (its dialog is up):
+    // the timer's tick is counted from now.
+    void PressTaken() { FSinceButtonPress.start(); }
 
     // Where the open dialog shows the folder's one package: the text nearest
     // above the middle of its white file list; nullopt until it is drawn.
@@ -108,4 +118,5 @@ private:
     TSkinLooks FLooks;
     QString FError;
     QByteArray FProgramOutput;
+    QElapsedTimer FSinceButtonPress;  // invalid until the first press
 };

@@ -60,11 +60,13 @@ protected:
     {
         EXPECT_TRUE(S().HoverLights(OnFile, &TKorvanaSession::FileHighlighted, ReactDeadlineMs))
             << "File did not light up under the mouse";
-        X().Click(Main(), OnFile);
+        S().PressButton(OnFile);
         const auto dialog = X().WaitForWindow(FileDialogName, ShowDeadlineMs, true);
         EXPECT_TRUE(dialog) << "no file dialog";
-        if (dialog)
+        if (dialog) {
+            S().PressTaken();
             X().Activate(*dialog);
+        }
         return dialog.value_or(0);
     }
 
@@ -118,7 +120,7 @@ protected:
     {
         ASSERT_TRUE(S().HoverLights(OnStart, &TKorvanaSession::StartHighlighted, ReactDeadlineMs))
             << "Start did not light up under the mouse";
-        X().Click(Main(), OnStart);
+        S().PressButton(OnStart);
         const auto report = S().WaitForUpdateEnd(UpdateDeadlineMs);
         if (!report) {
             // What the operator would read: the log says how the run ended.

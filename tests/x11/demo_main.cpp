@@ -52,7 +52,7 @@ public:
         Say(QStringLiteral("Pressing File..."));
         if (!FSession.HoverLights(OnFile, &TKorvanaSession::FileHighlighted, ReactDeadlineMs))
             return Fail(QStringLiteral("File did not light up under the mouse"));
-        X().Click(Main(), OnFile);
+        FSession.PressButton(OnFile);
         const auto dialog = X().WaitForWindow(FileDialogName, ShowDeadlineMs, true);
         if (!dialog)
             return Fail(QStringLiteral("no file dialog"));
@@ -75,7 +75,7 @@ public:
         Say(QStringLiteral("Pressing Start..."));
         if (!FSession.HoverLights(OnStart, &TKorvanaSession::StartHighlighted, ReactDeadlineMs))
             return Fail(QStringLiteral("Start did not light up under the mouse"));
-        X().Click(Main(), OnStart);
+        FSession.PressButton(OnStart);
         if (X().WaitUntil(
                 [this] {
                     const auto report = FSession.Simulator().RequestReport();
@@ -107,7 +107,7 @@ public:
 
         Say(QStringLiteral("Pressing Exit..."));
         if (FSession.HoverLights(OnExit, &TKorvanaSession::ExitHighlighted, ReactDeadlineMs)) {
-            X().Click(Main(), OnExit);
+            FSession.PressButton(OnExit);
             if (!FSession.WaitForProgramExit(ReactDeadlineMs))
                 Say(QStringLiteral("The program did not close; it is stopped."));
         }

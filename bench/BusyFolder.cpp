@@ -1,5 +1,7 @@
 #include "bench/BusyFolder.h"
 
+#include "sim/harness/ChildProcess.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -70,11 +72,5 @@ bool TFolderRenamer::Start(const QString &folder, int files, int perSecond)
 
 void TFolderRenamer::Stop()
 {
-    if (FProcess.state() == QProcess::NotRunning)
-        return;
-    FProcess.terminate();
-    if (!FProcess.waitForFinished(10000)) {
-        FProcess.kill();
-        FProcess.waitForFinished(10000);
-    }
+    EndChildProcess(FProcess);
 }

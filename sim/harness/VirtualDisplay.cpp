@@ -1,5 +1,7 @@
 #include "sim/harness/VirtualDisplay.h"
 
+#include "sim/harness/ChildProcess.h"
+
 #include <QDeadlineTimer>
 #include <QStandardPaths>
 
@@ -52,11 +54,5 @@ bool TVirtualDisplay::Start(int timeoutMs)
 
 void TVirtualDisplay::Stop()
 {
-    if (FServer.state() == QProcess::NotRunning)
-        return;
-    FServer.terminate();
-    if (!FServer.waitForFinished(10000)) {
-        FServer.kill();
-        FServer.waitForFinished(10000);
-    }
+    EndChildProcess(FServer);
 }

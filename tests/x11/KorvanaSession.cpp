@@ -1,5 +1,6 @@
 #include "tests/x11/KorvanaSession.h"
 
+#include "sim/harness/ChildProcess.h"
 #include "tools/sample/SamplePackage.h"
 
 #include <QDeadlineTimer>
@@ -267,13 +268,7 @@ bool TKorvanaSession::WaitForProgramExit(int timeoutMs)
 
 void TKorvanaSession::Stop()
 {
-    if (FProgram.state() != QProcess::NotRunning) {
-        FProgram.terminate();
-        if (!FProgram.waitForFinished(10000)) {
-            FProgram.kill();
-            FProgram.waitForFinished(10000);
-        }
-    }
+    EndChildProcess(FProgram);
     FSim.Stop();
     FX.reset();
     FDisplay.Stop();

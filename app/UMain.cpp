@@ -597,7 +597,7 @@ void TFormMain::cbSelectPortChange()
     if (!comm->Active())
         ReportPortFailure(*comm);
     FTerminal->lStatus->setText(comm->Active() ? QStringLiteral("True") : QStringLiteral("False"));
-    (void)comm->RaiseRts();  // also after a failed open: it then does nothing
+    // RTS went up with the open itself (OpenDeviceLine); a failed open has no line to raise it on.
     lPort->setText(cbSelectPort->currentText());
     lBaud->setText(cbSelectBaud->currentText());
 }

@@ -4,16 +4,10 @@
 
 #include <cerrno>
 
-namespace {
-
-// As the serial component's: a write the line does not take in this time is cut short.
-constexpr std::chrono::milliseconds WriteTimeout{2000};
-// A chunk as the receive thread reads one: at most 16 KiB.
-constexpr std::size_t ChunkSize = 16384;
-
-}  // namespace
-
-THeadlessLine::THeadlessLine() : FExchange(FRecords.Line(), *this), FWake(WakeCreate()), FChunk(ChunkSize) {}
+THeadlessLine::THeadlessLine()
+    : FExchange(FRecords.Line(), *this), FWake(WakeCreate()), FChunk(DeviceChunkSize)
+{
+}
 
 THeadlessLine::~THeadlessLine()
 {
@@ -35,27 +29,15 @@ bool THeadlessLine::Open(const std::string &device, std::uint32_t bitsPerSecond)
         FLastError = {TPortError::Other, 0};  // Stop could not end a wait
         return false;
     }
-    // "COMn" names the device the window would open; anything else is a path.
-    const std::string mapped = PortDevicePath(device);
-    int handle = -1;
-    errno = 0;
-    const TPortError opened = PortOpenDevice(mapped.empty() ? device : mapped, handle);
-    if (opened != TPortError::None) {
-        FLastError = {opened, errno};
+    TOpenedLine line;
+    if (OpenDeviceLine(device, bitsPerSecond, line) != TPortError::None) {
+        FLastError = line.Failure;
         return false;
     }
-    FHandle = handle;
-    FLastError = {};
-    (void)PortSaveLine(FHandle, FFoundAtOpen);
-
-    // As the serial component: a setting the line refuses is recorded, not fatal.
-    errno = 0;
-    Record(PortPrepareLine(FHandle), errno);
-    errno = 0;
-    Record(PortReadLineSettings(FHandle, FConfig), errno);
-    SetDeviceFrame(FConfig, bitsPerSecond);
-    errno = 0;
-    Record(PortApplyLineSettings(FHandle, FConfig), errno);
+    FHandle = line.Handle;
+    FFoundAtOpen = line.FoundAtOpen;
+    FConfig = line.Settings;
+    FLastError = line.Failure;
     return true;
 }
 
@@ -75,13 +57,8 @@ void THeadlessLine::SetAddress(std::uint16_t address)
 
 void THeadlessLine::SetLineSpeed(std::uint32_t bitsPerSecond)
 {
-    if (!IsOpen())
-        return;
-    errno = 0;
-    Record(PortReadLineSettings(FHandle, FConfig), errno);
-    SetDeviceFrame(FConfig, bitsPerSecond);
-    errno = 0;
-    Record(PortApplyLineSettings(FHandle, FConfig), errno);
+    if (IsOpen())
+        ApplyDeviceSpeed(FHandle, bitsPerSecond, FConfig, FLastError);
 }
 
 std::string THeadlessLine::Exchange(const std::string &command)
@@ -110,8 +87,7 @@ void THeadlessLine::SendLine(const std::string &commandLine)
         return;
     const std::string frame = line.FramedRequest(commandLine, FCommutator);
     std::size_t written = 0;
-    errno = 0;
-    Record(PortWrite(FHandle, frame.data(), frame.size(), written, WriteTimeout), errno);
+    (void)WriteDeviceLine(FHandle, frame.data(), frame.size(), written, FLastError);
 }
 
 void THeadlessLine::StartAnswerTimer(int milliseconds)

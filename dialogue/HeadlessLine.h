@@ -38,6 +38,7 @@
 #include "dialogue/CommandExchange.h"
 #include "dialogue/ExchangeHost.h"
 #include "dialogue/PacketLine.h"
+#include "serial/LineOpen.h"
 #include "serial/SerialPort.h"
 
 #include <atomic>
@@ -72,7 +73,8 @@ public:
     THeadlessLine &operator=(const THeadlessLine &) = delete;
 
     // Opens device (a path, or "COMn" as the window maps it) for this program
-    // alone and sets it raw, 8N1, at bitsPerSecond. False when the port did
+    // alone and sets it as the window's component does (OpenDeviceLine): raw,
+    // 8N1 at bitsPerSecond, RTS raised. False when the port did
     // not open; LastError says why. A line open before is released first.
     bool Open(const std::string &device, std::uint32_t bitsPerSecond);
     bool IsOpen() const { return FHandle > 0; }

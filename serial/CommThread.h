@@ -1,6 +1,7 @@
 #pragma once
 // The receive thread of the serial component (TnrComm, serial/Ucomm.h).
 
+#include "serial/LineOpen.h"
 #include "serial/Ucomm.h"
 
 #include <QThread>
@@ -23,7 +24,7 @@
 class TCommThread : public QThread {
     Q_OBJECT
 public:
-    static constexpr std::size_t BufferSize = 16384;
+    static constexpr std::size_t BufferSize = DeviceChunkSize;
     // Chunks read and not yet handled, the one in the handler included.
     static constexpr std::size_t ChunksInFlight = 2;
 

@@ -4,15 +4,12 @@
 #include "serial/Ucomm.h"
 
 #include "serial/CommThread.h"
+#include "serial/LineOpen.h"
 
 #include <cerrno>
 #include <chrono>
 
 namespace {
-
-// A write that the line does not take within this time is cut short; the
-// caller runs on the GUI thread and must not hang on a blocked line.
-constexpr std::chrono::milliseconds WriteTimeout{2000};
 
 // Reading the speed looks only at 110 .. 256000; the entries behind them are
 // not matched.
@@ -70,7 +67,6 @@ void TnrComm::Open()
     TotalSended = 0;
     PortClose(FHandle);
     FHandle = 0;
-    FHungUp = false;
 
     // On failure FActive and the thread stay as they were.
     if (!FThread->Ready()) {
@@ -78,20 +74,17 @@ void TnrComm::Open()
         FHandle = -1;
         return;
     }
-    int handle = -1;
-    if (Recorded(FLastError, [&] { return PortOpen(PortName(FComPort), handle); }) != TPortError::None) {
+    TOpenedLine line;
+    if (OpenDeviceLine(PortName(FComPort), BaudRateTable[FBaudRate], line) != TPortError::None) {
+        FLastError = line.Failure;
         FHandle = -1;
         return;
     }
-    FHandle = handle;
-    FLastError = {};
-    (void)PortSaveLine(FHandle, FFoundAtOpen);
-
-    // Setting results are not examined: a line that refuses one keeps what it had.
-    (void)Recorded(FLastError, [&] { return PortPrepareLine(FHandle); });
-    (void)Recorded(FLastError, [&] { return PortReadLineSettings(FHandle, FConfig); });
-    SetDeviceFrame(FConfig, BaudRateTable[FBaudRate]);
-    (void)Recorded(FLastError, [&] { return PortApplyLineSettings(FHandle, FConfig); });
+    FHandle = line.Handle;
+    FFoundAtOpen = line.FoundAtOpen;
+    FConfig = line.Settings;
+    FLastError = line.Failure;
+    FHungUp = false;
 
     FThread->Resume(FHandle);
     if (FOnActive)
@@ -143,11 +136,7 @@ void TnrComm::SetBaudRate(TBaudRate value)
     if (value >= BaudRateTable.size())
         return;
     // On a closed port only the index is kept, for the next open.
-    if (HandleValid())
-        (void)Recorded(FLastError, [&] { return PortReadLineSettings(FHandle, FConfig); });
-    SetDeviceFrame(FConfig, BaudRateTable[value]);
-    if (HandleValid())
-        (void)Recorded(FLastError, [&] { return PortApplyLineSettings(FHandle, FConfig); });
+    ApplyDeviceSpeed(HandleValid() ? FHandle : 0, BaudRateTable[value], FConfig, FLastError);
     FBaudRate = value;
 }
 
@@ -204,9 +193,7 @@ void TnrComm::Write(const void *Buffer, std::int32_t Count)
         return;
     // The caller reuses its buffer at once: every byte goes to the driver here.
     std::size_t written = 0;
-    (void)Recorded(FLastError, [&] {
-        return PortWrite(FHandle, Buffer, static_cast<std::size_t>(Count), written, WriteTimeout);
-    });
+    (void)WriteDeviceLine(FHandle, Buffer, static_cast<std::size_t>(Count), written, FLastError);
     TotalSended += static_cast<std::uint32_t>(written);
 }
 

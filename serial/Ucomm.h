@@ -3,44 +3,15 @@
 // receive thread that hands every chunk of received bytes to a handler on the
 // GUI thread, in order, without waiting for it.
 
+#include "serial/BaudRate.h"
 #include "serial/SerialPort.h"
 
 #include <QObject>
 
-#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
-
-enum TComPort : std::uint8_t { cpCOM1, cpCOM2, cpCOM3, cpCOM4 };
-
-enum TBaudRate : std::uint8_t {
-    cbr110,
-    cbr300,
-    cbr600,
-    cbr1200,
-    cbr2400,
-    cbr4800,
-    cbr9600,
-    cbr14400,
-    cbr19200,
-    cbr38400,
-    cbr56000,
-    cbr57600,
-    cbr115200,
-    cbr128000,
-    cbr256000,
-    CBR_28800,
-    CBR_10400,
-    CBR_11520
-};
-
-// Indexed by TBaudRate; the last three stand out of numeric order, and the
-// 18th is 11520, not 115200.
-inline constexpr std::array<std::uint32_t, 18> BaudRateTable = {110,    300,    600,    1200,  2400,  4800,
-                                                                9600,   14400,  19200,  38400, 56000, 57600,
-                                                                115200, 128000, 256000, 28800, 10400, 11520};
 
 // Receive handler: Buffer holds Recived bytes, valid until the handler returns.
 using TOnRecived = std::function<void(const std::uint8_t *Buffer, std::uint32_t Recived)>;
@@ -81,7 +52,8 @@ public:
     // Called after the line hung up and the component closed the port.
     TNotifyEvent OnHangUp() const;
     void SetOnHangUp(TNotifyEvent handler);
-    // The port was closed by a hang-up and not opened since.
+    // The port was closed by a hang-up and no open has succeeded since: a
+    // failed reopen leaves it so, and the next Start or SEND tries again.
     bool HungUp() const { return FHungUp; }
 
     // Ends the use of the port for good: the thread parked, the line's

@@ -135,6 +135,22 @@ install_tree() {
     grep -qx "Exec=korvana" "$root/usr/share/applications/korvana.desktop" || fail "the desktop entry runs another program"
 }
 
+# The command-line programs run where no Qt is installed: none needs a Qt library.
+no_qt() {
+    local exe needed
+    for exe in "$@"; do
+        if ! needed=$(readelf -d "$exe" 2>&1); then
+            fail "readelf -d $exe: $needed"
+            continue
+        fi
+        needed=$(grep -F '(NEEDED)' <<<"$needed")
+        [ -n "$needed" ] || fail "$(basename "$exe"): readelf lists no libraries at all"
+        if grep -qi 'libQt' <<<"$needed"; then
+            fail "$(basename "$exe") links Qt: $(grep -i 'libQt' <<<"$needed" | tr -s ' ')"
+        fi
+    done
+}
+
 check=$1
 shift
 case "$check" in
@@ -143,6 +159,7 @@ case "$check" in
     flash-verify-only) flash_verify_only "$@" ;;
     desktop-entry) desktop_entry "$@" ;;
     install-tree) install_tree "$@" ;;
+    no-qt) no_qt "$@" ;;
     *) echo "cli_test.sh: unknown check '$check'" >&2; exit 2 ;;
 esac
 [ $failures -eq 0 ] && echo "$check: passed"

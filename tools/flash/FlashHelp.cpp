@@ -1,6 +1,6 @@
 #include "tools/flash/FlashHelp.h"
 
-#include "serial/Ucomm.h"
+#include "serial/BaudRate.h"
 #include "tools/flash/FlashExit.h"
 #include "tools/flash/FlashOptions.h"
 

@@ -1,7 +1,7 @@
 #include "tools/flash/FlashOptions.h"
 
+#include "serial/BaudRate.h"
 #include "serial/SerialPort.h"
-#include "serial/Ucomm.h"
 
 #include <algorithm>
 #include <cctype>

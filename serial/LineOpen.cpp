@@ -1,0 +1,57 @@
+#include "serial/LineOpen.h"
+
+#include <cerrno>
+
+namespace {
+
+// Runs one platform call; a failure goes to failure with the errno it left.
+template <typename Call>
+TPortError Recorded(TPortFailure &failure, Call call)
+{
+    errno = 0;
+    const TPortError error = call();
+    if (error != TPortError::None)
+        failure = {error, errno};
+    return error;
+}
+
+}  // namespace
+
+TPortError OpenDeviceLine(const std::string &device, std::uint32_t bitsPerSecond, TOpenedLine &line)
+{
+    line = TOpenedLine{};
+    // "COMn" names the device the window would open; anything else is a path.
+    const std::string mapped = PortDevicePath(device);
+    int handle = -1;
+    const TPortError opened =
+        Recorded(line.Failure, [&] { return PortOpenDevice(mapped.empty() ? device : mapped, handle); });
+    if (opened != TPortError::None)
+        return opened;
+    line.Handle = handle;
+    (void)PortSaveLine(line.Handle, line.FoundAtOpen);
+
+    // Setting results are not examined: a line that refuses one keeps what it had.
+    (void)Recorded(line.Failure, [&] { return PortPrepareLine(line.Handle); });
+    (void)Recorded(line.Failure, [&] { return PortReadLineSettings(line.Handle, line.Settings); });
+    SetDeviceFrame(line.Settings, bitsPerSecond);
+    (void)Recorded(line.Failure, [&] { return PortApplyLineSettings(line.Handle, line.Settings); });
+    // The device listens only with RTS up. A line without modem lines (a
+    // pseudo-terminal) refuses it; that is no failure of the open.
+    (void)RaiseRts(line.Handle);
+    return TPortError::None;
+}
+
+void ApplyDeviceSpeed(int handle, std::uint32_t bitsPerSecond, TLineSettings &settings, TPortFailure &failure)
+{
+    if (handle > 0)
+        (void)Recorded(failure, [&] { return PortReadLineSettings(handle, settings); });
+    SetDeviceFrame(settings, bitsPerSecond);
+    if (handle > 0)
+        (void)Recorded(failure, [&] { return PortApplyLineSettings(handle, settings); });
+}
+
+TPortError WriteDeviceLine(int handle, const void *buffer, std::size_t count, std::size_t &written,
+                           TPortFailure &failure)
+{
+    return Recorded(failure, [&] { return PortWrite(handle, buffer, count, written, DeviceWriteTimeout); });
+}

@@ -9,6 +9,17 @@ namespace {
 // A chunk of a receive thread is at most 16 KiB; anything this large is not one.
 constexpr std::uint32_t ChunkLimit = 65535;
 
+// A FIFO that overflowed holds a backlog of noise that two passes a chunk
+// would take thousands of chunks to read, with every answer queued behind
+// it. The backlog is dropped without delivering a packet from it, and the
+// packet it was in the middle of goes with it: the receiver waits for the
+// next frame start.
+void GiveUpUnreadBytes(TLPacket &receive)
+{
+    FifoClear(receive.Fifo);
+    receive.RxIndex = 0;
+}
+
 }  // namespace
 
 TPacketLine::TPacketLine() : TPacketLine(SendPacket, RxPacket, ::LastPacket) {}
@@ -38,6 +49,10 @@ TChunkReceipt TPacketLine::ReceiveChunk(const std::uint8_t *buffer, std::uint32_
 
     // One room test for the chunk; single bytes that do not fit are dropped by the push.
     TByteFifo &fifo = FReceive->Fifo;
+    if (!FifoHasRoom(fifo))
+        FReceive->FifoOverflowed = true;
+    if (FReceive->FifoOverflowed)
+        GiveUpUnreadBytes(*FReceive);
     if (FifoHasRoom(fifo)) {
         receipt.Stored = true;
         for (std::uint32_t i = 0; i < count; ++i)
@@ -47,6 +62,7 @@ TChunkReceipt TPacketLine::ReceiveChunk(const std::uint8_t *buffer, std::uint32_
 
     // One call completes at most one packet; a second one finishes a packet
     // that follows in the same chunk. Bytes behind it wait for the next chunk.
+    const std::int32_t goodAnswersBefore = FReceive->GoodAnswerCount;
     for (int pass = 0; pass < 2; ++pass) {
         AssemblePacket(*FReceive);
         if (!FReceive->PacketReady)
@@ -60,6 +76,10 @@ TChunkReceipt TPacketLine::ReceiveChunk(const std::uint8_t *buffer, std::uint32_
         if (onPacket)
             onPacket(*FLast);
     }
+    // The flood is over once a sound answer came through and the receiver
+    // keeps up again.
+    if (FReceive->GoodAnswerCount != goodAnswersBefore && !FifoHasData(fifo))
+        FReceive->FifoOverflowed = false;
     return receipt;
 }
 

@@ -19,7 +19,7 @@
 // What one chunk did on its way through the receive path.
 struct TChunkReceipt {
     bool Taken = false;        // 1 to 65534 bytes: the rest below happened
-    bool Stored = false;       // the FIFO had room; a chunk at a full FIFO is dropped whole
+    bool Stored = false;       // the chunk went into the FIFO
     std::uint16_t Queued = 0;  // unread FIFO bytes after the chunk went in, before assembly
     std::uint8_t Packets = 0;  // packets the chunk completed (0 to 2)
     bool PacketReady = false;  // a packet completed; the last one is now the last packet
@@ -52,6 +52,9 @@ public:
     // the last-packet record, whatever its sender, and handed to onPacket
     // before the receiver runs again: two answers in one chunk (a late one
     // and the one awaited) both reach the exchange.
+    // A chunk that finds the FIFO full does not jam the line: from then on
+    // each chunk replaces the unread bytes (and the packet they were part
+    // of) until an answer comes through with nothing left behind it.
     TChunkReceipt ReceiveChunk(const std::uint8_t *buffer, std::uint32_t count,
                                const TPacketSink &onPacket = {});
 

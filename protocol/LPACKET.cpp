@@ -65,6 +65,7 @@ void ResetPacketRecord(TLPacket &packet)
     packet.BadOtherCount = 0;
     packet.GoodAnswerCount = 0;
     packet.GoodOtherCount = 0;
+    packet.FifoOverflowed = false;
 }
 
 void ClearPacket(TLPacket &packet)

@@ -24,6 +24,7 @@ enum TOptionId : int {
     OptWrong,
     OptSilent,
     OptNoise,
+    OptFlood,
     OptBadChecksum,
     OptSplit,
     OptLate,
@@ -49,6 +50,7 @@ const option LongOptions[] = {
     {"wrong", required_argument, nullptr, OptWrong},
     {"silent", required_argument, nullptr, OptSilent},
     {"noise", required_argument, nullptr, OptNoise},
+    {"flood", required_argument, nullptr, OptFlood},
     {"bad-checksum", no_argument, nullptr, OptBadChecksum},
     {"split", no_argument, nullptr, OptSplit},
     {"late", required_argument, nullptr, OptLate},
@@ -186,6 +188,13 @@ TSimOptionsResult ParseSimOptions(int argc, char **argv)
             options.NoiseBytes = *count;
             break;
         }
+        case OptFlood: {
+            const auto count = ParseNumber<std::uint32_t>(value, 0, 1u << 30);
+            if (!count)
+                return fail("--flood needs a count from 0 to 1073741824, got " + shown);
+            options.FloodBytes = *count;
+            break;
+        }
         case OptBadChecksum: options.BadChecksum = true; break;
         case OptSplit: options.Split = true; break;
         case OptLate: {
@@ -268,6 +277,10 @@ Faults (any may be combined; K counts requests of that command from 1):
                        L:118); repeatable
   --from HHHH          see above
   --noise N            N random non-zero bytes before every answer
+  --flood N            right after the first answer, N bytes of line
+                       noise (random bytes, every 64th one 0x00), as fast
+                       as the line takes them, in 64 KiB slices; an answer
+                       due meanwhile goes out between two slices
   --bad-checksum       every answer with a wrong checksum
   --split              write answers one byte per write()
   --late C:K:MS        answer the K-th request C after MS ms, reading and
@@ -281,7 +294,7 @@ Faults (any may be combined; K counts requests of that command from 1):
                        request of any kind) drop the line without
                        answering it: close the pty, write the report with
                        reason "hangup" and exit 0
-  --seed N             seed of the noise bytes
+  --seed N             seed of the noise bytes and of the flood
 
   --help               this text
   --version            the program's version

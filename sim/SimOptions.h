@@ -17,6 +17,7 @@ struct TSimOptions {
     TDeviceIdentity Identity = TDeviceIdentity::Defaults();
     TFaultSettings Faults;
     int NoiseBytes = 0;
+    std::uint32_t FloodBytes = 0;  // line noise after the first answer
     bool BadChecksum = false;
     bool Split = false;
     bool Paced = false;

@@ -210,6 +210,10 @@ void TSimulatorLoop::HandleRequest(const TDeviceRequest &request, TClock::time_p
         return;
     }
     SendAnswer(std::move(bytes), acknowledgesBlock, arrived);
+    if (!FFloodArmed) {
+        FFloodArmed = true;
+        FFloodLeft = FOptions.FloodBytes;
+    }
 }
 
 void TSimulatorLoop::SendAnswer(std::string bytes, bool acknowledgesBlock, TClock::time_point earliest)
@@ -245,6 +249,7 @@ void TSimulatorLoop::TakeDueChunks(TClock::time_point now)
 
 void TSimulatorLoop::WritePending()
 {
+    TakeFloodBytes();
     while (!FWriteBuffer.empty()) {
         const std::size_t count = FOptions.Split ? 1 : FWriteBuffer.size();
         const ssize_t n = write(FPort->LineFd(), FWriteBuffer.data(), count);
@@ -261,7 +266,23 @@ void TSimulatorLoop::WritePending()
         }
         FRecorder.OnAnswerWrite();
         FWriteBuffer.erase(0, static_cast<std::size_t>(n));
+        TakeFloodBytes();
     }
+}
+
+// The flood follows the first answer onto the wire in slices, so the write
+// buffer stays small; answers booked meanwhile wait behind it.
+void TSimulatorLoop::TakeFloodBytes()
+{
+    constexpr std::uint32_t Slice = 65536;
+    if (FFloodLeft == 0 || !FWriteBuffer.empty() || !FOutbox.empty())
+        return;
+    const std::uint32_t count = std::min(FFloodLeft, Slice);
+    const std::uint32_t sent = FOptions.FloodBytes - FFloodLeft;
+    FWriteBuffer.resize(count);
+    for (std::uint32_t i = 0; i < count; ++i)
+        FWriteBuffer[i] = (sent + i) % 64 == 0 ? '\0' : static_cast<char>(FRandom());
+    FFloodLeft -= count;
 }
 
 void TSimulatorLoop::ArmTimer()

@@ -57,6 +57,7 @@ private:
     void HandleSignals();
     void WriteReport(const char *reason);
     std::string NoiseBytes();
+    void TakeFloodBytes();
 
     TSimOptions FOptions;
     std::unique_ptr<TSimPort> FPort;
@@ -69,7 +70,9 @@ private:
     TLinePacer FOutbound;
     std::deque<TDeliveryChunk> FOutbox;  // booked answer bytes, in the order they fall due
     std::vector<TDelayedAnswer> FDelayed;
-    std::string FWriteBuffer;  // due, not yet taken by the line
+    std::string FWriteBuffer;      // due, not yet taken by the line
+    std::uint32_t FFloodLeft = 0;  // flood bytes still to go, once the first answer is out
+    bool FFloodArmed = false;
     std::mt19937 FRandom;
     int FSignalFd = -1;
     int FTimerFd = -1;

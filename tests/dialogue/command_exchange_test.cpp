@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -317,6 +318,61 @@ TEST(PacketLineReceive, ChunkReceipts)
 
     line.ClearLastPacket();
     EXPECT_TRUE(line.LastPacket().CharText.empty());
+}
+
+// Line noise: random bytes, every 64th one a frame start, so the receiver
+// keeps finding short-lived packets and each pass reads only one of them.
+std::vector<std::uint8_t> LineNoise(std::mt19937 &random, std::size_t count)
+{
+    std::vector<std::uint8_t> noise(count);
+    for (std::size_t i = 0; i < count; ++i)
+        noise[i] = i % 64 == 0 ? 0x00 : static_cast<std::uint8_t>(random());
+    return noise;
+}
+
+// More noise than the FIFO holds, in chunks as a receive thread reads them,
+// then the device's answer on a quiet line: the answer arrives, and the
+// packets of the noise the FIFO gave up are not delivered with it.
+struct TFloodCase {
+    const char *Name;
+    std::size_t Bytes;
+    std::size_t ChunkMin, ChunkMax;
+};
+
+TEST(PacketLineReceive, AnswerAfterNoiseThatOverfilledTheFifo)
+{
+    const TFloodCase cases[] = {
+        {"2 MiB in 4 KiB reads", 2u << 20, 4096, 4096},
+        {"just past full", FifoCapacity + 8192, 4096, 4096},
+        {"12 MiB in reads of any size", 12u << 20, 1, 16384},
+    };
+    const unsigned seed = std::random_device{}();
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 random(seed);
+    for (const TFloodCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        TOwnPacketRecords records;
+        TPacketLine line = records.Line();
+        const std::vector<std::uint8_t> noise = LineNoise(random, c.Bytes);
+        for (std::size_t at = 0; at < noise.size();) {
+            const std::size_t piece =
+                std::min(noise.size() - at, c.ChunkMin + random() % (c.ChunkMax - c.ChunkMin + 1));
+            line.ReceiveChunk(noise.data() + at, static_cast<std::uint32_t>(piece));
+            at += piece;
+        }
+        for (const char *data : {"0", "1"}) {
+            const std::string answer = AnswerPacket('j', data);
+            std::vector<std::string> delivered;
+            const TChunkReceipt receipt =
+                line.ReceiveChunk(reinterpret_cast<const std::uint8_t *>(answer.data()),
+                                  static_cast<std::uint32_t>(answer.size()),
+                                  [&](const TLPacket &packet) { delivered.push_back(packet.CharText); });
+            EXPECT_TRUE(receipt.Answer) << "answer " << data;
+            ASSERT_EQ(delivered.size(), 1u) << "answer " << data;
+            EXPECT_EQ(delivered[0].substr(5, 1), data);
+            EXPECT_EQ(receipt.Queued, answer.size()) << "answer " << data;
+        }
+    }
 }
 
 // The program's line and its copies work on the three global records.

@@ -92,6 +92,28 @@ INSTANTIATE_TEST_SUITE_P(
         TRideThroughCase{"WrongChecksums", {"--bad-checksum"}, 0, true, true}),
     [](const auto &param) { return std::string(param.param.Name); });
 
+// Seconds of line noise, far more than the receive FIFO holds, come before
+// the operator presses Start: the update completes all the same.
+TEST_F(UpdateRunTest, NoiseFloodThenAFullUpdate)
+{
+    constexpr std::uint32_t FloodBytes = 4u << 20;
+    StartSimulator({"--flood", QString::number(FloodBytes)});
+    OpenProgram();
+    std::string answer;
+    Main().SendCommand("H05", Main().e_Answer, 1, answer);  // the flood follows its answer
+    EXPECT_EQ(answer, "0");
+    QTRY_VERIFY_WITH_TIMEOUT(FormIO->Comm->TotalRecived() >= FloodBytes, 60000);
+    ASSERT_TRUE(RxPacket.FifoOverflowed) << "the flood never filled the FIFO";
+
+    const auto report = RunUpdateToReport();
+    ASSERT_TRUE(report);
+    ExpectNoFalseCompletion(*report);
+    EXPECT_EQ(Log(), CompleteRunLog(DefaultIdentityLines()));
+    EXPECT_EQ(report->Commands.size(), ExchangeCount + 1);
+    EXPECT_TRUE(report->Image == ExpectedImage());
+    EXPECT_FALSE(RxPacket.FifoOverflowed);
+}
+
 // No answer to "j" counts as a wrong one: the run ends at once with #001.
 struct TNoAnswerCase {
     const char *Name;

@@ -1,7 +1,11 @@
 #include "package/BmpInfo.h"
 
+#include "package/MedianCut.h"
+
 #include <algorithm>
+#include <bit>
 #include <limits>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -215,6 +219,66 @@ std::string ExpandRle(std::string_view bytes, const TBmpLayout &layout, std::int
                      std::string_view(reinterpret_cast<const char *>(pixels.data()), pixels.size())});
 }
 
+// One colour channel under a bit-field mask, scaled to 0..255.
+std::uint32_t MaskedChannel(std::uint32_t pixel, std::uint32_t mask)
+{
+    if (mask == 0)
+        return 0;
+    const int shift = std::countr_zero(mask);
+    const std::uint64_t top = (std::uint64_t{mask} >> shift);
+    const std::uint64_t value = (std::uint64_t{pixel & mask} >> shift);
+    // A mask with holes is read as its span.
+    return static_cast<std::uint32_t>(value * 255 / top);
+}
+
+// The colours of an uncompressed picture whose rows the bytes hold.
+TRgbPicture DecodeRows(std::string_view bytes, const TBmpLayout &layout)
+{
+    const TBmpInfo &info = layout.Info;
+    std::vector<std::uint32_t> table(std::size_t{1} << std::min<unsigned>(info.BitsPerPixel, 8), 0);
+    if (info.BitsPerPixel <= 8)
+        for (std::uint32_t i = 0; i < layout.Colours && i < table.size(); ++i)
+            table[i] = ReadLE(bytes, layout.TableAt + i * layout.EntrySize, 3);
+    // 16 bits without bit fields are 5-5-5; 32 bits are B, G, R and a byte
+    // that is ignored.
+    std::uint32_t masks[3] = {0x7C00, 0x03E0, 0x001F};
+    if (info.BitsPerPixel == 32)
+        masks[0] = 0xFF0000, masks[1] = 0x00FF00, masks[2] = 0x0000FF;
+    if (layout.Compression == CompressionBitFields)
+        for (unsigned i = 0; i < 3; ++i)
+            masks[i] = ReadLE(bytes, FileHeaderSize + InfoHeaderSize + 4 * i, 4);
+
+    TRgbPicture picture{info.Width, info.Height, {}};
+    picture.Pixels.resize(static_cast<std::size_t>(info.Width) * static_cast<std::size_t>(info.Height));
+    const std::size_t rowBytes = (static_cast<std::size_t>(info.Width) * info.BitsPerPixel + 31) / 32 * 4;
+    for (std::int64_t row = 0; row < info.Height; ++row) {
+        const std::size_t rowAt =
+            static_cast<std::size_t>(layout.PixelsAt) + static_cast<std::size_t>(row) * rowBytes;
+        const std::int64_t y = info.TopDown ? row : info.Height - 1 - row;
+        std::uint32_t *out =
+            picture.Pixels.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(info.Width);
+        for (std::size_t x = 0; x < static_cast<std::size_t>(info.Width); ++x) {
+            std::uint32_t colour = 0;
+            if (info.BitsPerPixel <= 8) {
+                const std::size_t bit = x * info.BitsPerPixel;
+                const unsigned shift = 8 - info.BitsPerPixel - static_cast<unsigned>(bit % 8);
+                const unsigned index =
+                    (Byte(bytes, rowAt + bit / 8) >> shift) & ((1u << info.BitsPerPixel) - 1);
+                colour = table[index];
+            } else if (info.BitsPerPixel == 24) {
+                colour = ReadLE(bytes, rowAt + 3 * x, 3);
+            } else {
+                const unsigned width = info.BitsPerPixel / 8;
+                const std::uint32_t pixel = ReadLE(bytes, rowAt + width * x, width);
+                colour = MaskedChannel(pixel, masks[0]) << 16 | MaskedChannel(pixel, masks[1]) << 8
+                         | MaskedChannel(pixel, masks[2]);
+            }
+            out[x] = colour;
+        }
+    }
+    return picture;
+}
+
 }  // namespace
 
 std::optional<TBmpInfo> ReadBmpInfo(std::string_view bytes)
@@ -294,4 +358,51 @@ std::string WriteBmp(const TBmpParts &parts)
         PutLE(out, colour, 4);
     out.append(parts.Pixels);
     return out;
+}
+
+std::optional<TRgbPicture> DecodeBmp(std::string_view bytes, std::uint64_t maxPixels)
+{
+    const auto layout = ReadLayout(bytes);
+    if (!layout || !PixelsComplete(bytes, *layout))
+        return std::nullopt;
+    if (static_cast<std::uint64_t>(layout->Info.Width) * static_cast<std::uint64_t>(layout->Info.Height)
+        > maxPixels)
+        return std::nullopt;
+    if (!IsRle(*layout))
+        return DecodeRows(bytes, *layout);
+    const std::string expanded = ExpandRle(bytes, *layout, layout->Info.Width, layout->Info.Height);
+    const auto expandedLayout = ReadLayout(expanded);
+    if (!expandedLayout)
+        return std::nullopt;
+    return DecodeRows(expanded, *expandedLayout);
+}
+
+std::uint64_t PaletteBmpSize(std::int64_t width, std::int64_t height)
+{
+    const std::uint64_t rowBytes = (static_cast<std::uint64_t>(std::max<std::int64_t>(width, 0)) + 3) / 4 * 4;
+    return FileHeaderSize + InfoHeaderSize + 4 * MaxColours
+           + rowBytes * static_cast<std::uint64_t>(std::max<std::int64_t>(height, 0));
+}
+
+std::string EncodePaletteBmp(const TRgbPicture &picture)
+{
+    const std::vector<std::uint32_t> palette = MedianCutPalette(picture.Pixels, static_cast<int>(MaxColours));
+    const std::size_t width = static_cast<std::size_t>(std::max(picture.Width, 0));
+    const std::size_t rowBytes = (width + 3) / 4 * 4;
+    std::string pixels(rowBytes * static_cast<std::size_t>(std::max(picture.Height, 0)), '\0');
+    // Many pixels share a colour: each is looked up once.
+    std::unordered_map<std::uint32_t, std::uint8_t> seen;
+    auto indexOf = [&](std::uint32_t colour) {
+        const auto [at, added] = seen.try_emplace(colour, 0);
+        if (added)
+            at->second = NearestColour(palette, colour);
+        return at->second;
+    };
+    // Stored bottom-up, as BMP readers expect first.
+    for (std::size_t y = 0; y < static_cast<std::size_t>(std::max(picture.Height, 0)); ++y) {
+        const std::size_t row = static_cast<std::size_t>(picture.Height) - 1 - y;
+        for (std::size_t x = 0; x < width; ++x)
+            pixels[row * rowBytes + x] = static_cast<char>(indexOf(picture.Pixels[y * width + x]));
+    }
+    return WriteBmp({picture.Width, picture.Height, 8, CompressionNone, palette, pixels});
 }

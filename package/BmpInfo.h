@@ -36,6 +36,26 @@ bool BmpIsValid(std::string_view bytes);
 // is colour index 0.
 std::optional<std::string> BmpToShow(std::string_view bytes, std::int32_t maxWidth, std::int32_t maxHeight);
 
+// A picture as colours, row by row from the top, 0x00RRGGBB each.
+struct TRgbPicture {
+    std::int32_t Width = 0;
+    std::int32_t Height = 0;
+    std::vector<std::uint32_t> Pixels;
+};
+
+// The colours of a valid BMP of any depth (1 to 32 bits, colour table, bit
+// fields or RLE), for converting it to another form; nothing when BmpIsValid
+// is false or the picture has more than maxPixels pixels. An alpha channel is
+// ignored; an index beyond the colour table is black.
+std::optional<TRgbPicture> DecodeBmp(std::string_view bytes, std::uint64_t maxPixels);
+
+// An 8-bit BMP of the picture with a median-cut palette of up to 256 colours.
+std::string EncodePaletteBmp(const TRgbPicture &picture);
+
+// The size EncodePaletteBmp gives a picture of width x height with a full
+// 256-colour table: the most it can take.
+std::uint64_t PaletteBmpSize(std::int64_t width, std::int64_t height);
+
 // The parts of a BMP file to write, in the form a BITMAPINFOHEADER states them.
 struct TBmpParts {
     std::int32_t Width = 0;

@@ -3,6 +3,7 @@
 # the exact command and fails (as another user).
 
 KORVANA_BUILD_PACKAGES=(cmake ninja-build g++ qt6-base-dev libgl-dev libgtest-dev fonts-dejavu-core
+    libpng-dev  # kvn reads PNG banners
     desktop-file-utils  # the desktop entry's check
     pkgconf libxtst-dev xvfb)  # the last three: real input under a virtual X display
 

@@ -1,6 +1,7 @@
 #include "package/tool/KvnCommands.h"
 
 #include "package/Package.h"
+#include "package/tool/BannerInput.h"
 #include "package/tool/ToolFiles.h"
 #include "protocol/Cp1251.h"
 
@@ -103,16 +104,12 @@ int RunPack(const TPackOptions &options)
                     + "' is not UTF-8 text that Windows-1251 can hold");
     contents.Notes = *notes;
 
-    if (!ReadFileBytes(options.BannerFile, PackageBannerMaxLength, bytes, error))
+    TBannerInput banner;
+    if (!MakeBanner(options.BannerFile, options.Force, banner, error))
         return Fail("banner picture: " + error);
-    // The window's own check: what it would not show is refused unless forced.
-    if (!BmpIsValid(bytes)) {
-        if (!options.Force)
-            return Fail("banner picture: '" + options.BannerFile
-                        + "' is not a valid BMP, which the window would not show (--force packs it anyway)");
-        std::cerr << "kvn: warning: banner '" << options.BannerFile << "' is not a valid BMP\n";
-    }
-    contents.Banner = bytes;
+    if (!banner.Report.empty())
+        std::cerr << "kvn: " << banner.Report << '\n';
+    contents.Banner = banner.Bytes;
 
     if (!options.KeyFile.empty()) {
         if (!ReadFileBytes(options.KeyFile, PackageKeySize, bytes, error))

@@ -14,8 +14,8 @@ struct TPackOptions {
     std::string ImageFile;
     std::array<std::uint8_t, 4> Params{};
     std::string NotesFile;   // UTF-8 text
-    std::string BannerFile;  // a BMP file
-    bool Force = false;      // pack a banner that is not a valid BMP
+    std::string BannerFile;  // a BMP of any depth or a PNG
+    bool Force = false;      // pack a banner that is no picture kvn reads
     std::string KeyFile;     // 16,384 bytes, or empty
     std::optional<std::uint32_t> Seed;
     std::string OutputFile;

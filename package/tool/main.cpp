@@ -24,11 +24,13 @@ constexpr const char *UsageText =
     "      write image.bin (the whole 131,072-byte firmware region; an update\n"
     "      sends its first 122,880 bytes), params.txt, notes.txt and banner.bmp\n"
     "      into DIR\n"
-    "  kvn pack --image F --params HEX8 --notes F --banner F.bmp\n"
+    "  kvn pack --image F --params HEX8 --notes F --banner PICTURE\n"
     "           [--key F | --seed N] [--force] -o OUT\n"
     "      build a package; the image has at most 131,072 bytes, notes are\n"
-    "      UTF-8 text, stored as Windows-1251; a banner that is not a valid\n"
-    "      BMP is refused unless --force is given\n"
+    "      UTF-8 text, stored as Windows-1251; the banner is a BMP of any\n"
+    "      depth or a PNG, converted to an 8-bit palette BMP when it does not\n"
+    "      fit the 65,532-byte banner region as it is (the window shows\n"
+    "      400 x 150); a file that is neither is refused unless --force is given\n"
     "  kvn --help | --version\n"
     "exit status: 0 valid, 1 trailer does not match, 2 usage or file error\n";
 

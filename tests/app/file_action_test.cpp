@@ -6,6 +6,7 @@
 #include "package/NotesText.h"
 #include "package/PackageLayout.h"
 #include "protocol/Cp1251.h"
+#include "tests/package/TestPictures.h"
 
 #include <QDir>
 #include <QFile>
@@ -14,6 +15,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QProcess>
 
 #include <filesystem>
 #include <system_error>
@@ -84,6 +86,49 @@ TEST_F(FileActionTest, BannerLargerThanTheBannerAreaIsClipped)
     ASSERT_LE(contents.Banner.size(), PackageBannerMaxLength);
     RunFileAction(Main(), Package(contents));
     EXPECT_EQ(Main().BannerPicture(), expected);
+}
+
+// kvn packs a true-colour picture as an 8-bit palette BMP; the window shows
+// the very colours it was given.
+TEST_F(FileActionTest, BannerPackedFromATrueColourBmpShowsItsPicture)
+{
+    const TRgbPicture picture = pictures::Blocks(400, 150, 40);
+    QImage expected(400, 150, QImage::Format_RGB32);
+    for (int y = 0; y < 150; ++y)
+        for (int x = 0; x < 400; ++x)
+            expected.setPixel(x, y, 0xFF000000u | picture.Pixels[static_cast<std::size_t>(y * 400 + x)]);
+    const QDir files(FFilesDir->path());
+    QFile notes(files.filePath(QStringLiteral("notes.txt")));
+    ASSERT_TRUE(notes.open(QIODevice::WriteOnly));
+    notes.write("Banner test\n");
+    notes.close();
+    QFile image(files.filePath(QStringLiteral("image.bin")));
+    ASSERT_TRUE(image.open(QIODevice::WriteOnly));
+    image.write(QByteArray(4096, '\x5A'));
+    image.close();
+    for (const std::uint16_t bits : {std::uint16_t{24}, std::uint16_t{32}}) {
+        SCOPED_TRACE(bits);
+        const std::string bmp = pictures::Bmp(picture, {bits});
+        QFile banner(files.filePath(QStringLiteral("banner.bmp")));
+        ASSERT_TRUE(banner.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        banner.write(bmp.data(), static_cast<qint64>(bmp.size()));
+        banner.close();
+        const QString package = files.filePath(QStringLiteral("banner%1.kvn").arg(bits));
+        QProcess kvn;
+        kvn.start(QStringLiteral(KVN_EXECUTABLE),
+                  {QStringLiteral("pack"), QStringLiteral("--image"), image.fileName(),
+                   QStringLiteral("--params"), QStringLiteral("01020304"), QStringLiteral("--notes"),
+                   notes.fileName(), QStringLiteral("--banner"), banner.fileName(), QStringLiteral("-o"),
+                   package});
+        ASSERT_TRUE(kvn.waitForFinished(30000));
+        ASSERT_EQ(kvn.exitCode(), 0) << kvn.readAllStandardError().toStdString();
+        EXPECT_TRUE(kvn.readAllStandardError().contains("packed as an 8-bit palette BMP"));
+
+        RunFileAction(Main(), package);
+        EXPECT_EQ(Log(), QStringList{QStringLiteral("Banner test")});
+        EXPECT_EQ(Main().BannerPicture(), expected);
+        EXPECT_TRUE(Main().StartEnabled());
+    }
 }
 
 TEST_F(FileActionTest, BadTrailerAfterAValidPackage)

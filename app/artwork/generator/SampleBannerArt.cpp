@@ -1,9 +1,9 @@
 #include "app/artwork/generator/SampleBannerArt.h"
 
 #include "app/artwork/generator/BannerArt.h"
-#include "app/artwork/generator/MedianCut.h"
 #include "app/artwork/generator/Painting.h"
 #include "app/artwork/generator/Palette.h"
+#include "package/MedianCut.h"
 
 #include <QBuffer>
 #include <QConicalGradient>
@@ -13,6 +13,8 @@
 #include <QtMath>
 
 #include <cmath>
+#include <cstddef>
+#include <vector>
 
 namespace {
 
@@ -143,7 +145,16 @@ QImage DrawSampleBanner()
 
 QByteArray EncodeIndexedBmp(const QImage &picture)
 {
-    const QImage indexed = picture.convertToFormat(QImage::Format_Indexed8, MedianCutPalette(picture, 256));
+    const QImage rgb = picture.convertToFormat(QImage::Format_RGB32);
+    std::vector<TRgb> pixels;
+    pixels.reserve(static_cast<std::size_t>(rgb.width()) * static_cast<std::size_t>(rgb.height()));
+    for (int y = 0; y < rgb.height(); ++y)
+        for (int x = 0; x < rgb.width(); ++x)
+            pixels.push_back(rgb.pixel(x, y) & 0xFFFFFFu);
+    QList<QRgb> palette;
+    for (const TRgb colour : MedianCutPalette(pixels, 256))
+        palette.push_back(qRgb(qRed(colour), qGreen(colour), qBlue(colour)));
+    const QImage indexed = picture.convertToFormat(QImage::Format_Indexed8, palette);
     QByteArray file;
     QBuffer sink(&file);
     sink.open(QIODevice::WriteOnly);

@@ -1,7 +1,8 @@
-#include "app/artwork/generator/MedianCut.h"
+#include "package/MedianCut.h"
 
 #include <algorithm>
 #include <array>
+#include <cstddef>
 #include <vector>
 
 namespace {
@@ -34,7 +35,7 @@ std::pair<std::size_t, int> WidestChannel(const std::vector<TPixel> &pixels, con
     return {best, bestRange};
 }
 
-QRgb Average(const std::vector<TPixel> &pixels, const TBox &box)
+TRgb Average(const std::vector<TPixel> &pixels, const TBox &box)
 {
     std::array<long long, 3> sum{};
     for (std::size_t i = box.Begin; i < box.End; ++i)
@@ -42,21 +43,18 @@ QRgb Average(const std::vector<TPixel> &pixels, const TBox &box)
             sum[channel] += pixels[i][channel];
     const auto count = static_cast<long long>(box.Size());
     auto mean = [&](std::size_t channel) { return static_cast<int>((sum[channel] + count / 2) / count); };
-    return qRgb(mean(0), mean(1), mean(2));
+    return static_cast<TRgb>(mean(0)) << 16 | static_cast<TRgb>(mean(1)) << 8 | static_cast<TRgb>(mean(2));
 }
 
 }  // namespace
 
-QList<QRgb> MedianCutPalette(const QImage &picture, int colourCount)
+std::vector<TRgb> MedianCutPalette(const std::vector<TRgb> &picture, int colourCount)
 {
-    const QImage rgb = picture.convertToFormat(QImage::Format_RGB32);
     std::vector<TPixel> pixels;
-    pixels.reserve(static_cast<std::size_t>(rgb.width()) * static_cast<std::size_t>(rgb.height()));
-    for (int y = 0; y < rgb.height(); ++y)
-        for (int x = 0; x < rgb.width(); ++x) {
-            const QRgb px = rgb.pixel(x, y);
-            pixels.push_back({qRed(px), qGreen(px), qBlue(px)});
-        }
+    pixels.reserve(picture.size());
+    for (const TRgb colour : picture)
+        pixels.push_back({static_cast<int>(colour >> 16 & 0xFF), static_cast<int>(colour >> 8 & 0xFF),
+                          static_cast<int>(colour & 0xFF)});
     if (pixels.empty() || colourCount <= 0)
         return {};
 
@@ -92,9 +90,28 @@ QList<QRgb> MedianCutPalette(const QImage &picture, int colourCount)
         boxes.push_back({split, box.End});
     }
 
-    QList<QRgb> palette;
-    palette.reserve(static_cast<qsizetype>(boxes.size()));
+    std::vector<TRgb> palette;
+    palette.reserve(boxes.size());
     for (const TBox &box : boxes)
         palette.push_back(Average(pixels, box));
     return palette;
+}
+
+std::uint8_t NearestColour(const std::vector<TRgb> &palette, TRgb colour)
+{
+    auto channel = [](TRgb value, int shift) { return static_cast<int>(value >> shift & 0xFF); };
+    std::size_t best = 0;
+    int bestDistance = -1;
+    for (std::size_t i = 0; i < palette.size() && i < 256; ++i) {
+        int distance = 0;
+        for (const int shift : {16, 8, 0}) {
+            const int d = channel(palette[i], shift) - channel(colour, shift);
+            distance += d * d;
+        }
+        if (bestDistance < 0 || distance < bestDistance) {
+            best = i;
+            bestDistance = distance;
+        }
+    }
+    return static_cast<std::uint8_t>(best);
 }

@@ -1,70 +1,47 @@
 #include "app/UMain.h"
 
+#include "app/BannerPicture.h"
+#include "app/FormMainDesign.h"
+#include "app/FormPlacing.h"
+#include "app/PackageFileDialog.h"
 #include "app/PictureImage.h"
+#include "app/PortFailureReport.h"
 #include "app/SkinPictures.h"
 #include "app/StatusLog.h"
 #include "app/WindowExchange.h"
 #include "dialogue/DeviceInfo.h"
 #include "dialogue/FirmwareUpdate.h"
 #include "package/Package.h"
-#include "serial/PortFailureText.h"
 #include "serial/UIO.h"
 #include "serial/Ucomm.h"
 
 #include <QAction>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QDir>
-#include <QFile>
-#include <QFileDialog>
-#include <QFontMetrics>
-#include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
-#include <QPainter>
 #include <QPixmap>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QShowEvent>
 #include <QSignalBlocker>
 #include <QTimer>
 
 #include <algorithm>
-#include <cstdio>
 
 TFormMain *FormMain = nullptr;
 
 namespace {
 
-const QColor Silver(192, 192, 192);
-const QColor Navy(0, 0, 128);
+using namespace form_main;
 
 // The visible part of the window; the rest of the designed area is the
 // service area, clipped away.
 constexpr QSize ClientSize(632, 446);
 constexpr QPoint ScreenPosition(30, 166);
 
-constexpr int BannerWidth = 400;
-constexpr int BannerHeight = 150;
 constexpr int ProgressSteps = 100;
 constexpr int ProgressStripWidth = BannerWidth / ProgressSteps;
-
-constexpr QRect PercentPlace(504, 176, 22, 16);
-
-constexpr int ButtonTimerMs = 300;
-constexpr int AnswerTimeoutMs = TCommandExchange::DefaultAnswerTimeoutMs;
-
-// The window shows no dialog when a port will not open; the operator who
-// started it from a terminal reads why there, e.g.
-// "korvana: COM1 (/dev/ttyS0): cannot open: not found".
-void ReportPortFailure(const TnrComm &comm)
-{
-    const std::string name = TnrComm::PortName(comm.ComPort());
-    const std::string reason = PortFailureReason(comm.LastError(), PermissionHint("dialout"));
-    std::fprintf(stderr, "korvana: %s (%s): cannot open: %s\n", name.c_str(), PortDevicePath(name).c_str(),
-                 reason.c_str());
-}
 
 // Index 6 of the speed box ("9600") and 0 of the port box ("COM1").
 constexpr int DefaultBaudIndex = cbr9600;
@@ -74,61 +51,6 @@ constexpr int DefaultPortIndex = cpCOM1;
 constexpr const char *LogOk = "OK.";
 constexpr const char *LogBadFile =
     "\xCD\xE5\xEA\xEE\xF0\xF0\xE5\xEA\xF2\xED\xFB\xE9 \xF4\xE0\xE9\xEB !";  // "Некорректный файл !"
-constexpr const char *LogHello = "> Hello, User ;)";
-
-QFont SansSerif(int pixels, bool bold = false)
-{
-    QFont font;
-    font.setFamilies(
-        {QStringLiteral("MS Sans Serif"), QStringLiteral("DejaVu Sans"), QStringLiteral("sans-serif")});
-    font.setStyleHint(QFont::SansSerif);
-    font.setPixelSize(pixels);
-    font.setBold(bold);
-    return font;
-}
-
-// The designed sizes were measured in a font that may be missing here: a
-// caption that does not fit gets a smaller size of the same face.
-void FitFontToWidth(QLabel *label)
-{
-    QFont font = label->font();
-    while (font.pixelSize() > 8 && QFontMetrics(font).horizontalAdvance(label->text()) > label->width())
-        font.setPixelSize(font.pixelSize() - 1);
-    label->setFont(font);
-}
-
-template <class Widget>
-Widget *Place(Widget *widget, const char *name, int left, int top, int width, int height)
-{
-    widget->setObjectName(QString::fromLatin1(name));
-    widget->setGeometry(left, top, width, height);
-    return widget;
-}
-
-TPictureImage *Picture(QWidget *parent, const char *name, int left, int top, int width, int height,
-                       const QImage &picture, bool visible)
-{
-    auto *image = Place(new TPictureImage(parent), name, left, top, width, height);
-    if (!picture.isNull())
-        image->setPixmap(QPixmap::fromImage(picture));
-    image->setVisible(visible);
-    return image;
-}
-
-QLabel *StillPicture(QWidget *parent, const char *name, int left, int top, int width, int height,
-                     const QImage &picture)
-{
-    auto *image = Place(new QLabel(parent), name, left, top, width, height);
-    image->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    if (!picture.isNull())
-        image->setPixmap(QPixmap::fromImage(picture));
-    return image;
-}
-
-std::string LocalPath(const QString &fileName)
-{
-    return QFile::encodeName(fileName).toStdString();
-}
 
 }  // namespace
 
@@ -142,9 +64,7 @@ TFormMain::TFormMain(QWidget *parent) : QWidget(parent, Qt::Window)
                    | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint
                    | Qt::MSWindowsFixedSizeDialogHint);
     setFont(SansSerif(11));
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::Window, Silver);
-    setPalette(palette);
+    SetPaletteColour(this, QPalette::Window, Silver);
     setAutoFillBackground(true);
     move(ScreenPosition);
 
@@ -168,147 +88,6 @@ void TFormMain::SetTerminal(TFormIO *terminal)
 {
     FTerminal = terminal;
     FExchangeHost->SetTerminal(terminal);
-}
-
-void TFormMain::CreateControls()
-{
-    // Visible part. Creation order is stacking order: later images lie on top.
-    imgBackground = Picture(this, "imgBackground", 0, 0, 632, 446, SkinPicture(Background, Silver), true);
-
-    FBannerColor = SkinPicture(BannerColor, QColor(40, 110, 200));
-    FBannerBW = SkinPicture(BannerBW, QColor(128, 128, 128));
-    imgBanner = StillPicture(this, "imgBanner", 28, 28, BannerWidth, BannerHeight, QImage());
-
-    // Each button: pressed _2 at the bottom, highlighted _1, hover zone _3 on top.
-    imgBut_File_2 = Picture(this, "imgBut_File_2", 523, 23, 100, 44, SkinPicture(File2, Navy), false);
-    imgBut_File_1 = Picture(this, "imgBut_File_1", 523, 23, 100, 44, SkinPicture(File1, Qt::blue), false);
-    imgBut_File_3 = Picture(this, "imgBut_File_3", 527, 23, 95, 44, QImage(), true);
-    imgBut_Start_2 = Picture(this, "imgBut_Start_2", 486, 74, 138, 40, SkinPicture(Start2, Navy), false);
-    imgBut_Start_1 = Picture(this, "imgBut_Start_1", 486, 74, 138, 40, SkinPicture(Start1, Qt::blue), false);
-    imgBut_Start_3 = Picture(this, "imgBut_Start_3", 486, 74, 139, 45, QImage(), true);
-    imgBut_Exit_2 = Picture(this, "imgBut_Exit_2", 511, 123, 113, 45, SkinPicture(Exit2, Navy), false);
-    imgBut_Exit_1 = Picture(this, "imgBut_Exit_1", 511, 123, 113, 45, SkinPicture(Exit1, Qt::blue), false);
-    imgBut_Exit_3 = Picture(this, "imgBut_Exit_3", 511, 123, 113, 37, QImage(), true);
-    imgBut_Info_2 = Picture(this, "imgBut_Info_2", 574, 347, 44, 58, SkinPicture(Info2, Navy), false);
-    imgBut_Info_1 = Picture(this, "imgBut_Info_1", 574, 347, 44, 58, SkinPicture(Info1, Qt::blue), true);
-    imgBut_Info_3 = Picture(this, "imgBut_Info_3", 574, 347, 44, 58, SkinPicture(Info3, Qt::gray), true);
-
-    Label1 = Place(new QLabel(QStringLiteral("Ver. 1.08"), this), "Label1", 572, 420, 43, 13);
-    FitFontToWidth(Label1);
-    imgGirlColor =
-        StillPicture(this, "imgGirlColor", 561, 171, 69, 171, SkinPicture(GirlColor, QColor(200, 120, 120)));
-    imgGirlColor->setToolTip(QStringLiteral("Select COM-x (mouse-right)"));
-
-    labProgressPercent = Place(new QLabel(QStringLiteral("0%"), this), "labProgressPercent", PercentPlace.x(),
-                               PercentPlace.y(), PercentPlace.width(), PercentPlace.height());
-    labProgressPercent->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    labProgressPercent->setFont(SansSerif(13, true));
-    QPalette percentPalette = labProgressPercent->palette();
-    percentPalette.setColor(QPalette::WindowText, Navy);
-    labProgressPercent->setPalette(percentPalette);
-
-    memoNewInfo = Place(CreateStatusLog(this), "memoNewInfo", 28, 216, 517, 200);
-    memoNewInfo->setTabChangesFocus(true);
-    StatusLogAppend(memoNewInfo, LogHello);
-
-    // Service area: outside the visible part, working storage of the procedures.
-    imgBannerBW = StillPicture(this, "imgBannerBW", 636, 4, BannerWidth, BannerHeight, FBannerBW);
-    imgGirlBW = StillPicture(this, "imgGirlBW", 644, 0, 69, 171, SkinPicture(GirlBW, Qt::gray));
-
-    Memo1 = Place(new QPlainTextEdit(this), "Memo1", 716, 56, 125, 133);
-    Memo1->setTabChangesFocus(true);  // Tab moves on along the tab order, never into the text
-    Memo1->setPlainText(QStringLiteral("File : 523/23\nStart : 486/74\nExit : 511/123\n\nGirl : 561/171\n"));
-
-    eReciveDatstr =
-        Place(new QLineEdit(QStringLiteral("eReciveDatstr"), this), "eReciveDatstr", 668, 216, 169, 21);
-    eReciveASCII =
-        Place(new QLineEdit(QStringLiteral("eReciveASCII"), this), "eReciveASCII", 668, 236, 169, 21);
-    bbStop = Place(new QPushButton(QStringLiteral("bbStop"), this), "bbStop", 764, 256, 75, 25);
-    bbCallFormIO =
-        Place(new QPushButton(QStringLiteral("bbCallFormIO"), this), "bbCallFormIO", 764, 280, 75, 25);
-
-    pRS232Config = Place(new QFrame(this), "pRS232Config", 1, 500, 632, 446);
-    pRS232Config->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    pRS232Config->setAutoFillBackground(true);
-    imgBackInfo = StillPicture(pRS232Config, "imgBackInfo", 1, 1, 630, 444, QImage());
-
-    cbIdDevice_Tavrin = Place(new QComboBox(this), "cbIdDevice_Tavrin", 724, 196, 113, 21);
-    cbIdDevice_Tavrin->setEditable(true);
-    cbIdDevice_Tavrin->setInsertPolicy(QComboBox::NoInsert);
-    cbIdDevice_Tavrin->setEditText(QStringLiteral("9049"));
-
-    lBaud = Place(new QLabel(QStringLiteral("lPort"), this), "lBaud", 716, 264, 21, 13);
-    lPort = Place(new QLabel(QStringLiteral("lPort"), this), "lPort", 716, 280, 21, 13);
-
-    // Same order as BaudRateTable: a list index is a TBaudRate ordinal.
-    cbSelectBaud = Place(new QComboBox(this), "cbSelectBaud", 728, 304, 113, 21);
-    cbSelectBaud->setEditable(true);
-    cbSelectBaud->setInsertPolicy(QComboBox::NoInsert);  // typed text never becomes an item
-    for (const auto speed : BaudRateTable)
-        cbSelectBaud->addItem(QString::number(speed));
-    cbSelectBaud->setEditText(QStringLiteral("cbSelectBaud"));
-    cbSelectBaud->setToolTip(QStringLiteral("Скорость обмена по COM порту"));
-    cbSelectBaud->setFont(SansSerif(11, true));
-
-    eFileName_News =
-        Place(new QLineEdit(QStringLiteral("eFileName_News"), this), "eFileName_News", 720, 324, 121, 21);
-    e_Answer = Place(new QLineEdit(this), "e_Answer", 720, 348, 121, 21);
-
-    cbSelectPort = Place(new QComboBox(this), "cbSelectPort", 692, 372, 148, 21);
-    cbSelectPort->addItems(
-        {QStringLiteral("COM1"), QStringLiteral("COM2"), QStringLiteral("COM3"), QStringLiteral("COM4")});
-    cbSelectPort->setToolTip(QStringLiteral("Выберите COM порт"));
-    cbSelectPort->setFont(SansSerif(11, true));
-
-    imgBannerColor = StillPicture(this, "imgBannerColor", 644, 336, BannerWidth, BannerHeight, FBannerColor);
-
-    for (QComboBox *box : {cbSelectBaud, cbSelectPort}) {
-        QPalette boxPalette = box->palette();
-        boxPalette.setColor(QPalette::Base, Silver);
-        boxPalette.setColor(QPalette::Button, Silver);
-        box->setPalette(boxPalette);
-    }
-}
-
-void TFormMain::CreateComponents()
-{
-    tmButInfo = new QTimer(this);
-    tmButInfo->setObjectName(QStringLiteral("tmButInfo"));
-    tmButInfo->setInterval(ButtonTimerMs);
-
-    // Off between exchanges; it runs once from creation and stops itself.
-    TimerWaitRecive = new QTimer(this);
-    TimerWaitRecive->setObjectName(QStringLiteral("TimerWaitRecive"));
-    TimerWaitRecive->setTimerType(Qt::PreciseTimer);
-    TimerWaitRecive->setInterval(AnswerTimeoutMs);
-    TimerWaitRecive->start();
-
-    // odGetFileName is made by each File action: a shown file dialog
-    // watches its folder, so none exists between choices.
-    FLastDirectory = QDir::currentPath();
-
-    pmSelectPort = new QMenu(this);
-    pmSelectPort->setObjectName(QStringLiteral("pmSelectPort"));
-    const std::array<std::pair<QAction **, const char *>, 4> items{{
-        {&ppm_SelectCOM1, "ppm_SelectCOM1"},
-        {&ppm_SelectCOM2, "ppm_SelectCOM2"},
-        {&ppm_SelectCOM3, "ppm_SelectCOM3"},
-        {&ppmSelectCOM4, "ppmSelectCOM4"},
-    }};
-    int port = 0;
-    for (const auto &[action, name] : items) {
-        *action = pmSelectPort->addAction(QStringLiteral("COM%1").arg(++port));
-        (*action)->setObjectName(QString::fromLatin1(name));
-    }
-}
-
-void TFormMain::SetTabOrder()
-{
-    const QWidget *order[] = {memoNewInfo,  Memo1,          eReciveDatstr,     eReciveASCII,
-                              bbStop,       bbCallFormIO,   cbIdDevice_Tavrin, cbSelectBaud,
-                              cbSelectPort, eFileName_News, e_Answer};
-    for (std::size_t i = 1; i < std::size(order); ++i)
-        setTabOrder(const_cast<QWidget *>(order[i - 1]), const_cast<QWidget *>(order[i]));
 }
 
 // Connected after the creation event, so its selections raise no change.
@@ -491,14 +270,7 @@ void TFormMain::ShowBanner(const QImage &picture)
 
 void TFormMain::ShowProgressPercent()
 {
-    labProgressPercent->setText(QStringLiteral("%1%").arg(FProgress));
-    // Sized to its caption like an auto-sized label; right-aligned, so it
-    // grows to the left and its right edge stays beside the banner.
-    const int designedRight = PercentPlace.x() + PercentPlace.width();
-    const int width =
-        std::max(PercentPlace.width(),
-                 labProgressPercent->fontMetrics().horizontalAdvance(labProgressPercent->text()) + 2);
-    labProgressPercent->setGeometry(designedRight - width, PercentPlace.y(), width, PercentPlace.height());
+    SetAutoSizedCaption(labProgressPercent, QStringLiteral("%1%").arg(FProgress), PercentPlace);
 }
 
 void TFormMain::MyProgressBarClear()
@@ -515,11 +287,7 @@ void TFormMain::MyProgressBarStep()
     if (FProgress >= ProgressSteps)
         return;
     if (!FBanner.isNull()) {
-        const int left = ProgressStripWidth * FProgress;
-        QPainter painter(&FBanner);
-        painter.setCompositionMode(QPainter::CompositionMode_Source);
-        painter.drawImage(QPoint(left, 0), FBannerColor, QRect(left, 0, ProgressStripWidth, BannerHeight));
-        painter.end();
+        PaintProgressStrip(FBanner, FBannerColor, FProgress, ProgressStripWidth, BannerHeight);
         imgBanner->setPixmap(QPixmap::fromImage(FBanner));
     }
     ++FProgress;
@@ -532,40 +300,18 @@ void TFormMain::FileAction()
 {
     FStartEnabled = false;
     SetLogColour(LogLime);
-    // The dialog lives for this choice only. A shown file dialog watches its
-    // folder. And when Enter accepts a name while the name box's completion
-    // list is open, that list is left as the active popup: kept hidden in a
-    // dialog that lives on, it would take every mouse event of the main
-    // window (no hover, no press) until the next click. Its end ends that.
-    bool accepted = false;
-    QStringList chosen;
-    {
-        QFileDialog dialog(this, QStringLiteral("Выберите файл Обновление KORVANA!"), FLastDirectory);
-        dialog.setObjectName(QStringLiteral("odGetFileName"));
-        dialog.setOption(QFileDialog::DontUseNativeDialog);
-        dialog.setFileMode(QFileDialog::ExistingFile);
-        dialog.setAcceptMode(QFileDialog::AcceptOpen);
-        dialog.setOption(QFileDialog::HideNameFilterDetails);  // shows "Korvana!" alone
-        dialog.setNameFilter(QStringLiteral("Korvana! (*.kvn)"));
-        odGetFileName = &dialog;
-        accepted = dialog.exec() == QDialog::Accepted;
-        odGetFileName = nullptr;
-        FLastDirectory = dialog.directory().absolutePath();
-        chosen = dialog.selectedFiles();
-    }
-    if (!accepted || chosen.isEmpty())
+    const std::optional<QString> chosen = ChoosePackageFile(this, FLastDirectory, odGetFileName);
+    if (!chosen)
         return;
-    eFileName_News->setText(chosen.first());
-    if (!ProcLoadFileToBuffer(eFileName_News->text()))
-        return;
-    ProcCalcCheckSummInBuffer(PackageChecksumCount);
-    if (ProcVerifyCheckSum()) {
+    eFileName_News->setText(*chosen);
+    switch (ProcLoadPackage(eFileName_News->text())) {
+    case TPackageCheck::NotLoaded: break;
+    case TPackageCheck::Mismatch: AppendLog(LogBadFile); break;
+    case TPackageCheck::Verified:
         AppendLog(LogOk);
-        ProcDecodeBuffer();
         ProcEchoInfoBanner();
         FStartEnabled = true;
-    } else {
-        AppendLog(LogBadFile);
+        break;
     }
 }
 
@@ -624,6 +370,12 @@ void TFormMain::SelectPortFromMenu(int port)
 
 // --- package ---
 
+// The chain of the steps below, as the package core runs it for kvn too.
+TPackageCheck TFormMain::ProcLoadPackage(const QString &FileName)
+{
+    return LoadAndVerifyPackage(FPackage, FSums, LocalPath(FileName), FLoadedCount);
+}
+
 bool TFormMain::ProcLoadFileToBuffer(const QString &FileName)
 {
     return LoadFileToBuffer(FPackage, FSums, LocalPath(FileName), FLoadedCount);
@@ -651,21 +403,10 @@ void TFormMain::ProcEchoInfoBanner()
     ReplaceLog(SplitNoteLines(ExtractNotes(FPackage)));
     SetLogColour(LogYellow);
 
-    const std::string banner = ExtractBanner(FPackage);
-    if (banner.empty()) {
-        ShowBanner(QImage());  // an empty picture draws nothing
-        return;
-    }
-    // The package core's check and form of the picture, the same as kvn's.
-    const std::optional<std::string> bitmap = BmpToShow(banner, BannerWidth, BannerHeight);
-    if (!bitmap)
-        return;  // not a valid bitmap: the banner keeps its picture
-    const QImage picture = QImage::fromData(
-        QByteArray::fromRawData(bitmap->data(), static_cast<qsizetype>(bitmap->size())), "BMP");
-    if (picture.isNull())
-        return;  // not a bitmap: the banner keeps its picture
-    const QRect shown = picture.rect().intersected(QRect(0, 0, BannerWidth, BannerHeight));
-    ShowBanner(picture.copy(shown).convertToFormat(QImage::Format_RGB32));
+    // Not a valid bitmap: the banner keeps its picture.
+    if (const std::optional<QImage> picture =
+            PackageBannerPicture(ExtractBanner(FPackage), BannerWidth, BannerHeight))
+        ShowBanner(*picture);
 }
 
 bool TFormMain::ProcSaveFileInBuffer(const QString &FileName, std::int32_t Offset, std::int32_t Count)

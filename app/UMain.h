@@ -7,6 +7,7 @@
 #include "dialogue/CommandExchange.h"
 #include "dialogue/DeviceLine.h"
 #include "dialogue/LateAnswerRule.h"
+#include "package/PackageInspect.h"
 #include "package/PackageLayout.h"
 
 #include <QImage>
@@ -90,6 +91,8 @@ public:
     void cbSelectBaudChange();
 
     // --- package ---
+    // The File action's chain once a file is chosen: the four steps below.
+    TPackageCheck ProcLoadPackage(const QString &FileName);
     bool ProcLoadFileToBuffer(const QString &FileName);
     void ProcCalcCheckSummInBuffer(std::int32_t Count);
     bool ProcVerifyCheckSum();

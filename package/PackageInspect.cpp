@@ -39,6 +39,18 @@ std::string ProbeReadable(const std::string &fileName, std::uint64_t &size)
 
 }  // namespace
 
+TPackageCheck LoadAndVerifyPackage(TPackageBuffer &buffer, TPackageSums &sums, const std::string &fileName,
+                                   std::size_t &loaded)
+{
+    if (!LoadFileToBuffer(buffer, sums, fileName, loaded))
+        return TPackageCheck::NotLoaded;
+    CalcCheckSummInBuffer(buffer, sums, PackageChecksumCount);
+    if (!VerifyCheckSum(buffer, sums, loaded))
+        return TPackageCheck::Mismatch;
+    DecodeBuffer(buffer, sums);
+    return TPackageCheck::Verified;
+}
+
 std::string LoadPackage(const std::string &fileName, TLoadedPackage &package)
 {
     package.FileSize = 0;
@@ -47,11 +59,9 @@ std::string LoadPackage(const std::string &fileName, TLoadedPackage &package)
     std::string problem = ProbeReadable(fileName, package.FileSize);
     if (!problem.empty())
         return problem;
-    if (!LoadFileToBuffer(package.Buffer, package.Sums, fileName, package.Loaded))
+    const TPackageCheck check = LoadAndVerifyPackage(package.Buffer, package.Sums, fileName, package.Loaded);
+    if (check == TPackageCheck::NotLoaded)
         return "cannot load '" + fileName + "'";
-    CalcCheckSummInBuffer(package.Buffer, package.Sums, PackageChecksumCount);
-    package.Valid = VerifyCheckSum(package.Buffer, package.Sums, package.Loaded);
-    if (package.Valid)
-        DecodeBuffer(package.Buffer, package.Sums);
+    package.Valid = check == TPackageCheck::Verified;
     return {};
 }

@@ -8,6 +8,20 @@
 #include <cstdint>
 #include <string>
 
+// What the File action's chain made of a chosen file.
+enum class TPackageCheck {
+    NotLoaded,  // the load broke off (an unexpected fault); nothing to report
+    Mismatch,   // the trailer does not match: "Некорректный файл !"
+    Verified,   // the trailer matches and the buffer is descrambled: "OK."
+};
+
+// The File action's chain, the one home of it: loads the file into buffer
+// (a file that cannot be read leaves the random fill, which then fails),
+// sums it, verifies the trailer and, when it matches, descrambles it.
+// loaded becomes the number of bytes the file gave.
+TPackageCheck LoadAndVerifyPackage(TPackageBuffer &buffer, TPackageSums &sums, const std::string &fileName,
+                                   std::size_t &loaded);
+
 struct TLoadedPackage {
     TPackageBuffer Buffer;
     TPackageSums Sums;
@@ -19,7 +33,7 @@ struct TLoadedPackage {
 // Why a load that read fewer than PackageMinimumSize bytes does not verify.
 inline constexpr const char *PackageTooShortText = "shorter than 250,152 bytes";
 
-// Loads the file, sums and verifies it and, when the trailer matches,
-// descrambles it. Returns an error text (naming the file) when the file is
+// The same chain for tools, which first tell why a file cannot be read.
+// Returns an error text (naming the file) when the file is
 // missing, not a regular file or cannot be read; empty on success.
 std::string LoadPackage(const std::string &fileName, TLoadedPackage &package);

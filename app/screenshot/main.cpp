@@ -80,12 +80,8 @@ void LogUpdateStart(TFormMain &window)
 void LoadPackage(TFormMain &window, const QString &path)
 {
     window.eFileName_News->setText(path);
-    if (!window.ProcLoadFileToBuffer(path))
-        return;
-    window.ProcCalcCheckSummInBuffer(PackageChecksumCount);
-    if (window.ProcVerifyCheckSum()) {
+    if (window.ProcLoadPackage(path) == TPackageCheck::Verified) {
         window.AppendLog("OK.");
-        window.ProcDecodeBuffer();
         window.ProcEchoInfoBanner();
         window.SetStartEnabledForTesting(true);
     }

@@ -1,0 +1,33 @@
+#include "app/PackageFileDialog.h"
+
+#include <QFile>
+#include <QFileDialog>
+
+std::optional<QString> ChoosePackageFile(QWidget *parent, QString &directory, QFileDialog *&shown)
+{
+    // The dialog lives for this choice only. A shown file dialog watches its
+    // folder. And when Enter accepts a name while the name box's completion
+    // list is open, that list is left as the active popup: kept hidden in a
+    // dialog that lives on, it would take every mouse event of the main
+    // window (no hover, no press) until the next click. Its end ends that.
+    QFileDialog dialog(parent, QStringLiteral("Выберите файл Обновление KORVANA!"), directory);
+    dialog.setObjectName(QStringLiteral("odGetFileName"));
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setOption(QFileDialog::HideNameFilterDetails);  // shows "Korvana!" alone
+    dialog.setNameFilter(QStringLiteral("Korvana! (*.kvn)"));
+    shown = &dialog;
+    const bool accepted = dialog.exec() == QDialog::Accepted;
+    shown = nullptr;
+    directory = dialog.directory().absolutePath();
+    const QStringList chosen = dialog.selectedFiles();
+    if (!accepted || chosen.isEmpty())
+        return std::nullopt;
+    return chosen.first();
+}
+
+std::string LocalPath(const QString &fileName)
+{
+    return QFile::encodeName(fileName).toStdString();
+}

@@ -540,3 +540,8 @@ void TFormMain::SetLineSpeed(std::uint32_t bitsPerSecond)
     if (entry != BaudRateTable.end())
         FTerminal->Comm->SetBaudRate(static_cast<TBaudRate>(entry - BaudRateTable.begin()));
 }
+
+bool TFormMain::PortClosedByHangUp() const
+{
+    return FTerminal && FTerminal->Comm && FTerminal->Comm->HungUp();
+}

@@ -135,6 +135,7 @@ public:
     void ProgressClear() override;
     void ProgressStep() override;
     void SetLineSpeed(std::uint32_t bitsPerSecond) override;
+    bool PortClosedByHangUp() const override;
 
     // --- controls of the visible part; object names match ---
     TPictureImage *imgBackground = nullptr;

@@ -25,4 +25,8 @@ public:
 
     // Switches the open line to one of the component's speeds (bit/s).
     virtual void SetLineSpeed(std::uint32_t bitsPerSecond) = 0;
+
+    // The line hung up (the device was unplugged or went away) and its port
+    // was closed; a host that cannot tell says no.
+    virtual bool PortClosedByHangUp() const { return false; }
 };

@@ -30,4 +30,9 @@ inline constexpr std::string_view Error003 = "\xCE\xF8\xE8\xE1\xEA\xE0 : #003"; 
 inline constexpr std::string_view Error009 = "\xCE\xF8\xE8\xE1\xEA\xE0 : #009";  // "Ошибка : #009"
 inline constexpr std::string_view Error004 = "\xCE\xF8\xE8\xE1\xEA\xE0 : #004";  // "Ошибка : #004"
 
+// Before the error line when the line hung up under the request.
+inline constexpr std::string_view PortClosedDeviceGone =
+    "\xCF\xEE\xF0\xF2 \xE7\xE0\xEA\xF0\xFB\xF2: "
+    "\xF3\xF1\xF2\xF0\xEE\xE9\xF1\xF2\xE2\xEE \xEE\xF2\xEA\xEB\xFE\xF7\xE5\xED\xEE.";  // "Порт закрыт: устройство отключено."
+
 }  // namespace dialogue_text

@@ -26,6 +26,10 @@ struct TUpdateAbort {
 
 [[noreturn]] void AbortProcess(TDeviceLine &line, std::string_view message, TUpdateRequest request)
 {
+    // A pulled cable is not a refused request: the operator is told before
+    // the error line, which stays the last.
+    if (line.PortClosedByHangUp())
+        line.AppendLog(std::string(dialogue_text::PortClosedDeviceGone));
     line.AppendLog(std::string(message));
     throw TUpdateAbort{request};
 }

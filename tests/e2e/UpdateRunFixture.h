@@ -68,6 +68,10 @@ inline QString Done()
 {
     return QStringLiteral("Обновление завершено.");
 }
+inline QString PortClosedDeviceGone()
+{
+    return QStringLiteral("Порт закрыт: устройство отключено.");
+}
 inline QString Error(int number)
 {
     return QStringLiteral("Ошибка : #%1").arg(number, 3, 10, QLatin1Char('0'));

@@ -61,6 +61,20 @@ TEST(SamplePackage, ToolWritesItWithTheBannerItIsGiven)
     ASSERT_EQ(plain.ExitCode, 0) << plain.Err;
     const std::vector<std::uint8_t> sample = BuildPackage(SamplePackageContents());
     EXPECT_EQ(ReadFile(dir.File("plain.kvn")), std::string(sample.begin(), sample.end()));
+
+    // The one the Debian package installs differs in its notes alone, which
+    // say what it is.
+    const auto simulator =
+        kvnrun::RunProgram(dir, SAMPLE_TOOL_EXECUTABLE,
+                           {"--simulator", "--banner", dir.File("banner.bmp"), dir.File("sim.kvn")});
+    ASSERT_EQ(simulator.ExitCode, 0) << simulator.Err;
+    TPackageContents forSimulator = expected;
+    forSimulator.Notes = SimulatorSampleContents().Notes;
+    const std::vector<std::uint8_t> simulatorBytes = BuildPackage(forSimulator);
+    EXPECT_EQ(ReadFile(dir.File("sim.kvn")), std::string(simulatorBytes.begin(), simulatorBytes.end()));
+    for (const char *said : {"SAMPLE PACKAGE for korvana-sim", "It is not firmware",
+                             "\xCD\xE5 \xE7\xE0\xEF\xE8\xF1\xFB\xE2\xE0\xE9\xF2\xE5"})  // "Не записывайте"
+        EXPECT_NE(forSimulator.Notes.find(said), std::string::npos) << said;
 }
 
 // How a usage error names an argument: 'ARG'.

@@ -19,7 +19,24 @@ constexpr const char *SampleNotesUtf8 =
     "\r\n"
     "Не отключайте прибор до окончания обновления.";
 
+// Lines short enough for the status log not to wrap them.
+constexpr const char *SimulatorNotesUtf8 =
+    "SAMPLE PACKAGE for korvana-sim, the simulated device.\r\n"
+    "It is not firmware: its image is a test pattern.\r\n"
+    "Never write it into a real device.\r\n"
+    "\r\n"
+    "ОБРАЗЕЦ ПАКЕТА для korvana-sim, имитатора прибора.\r\n"
+    "Это не прошивка: образ в нём — тестовый шаблон.\r\n"
+    "Не записывайте его в настоящий прибор.";
+
 }  // namespace
+
+TPackageContents SimulatorSampleContents()
+{
+    TPackageContents contents = SamplePackageContents();
+    contents.Notes = Utf8ToCp1251(SimulatorNotesUtf8);
+    return contents;
+}
 
 TPackageContents SamplePackageContents()
 {

@@ -16,6 +16,12 @@
 // A caller changes the part it is about and keeps the rest.
 TPackageContents SamplePackageContents();
 
+// The sample that the Debian package installs for trying the tool on
+// korvana-sim: the sample's contents, with release notes that say plainly,
+// in English and in Russian, that it is a sample for the simulator and not
+// firmware.
+TPackageContents SimulatorSampleContents();
+
 // A bottom-up BMP of 8 bits (grey colour table) or 24 bits per pixel whose
 // pixel bytes count up, row padding included. A full 400 x 150 banner fits
 // its region only at 8 bits.

@@ -15,12 +15,14 @@
 namespace {
 
 constexpr const char *Name = "korvana-sample-package";
-constexpr const char *Synopsis = "[--banner FILE.bmp] OUT.kvn";
+constexpr const char *Synopsis = "[--simulator] [--banner FILE.bmp] OUT.kvn";
 constexpr const char *Description =
     R"(Writes the sample update package to OUT.kvn: the package that the tests,
 the benchmark and the screenshots load, with the banner read from FILE.bmp
 when one is given.
 
+  --simulator         the sample the Debian package installs, whose notes
+                      say that it is a sample for korvana-sim, not firmware
   --banner FILE.bmp   the package's banner picture instead of the sample's
   --help              this text
   --version           the program's version
@@ -45,6 +47,7 @@ int main(int argc, char **argv)
 {
     std::string bannerPath;
     std::string outPath;
+    bool simulator = false;
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
         if (arg == "--help") {
@@ -55,7 +58,9 @@ int main(int argc, char **argv)
             std::printf("%s %s\n", Name, KorvanaVersion);
             return 0;
         }
-        if (arg == "--banner") {
+        if (arg == "--simulator") {
+            simulator = true;
+        } else if (arg == "--banner") {
             if (++i == argc)
                 return UsageError("option '--banner' needs a value");
             bannerPath = argv[i];
@@ -70,7 +75,7 @@ int main(int argc, char **argv)
     if (outPath.empty())
         return UsageError("missing argument");
 
-    TPackageContents contents = SamplePackageContents();
+    TPackageContents contents = simulator ? SimulatorSampleContents() : SamplePackageContents();
     if (!bannerPath.empty()) {
         std::ifstream banner(bannerPath, std::ios::binary);
         if (!banner)

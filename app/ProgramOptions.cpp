@@ -1,10 +1,12 @@
 #include "app/ProgramOptions.h"
 
+#include "cli/OptionParser.h"
 #include "korvana/Version.h"
 
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace {
 
@@ -12,50 +14,38 @@ constexpr int UsageErrorStatus = 2;
 
 int UsageError(const TProgramUsage &usage, const std::string &message)
 {
-    std::fprintf(stderr, "%s: %s\nUsage: %s %s\nTry '%s --help'.\n", usage.Name, message.c_str(), usage.Name,
-                 usage.Synopsis, usage.Name);
+    const std::string usageLine = std::string("Usage: ") + usage.Name + " " + usage.Synopsis;
+    std::fputs(UsageErrorText(usage.Name, message, usageLine).c_str(), stderr);
     return UsageErrorStatus;
-}
-
-const TProgramOption *OwnOption(const TProgramUsage &usage, std::string_view argument)
-{
-    for (const TProgramOption &option : usage.Options)
-        if (argument == option.Name)
-            return &option;
-    return nullptr;
 }
 
 }  // namespace
 
 std::optional<int> AnswerProgramOptions(const TProgramUsage &usage, int argc, char **argv)
 {
-    int plain = 0;
-    bool optionsEnd = false;
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view argument = argv[i];
-        if (!optionsEnd && argument == "--help") {
+    std::vector<TOptionSpec> specs = {{"help", 'h'}, {"version", 'V'}};
+    for (const TProgramOption &own : usage.Options)
+        specs.push_back({std::string_view(own.Name).substr(2), 0,
+                         own.TakesValue ? TOptionValue::Required : TOptionValue::None});
+    const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+    const TParsedArguments parsed = ParseArguments(specs, args);
+    // The first of --help and --version wins, whatever follows it.
+    for (const TOptionUse &use : parsed.Uses) {
+        if (use.Name == "help") {
             std::printf("Usage: %s %s\n%s", usage.Name, usage.Synopsis, usage.Description);
             return 0;
         }
-        if (!optionsEnd && argument == "--version") {
+        if (use.Name == "version") {
             std::printf("%s %s\n", usage.Name, KorvanaVersion);
             return 0;
         }
-        if (!optionsEnd && argument == "--") {
-            optionsEnd = true;
-            continue;
-        }
-        if (const TProgramOption *own = optionsEnd ? nullptr : OwnOption(usage, argument)) {
-            if (own->TakesValue && ++i == argc)
-                return UsageError(usage, "option '" + std::string(argument) + "' needs a value");
-            continue;
-        }
-        if (!optionsEnd && argument.size() > 1 && argument.front() == '-')
-            return UsageError(usage, "unknown option '" + std::string(argument) + "'");
-        if (++plain > usage.Arguments)
-            return UsageError(usage, "unexpected argument '" + std::string(argument) + "'");
     }
-    if (plain < usage.Arguments)
-        return UsageError(usage, "missing argument");
+    if (!parsed.Ok())
+        return UsageError(usage, parsed.Error);
+    if (parsed.Arguments.size() > static_cast<std::size_t>(usage.Arguments))
+        return UsageError(
+            usage, UnexpectedArgumentText(parsed.Arguments[static_cast<std::size_t>(usage.Arguments)]));
+    if (parsed.Arguments.size() < static_cast<std::size_t>(usage.Arguments))
+        return UsageError(usage, MissingArgumentText(usage.Synopsis));
     return std::nullopt;
 }

@@ -16,8 +16,8 @@ COMn (COM1 to COM4) opens the device named by the environment variable
 KORVANA_COMn when it is set, otherwise /dev/ttyS0 to /dev/ttyS3. A user
 who is not root must be in the group dialout to open serial devices.
 
-  --help      this text
-  --version   the program's version
+  -h, --help      this text
+  -V, --version   the program's version
 )"};
 
 }  // namespace

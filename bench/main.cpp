@@ -92,8 +92,8 @@ the same figures as one JSON object. Exit status 2 when a measurement cannot be 
   --quick             --pairs 1 --paced-pairs 0 --xvfb-runs 0
                       --chatty-seconds 0 --flasher-pairs 1
                       --flasher-devices 4; options after it still count
-  --help              this text
-  --version           the program's version
+  -h, --help          this text
+  -V, --version       the program's version
 
 Used by the bench itself: --windows-run-only (one windows run, figures as
 JSON), --wait-only (File used once, then one request's wait, as JSON),

@@ -1,11 +1,12 @@
 #include "sim/SimOptions.h"
 
+#include "cli/OptionParser.h"
 #include "protocol/Cp1251.h"
 #include "protocol/HexText.h"
 
 #include <charconv>
-#include <getopt.h>
 #include <string_view>
+#include <vector>
 
 namespace {
 
@@ -35,32 +36,53 @@ enum TOptionId : int {
     OptVersion,
 };
 
-const option LongOptions[] = {
-    {"device", required_argument, nullptr, OptDevice},
-    {"link", required_argument, nullptr, OptLink},
-    {"report", required_argument, nullptr, OptReport},
-    {"from", required_argument, nullptr, OptFrom},
-    {"letter", required_argument, nullptr, OptLetter},
-    {"key", required_argument, nullptr, OptKey},
-    {"name", required_argument, nullptr, OptName},
-    {"manufacturer", required_argument, nullptr, OptManufacturer},
-    {"date", required_argument, nullptr, OptDate},
-    {"batch", required_argument, nullptr, OptBatch},
-    {"serial", required_argument, nullptr, OptSerial},
-    {"wrong", required_argument, nullptr, OptWrong},
-    {"silent", required_argument, nullptr, OptSilent},
-    {"noise", required_argument, nullptr, OptNoise},
-    {"flood", required_argument, nullptr, OptFlood},
-    {"bad-checksum", no_argument, nullptr, OptBadChecksum},
-    {"split", no_argument, nullptr, OptSplit},
-    {"late", required_argument, nullptr, OptLate},
-    {"paced", no_argument, nullptr, OptPaced},
-    {"hangup-after", required_argument, nullptr, OptHangupAfter},
-    {"seed", required_argument, nullptr, OptSeed},
-    {"help", no_argument, nullptr, OptHelp},
-    {"version", no_argument, nullptr, OptVersion},
-    {nullptr, 0, nullptr, 0},
+struct TSimOption {
+    TOptionSpec Spec;
+    TOptionId Id;
 };
+
+constexpr TOptionValue Value = TOptionValue::Required;
+constexpr TSimOption SimOptions[] = {
+    {{"device", 0, Value}, OptDevice},
+    {{"link", 0, Value}, OptLink},
+    {{"report", 0, Value}, OptReport},
+    {{"from", 0, Value}, OptFrom},
+    {{"letter", 0, Value}, OptLetter},
+    {{"key", 0, Value}, OptKey},
+    {{"name", 0, Value}, OptName},
+    {{"manufacturer", 0, Value}, OptManufacturer},
+    {{"date", 0, Value}, OptDate},
+    {{"batch", 0, Value}, OptBatch},
+    {{"serial", 0, Value}, OptSerial},
+    {{"wrong", 0, Value}, OptWrong},
+    {{"silent", 0, Value}, OptSilent},
+    {{"noise", 0, Value}, OptNoise},
+    {{"flood", 0, Value}, OptFlood},
+    {{"bad-checksum"}, OptBadChecksum},
+    {{"split"}, OptSplit},
+    {{"late", 0, Value}, OptLate},
+    {{"paced"}, OptPaced},
+    {{"hangup-after", 0, Value}, OptHangupAfter},
+    {{"seed", 0, Value}, OptSeed},
+    {{"help", 'h'}, OptHelp},
+    {{"version", 'V'}, OptVersion},
+};
+
+std::vector<TOptionSpec> SimOptionSpecs()
+{
+    std::vector<TOptionSpec> specs;
+    for (const TSimOption &option : SimOptions)
+        specs.push_back(option.Spec);
+    return specs;
+}
+
+TOptionId IdOf(std::string_view name)
+{
+    for (const TSimOption &option : SimOptions)
+        if (option.Spec.Name == name)
+            return option.Id;
+    return OptHelp;  // not reached: the parser knows only these names
+}
 
 bool IsUpperHex(std::string_view text)
 {
@@ -121,13 +143,24 @@ TSimOptionsResult ParseSimOptions(int argc, char **argv)
         return result;
     };
 
-    optind = 0;  // glibc: start afresh, so the parser can run more than once
-    opterr = 0;
-    for (;;) {
-        const int id = getopt_long(argc, argv, "", LongOptions, nullptr);
-        if (id == -1)
-            break;
-        const std::string_view value = optarg ? optarg : "";
+    const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+    const TParsedArguments parsed = ParseArguments(SimOptionSpecs(), args);
+    if (!parsed.Ok())
+        return fail(parsed.Error);
+    // --help and --version answer whatever else is there.
+    if (parsed.Has("help")) {
+        result.Help = true;
+        return result;
+    }
+    if (parsed.Has("version")) {
+        result.Version = true;
+        return result;
+    }
+    if (!parsed.Arguments.empty())
+        return fail(UnexpectedArgumentText(parsed.Arguments.front()));
+    for (const TOptionUse &use : parsed.Uses) {
+        const int id = IdOf(use.Name);
+        const std::string_view value = use.Value;
         // Built by appends: gcc 12 at -O3 warns falsely (-Wrestrict) on "'" + std::string + "'".
         std::string shown(1, '\'');
         shown.append(value).push_back('\'');
@@ -219,15 +252,9 @@ TSimOptionsResult ParseSimOptions(int argc, char **argv)
             options.Seed = *seed;
             break;
         }
-        case OptHelp: result.Help = true; return result;
-        case OptVersion: result.Version = true; return result;
-        default:
-            return fail(std::string("unknown or incomplete option ")
-                        + (optind > 0 && optind <= argc ? argv[optind - 1] : ""));
+        default: break;  // --help and --version, answered above
         }
     }
-    if (optind < argc)
-        return fail(std::string("unexpected argument ") + argv[optind]);
     result.Options = std::move(options);
     return result;
 }
@@ -296,7 +323,7 @@ Faults (any may be combined; K counts requests of that command from 1):
                        reason "hangup" and exit 0
   --seed N             seed of the noise bytes and of the flood
 
-  --help               this text
-  --version            the program's version
+  -h, --help           this text
+  -V, --version        the program's version
 )";
 }

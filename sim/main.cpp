@@ -5,6 +5,7 @@
 #include "sim/SimPort.h"
 #include "sim/SimulatorLoop.h"
 
+#include "cli/OptionParser.h"
 #include "korvana/Version.h"
 
 #include <cstdio>
@@ -21,8 +22,8 @@ int main(int argc, char **argv)
         return 0;
     }
     if (!parsed.Options) {
-        std::fprintf(stderr, "korvana-sim: %s\nUsage: korvana-sim [OPTION]...\nTry 'korvana-sim --help'.\n",
-                     parsed.Error.c_str());
+        std::fputs(UsageErrorText("korvana-sim", parsed.Error, "Usage: korvana-sim [OPTION]...").c_str(),
+                   stderr);
         return 2;
     }
     TSimOptions &options = *parsed.Options;

@@ -140,8 +140,8 @@ the main window at start, with a package, during and after an update; the
 terminal and the dump window. Run it with QT_QPA_PLATFORM=offscreen to need
 no display.
 
-  --help      this text
-  --version   the program's version
+  -h, --help      this text
+  -V, --version   the program's version
 )",
                                     1};
 

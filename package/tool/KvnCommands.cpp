@@ -1,5 +1,6 @@
 #include "package/tool/KvnCommands.h"
 
+#include "cli/DisplayText.h"
 #include "package/Package.h"
 #include "package/tool/BannerInput.h"
 #include "package/tool/ToolFiles.h"
@@ -38,7 +39,10 @@ int RunInfo(const std::string &packageFile)
     if (!error.empty())
         return Fail(error);
 
-    std::cout << PackageReportText(packageFile, *package, Cp1251ToUtf8);
+    // Notes come from whoever made the package: never raw onto the terminal.
+    std::cout << PackageReportText(EscapeForDisplay(packageFile), *package, [](std::string_view line) {
+        return EscapeForDisplay(Cp1251ToUtf8(line));
+    });
     return package->Valid ? KvnExitValid : KvnExitInvalid;
 }
 

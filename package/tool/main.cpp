@@ -2,6 +2,7 @@
 
 #include "package/tool/KvnCommands.h"
 
+#include "cli/OptionParser.h"
 #include "korvana/Version.h"
 
 #include <algorithm>
@@ -31,22 +32,22 @@ constexpr const char *UsageText =
     "      depth or a PNG, converted to an 8-bit palette BMP when it does not\n"
     "      fit the 65,532-byte banner region as it is (the window shows\n"
     "      400 x 150); a file that is neither is refused unless --force is given\n"
-    "  kvn --help | --version\n"
+    "  kvn -h, --help | -V, --version\n"
     "exit status: 0 valid, 1 trailer does not match, 2 usage or file error\n";
 
 int UsageError(const std::string &message)
 {
-    std::cerr << "kvn: " << message << '\n' << UsageText;
+    std::cerr << UsageErrorText("kvn", message, UsageText);
     return KvnExitError;
 }
 
 // The error for a command given the wrong number of arguments.
-int ArgumentsError(const std::vector<std::string> &args, const std::vector<const char *> &names)
+int ArgumentsError(const std::string &command, const std::vector<std::string> &args,
+                   const std::vector<const char *> &names)
 {
-    const std::string &command = args[0];
-    if (args.size() - 1 < names.size())
-        return UsageError(command + ": " + names[args.size() - 1] + " is missing");
-    return UsageError(command + ": unexpected argument '" + args[names.size() + 1] + "'");
+    if (args.size() < names.size())
+        return UsageError(command + ": " + MissingArgumentText(names[args.size()]));
+    return UsageError(command + ": " + UnexpectedArgumentText(args[names.size()]));
 }
 
 bool ParseParams(std::string_view text, std::array<std::uint8_t, 4> &params)
@@ -68,76 +69,85 @@ bool ParseSeed(std::string_view text, std::uint32_t &seed)
     return !text.empty() && error == std::errc() && end == text.data() + text.size();
 }
 
+constexpr TOptionSpec PackOptionSpecs[] = {
+    {"image", 0, TOptionValue::Required},    {"params", 0, TOptionValue::Required},
+    {"notes", 0, TOptionValue::Required},    {"banner", 0, TOptionValue::Required},
+    {"key", 0, TOptionValue::Required},      {"seed", 0, TOptionValue::Required},
+    {"output", 'o', TOptionValue::Required}, {"force"},
+};
+
 int Pack(const std::vector<std::string> &args)
 {
-    static const std::vector<std::string> known{"--image", "--params", "--notes", "--banner",
-                                                "--key",   "--seed",   "-o"};
-    std::map<std::string, std::string> values;
+    const TParsedArguments parsed = ParseArguments(PackOptionSpecs, args);
+    if (!parsed.Ok())
+        return UsageError("pack: " + parsed.Error);
+    if (!parsed.Arguments.empty())
+        return UsageError("pack: " + UnexpectedArgumentText(parsed.Arguments.front()));
+    std::map<std::string, std::string, std::less<>> values;
     bool force = false;
-    std::size_t i = 0;
-    while (i < args.size()) {
-        if (args[i] == "--force") {  // a flag without a value
+    for (const TOptionUse &use : parsed.Uses) {
+        if (use.Name == "force")
             force = true;
-            ++i;
-            continue;
-        }
-        if (std::find(known.begin(), known.end(), args[i]) == known.end())
-            return UsageError("pack: unknown option '" + args[i] + "'");
-        if (i + 1 >= args.size())
-            return UsageError("pack: " + args[i] + " needs a value");
-        if (!values.emplace(args[i], args[i + 1]).second)
-            return UsageError("pack: " + args[i] + " given twice");
-        i += 2;
+        else if (!values.emplace(use.Name, use.Value).second)
+            return UsageError("pack: " + use.Given + " given twice");
     }
-    for (const char *required : {"--image", "--params", "--notes", "--banner", "-o"})
+    for (const char *required : {"image", "params", "notes", "banner"})
         if (!values.count(required))
-            return UsageError(std::string("pack: ") + required + " is required");
-    if (values.count("--key") && values.count("--seed"))
+            return UsageError(std::string("pack: --") + required + " is required");
+    if (!values.count("output"))
+        return UsageError("pack: -o is required");
+    if (values.count("key") && values.count("seed"))
         return UsageError("pack: give --key or --seed, not both");
 
     TPackOptions options;
-    options.ImageFile = values["--image"];
-    options.NotesFile = values["--notes"];
-    options.BannerFile = values["--banner"];
-    options.OutputFile = values["-o"];
+    options.ImageFile = values["image"];
+    options.NotesFile = values["notes"];
+    options.BannerFile = values["banner"];
+    options.OutputFile = values["output"];
     options.Force = force;
-    if (!ParseParams(values["--params"], options.Params))
-        return UsageError("pack: --params takes exactly 8 hex digits, not '" + values["--params"] + "'");
-    if (values.count("--key"))
-        options.KeyFile = values["--key"];
-    if (values.count("--seed")) {
+    if (!ParseParams(values["params"], options.Params))
+        return UsageError("pack: --params takes exactly 8 hex digits, not '" + values["params"] + "'");
+    if (values.count("key"))
+        options.KeyFile = values["key"];
+    if (values.count("seed")) {
         std::uint32_t seed = 0;
-        if (!ParseSeed(values["--seed"], seed))
-            return UsageError("pack: --seed takes a number from 0 to 4294967295, not '" + values["--seed"]
+        if (!ParseSeed(values["seed"], seed))
+            return UsageError("pack: --seed takes a number from 0 to 4294967295, not '" + values["seed"]
                               + "'");
         options.Seed = seed;
     }
     return RunPack(options);
 }
 
+constexpr TOptionSpec KvnOptionSpecs[] = {{"help", 'h'}, {"version", 'V'}};
+
 }  // namespace
 
 int main(int argc, char **argv)
 {
     const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
-    if (args.empty())
-        return UsageError("no command given");
-    const std::string &command = args[0];
-    if (command == "--help" || command == "-h") {
+    // The options before the command are kvn's own; the command reads the rest.
+    const TParsedArguments parsed = ParseArguments(KvnOptionSpecs, args, TArgumentOrder::StopAtArgument);
+    if (!parsed.Ok())
+        return UsageError(parsed.Error);
+    if (parsed.Has("help")) {
         std::cout << UsageText;
         return KvnExitValid;
     }
-    if (command == "--version") {
+    if (parsed.Has("version")) {
         std::cout << "kvn " << KorvanaVersion << '\n';
         return KvnExitValid;
     }
+    if (parsed.Arguments.empty())
+        return UsageError(MissingArgumentText("a command (info, extract, pack)"));
+    const std::string &command = parsed.Arguments[0];
+    const std::vector<std::string> rest(parsed.Arguments.begin() + 1, parsed.Arguments.end());
     if (command == "info")
-        return args.size() == 2 ? RunInfo(args[1]) : ArgumentsError(args, {"FILE"});
+        return rest.size() == 1 ? RunInfo(rest[0]) : ArgumentsError(command, rest, {"FILE"});
     if (command == "extract")
-        return args.size() == 3 ? RunExtract(args[1], args[2]) : ArgumentsError(args, {"FILE", "DIR"});
+        return rest.size() == 2 ? RunExtract(rest[0], rest[1])
+                                : ArgumentsError(command, rest, {"FILE", "DIR"});
     if (command == "pack")
-        return Pack(std::vector<std::string>(args.begin() + 1, args.end()));
-    if (command.starts_with("-"))
-        return UsageError("unknown option '" + command + "'");
+        return Pack(rest);
     return UsageError("unknown command '" + command + "'");
 }

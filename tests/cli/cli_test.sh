@@ -56,7 +56,7 @@ usage_errors() {
     expect_usage_error "$korvana" "'--bogus'" --bogus
     expect_usage_error "$korvana" "'-x'" -x
     expect_usage_error "$korvana" "'sample.kvn'" sample.kvn
-    expect_usage_error "$korvana" "'-platform'" -platform offscreen
+    expect_usage_error "$korvana" "unknown option '-p'" -platform offscreen
     expect_usage_error "$bench" "'--runs'" --runs 3
     expect_usage_error "$screenshot" "missing argument"
     expect_usage_error "$screenshot" "'two'" one two

@@ -113,7 +113,7 @@ TEST(FlashCommandLine, UsageErrorsExitTwoAndNameTheArgument)
         std::string Named;
     } cases[] = {
         {{}, "no package given"},
-        {{"--bogus"}, "unknown option --bogus"},
+        {{"--bogus"}, "unknown option '--bogus'"},
         {{package}, "no --port given"},
         {{package, "--port", "/dev/ttyUSB0", "--baud", "1234"}, "--baud 1234"},
         {{package, "--port", "/dev/ttyUSB0", "--address", "12"}, "--address 12"},
@@ -121,7 +121,8 @@ TEST(FlashCommandLine, UsageErrorsExitTwoAndNameTheArgument)
         {{package, "--port", "/dev/korvana-x", "--port", "/dev/../dev/korvana-x"},
          "the same device as --port /dev/korvana-x"},
         {{"--list-ports", package}, "--list-ports takes no package"},
-        {{package, "--log", (tree / "none").string(), "--port", "/dev/ttyUSB0"}, "not a directory"},
+        {{"-p"}, "option '-p' needs a value"},
+        {{package, "-p", "/dev/ttyUSB0", "-x"}, "unknown option '-x'"},
     };
     for (const auto &c : cases) {
         TFakeDevices devices;
@@ -131,6 +132,27 @@ TEST(FlashCommandLine, UsageErrorsExitTwoAndNameTheArgument)
         EXPECT_TRUE(Contains(run.Err, c.Named)) << run.Err;
         EXPECT_TRUE(Contains(run.Err, "\nUsage: korvana-flash ")) << run.Err;
     }
+}
+
+// --log makes its folder and the folders above it; a folder that cannot be
+// made stops the run before anything is sent.
+TEST(FlashCommandLine, LogMakesItsFolder)
+{
+    TTempTree tree;
+    const auto package = WriteSamplePackage(tree).string();
+    const auto logs = tree / "station 3/logs";
+    TFakeDevices devices;
+    const auto run = RunFlash({package, "--log", logs.string(), "-p", "/dev/ttyUSB0"}, devices);
+    EXPECT_EQ(run.Status, 0) << run.Err;
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(logs), {}), 1);
+
+    const auto plain = tree.File("plain");
+    TFakeDevices refused;
+    const auto failed =
+        RunFlash({package, "--log", (plain / "logs").string(), "-p", "/dev/ttyUSB0"}, refused);
+    EXPECT_EQ(failed.Status, 2);
+    EXPECT_TRUE(Contains(failed.Err, "--log " + (plain / "logs").string() + ": ")) << failed.Err;
+    EXPECT_TRUE(refused.Record("/dev/ttyUSB0").Commands.empty());
 }
 
 }  // namespace

@@ -90,7 +90,8 @@ TEST(FlashOptions, GoodCommandLines)
         {{"--verify-only", "fw.kvn"}, "fw.kvn", 0, "9049"},
         {{"--list-ports"}, "", 0, "9049"},
         {{"--help"}, "", 0, "9049"},
-        {{"--version", "--port", "/dev/a"}, "", 1, "9049"},
+        {{"--version", "--port", "/dev/a"}, "", 0, "9049"},  // answered before anything is read
+        {{"-jq", "-p/dev/a", "-p", "/dev/b", "-b", "19200", "-a", "1a2b", "fw.kvn"}, "fw.kvn", 2, "1A2B"},
     };
     for (const TGoodCase &c : cases) {
         const auto line = Parse(c.Args);
@@ -115,7 +116,7 @@ TEST(FlashOptions, UsageErrorsNameTheArgument)
         {{"fw.kvn", "--port", "/dev/a", "--baud", "115201"}, "--baud 115201"},
         {{"fw.kvn", "--port", "/dev/a", "--baud", "9600x"}, "--baud 9600x"},
         {{"fw.kvn", "--port", "/dev/a", "--baud=-9600"}, "--baud -9600"},
-        {{"fw.kvn", "--port", "/dev/a", "--baud"}, "--baud needs a value"},
+        {{"fw.kvn", "--port", "/dev/a", "--baud"}, "option '--baud' needs a value"},
         {{"fw.kvn", "--port", "/dev/a", "--address", "904"}, "--address 904"},
         {{"fw.kvn", "--port", "/dev/a", "--address", "90G9"}, "--address 90G9"},
         {{"fw.kvn", "--port", "/dev/a", "--address", "90490"}, "--address 90490"},
@@ -123,16 +124,14 @@ TEST(FlashOptions, UsageErrorsNameTheArgument)
         {{"fw.kvn", "--port", "/dev/a", "--address", "0049"}, "--address 0049"},
         {{"fw.kvn", "--port", "/dev/a", "--bogus"}, "--bogus"},
         {{"fw.kvn", "--port", "/dev/a", "--ver"}, "--ver"},  // no abbreviations
-        {{"fw.kvn", "--port", "/dev/a", "--json=yes"}, "--json takes no value"},
+        {{"fw.kvn", "--port", "/dev/a", "--json=yes"}, "option '--json' takes no value"},
         {{"--port", "/dev/a"}, "no package"},
         {{"a.kvn", "b.kvn", "--port", "/dev/a"}, "b.kvn"},
         {{"fw.kvn"}, "no --port"},
         {{"fw.kvn", "--port", ""}, "--port needs a device"},
         {{"fw.kvn", "--port", "COM0"}, "--port COM0"},
         {{"fw.kvn", "--port", "COM257"}, "--port COM257"},
-        {{"fw.kvn", "--port", "/dev/a", "--log", "/nonexistent/korvana-logs"},
-         "--log /nonexistent/korvana-logs"},
-        {{"fw.kvn", "--port", "/dev/a", "--log", "/dev/null"}, "--log /dev/null"},
+        {{"fw.kvn", "--port", "/dev/a", "--log", ""}, "--log needs a directory"},
         {{"--list-ports", "fw.kvn"}, "fw.kvn"},
         {{"--list-ports", "--port", "/dev/a"}, "/dev/a"},
         {{"fw.kvn", "--port", "/dev/nonexistent-a", "--port", "/dev/nonexistent-a"}, "/dev/nonexistent-a"},

@@ -1,11 +1,11 @@
 // Text the flasher shows, files and writes as JSON.
 
+#include "cli/DisplayText.h"
+#include "cli/Utf8Scan.h"
 #include "dialogue/DialogueTexts.h"
 #include "protocol/Cp1251.h"
-#include "tools/flash/DisplayText.h"
 #include "tools/flash/JsonText.h"
 #include "tools/flash/LogLine.h"
-#include "tools/flash/Utf8Scan.h"
 
 #include <gtest/gtest.h>
 

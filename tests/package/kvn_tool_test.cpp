@@ -133,6 +133,22 @@ TEST(KvnTool, UsageAndPackRefusals)
     }
 }
 
+// Notes come from whoever made the package: a terminal escape in them (a new
+// window title, a cleared screen) is shown, never obeyed.
+TEST(KvnTool, InfoEscapesControlBytesInTheNotes)
+{
+    TScratchDir dir;
+    TPackInputs inputs(dir);
+    WriteFile(inputs.Notes, std::string("Title\x1B]0;owned\x07\r\n\x1B[2Jcleared\r\n"));
+    const std::string package = dir.File("escapes.kvn");
+    ASSERT_EQ(RunKvn(dir, inputs.Args(package)).ExitCode, 0);
+    const TRunResult info = RunKvn(dir, {"info", package});
+    EXPECT_EQ(info.ExitCode, 0) << info.Err;
+    EXPECT_NE(info.Out.find("  Title\\x1B]0;owned\\x07\n"), std::string::npos) << info.Out;
+    EXPECT_NE(info.Out.find("  \\x1B[2Jcleared\n"), std::string::npos) << info.Out;
+    EXPECT_EQ(info.Out.find_first_of("\x1B\x07\r"), std::string::npos) << info.Out;
+}
+
 TEST(KvnTool, HelpAndVersionGoToStdoutAndSucceed)
 {
     TScratchDir dir;
@@ -143,10 +159,12 @@ TEST(KvnTool, HelpAndVersionGoToStdoutAndSucceed)
         EXPECT_NE(help.Out.find("kvn pack"), std::string::npos) << help.Out;
         EXPECT_EQ(help.Err, "") << option;
     }
-    const TRunResult version = RunKvn(dir, {"--version"});
-    EXPECT_EQ(version.ExitCode, 0);
-    EXPECT_EQ(version.Out, std::string("kvn ") + KorvanaVersion + "\n");
-    EXPECT_EQ(version.Err, "");
+    for (const char *option : {"--version", "-V"}) {
+        const TRunResult version = RunKvn(dir, {option});
+        EXPECT_EQ(version.ExitCode, 0);
+        EXPECT_EQ(version.Out, std::string("kvn ") + KorvanaVersion + "\n");
+        EXPECT_EQ(version.Err, "");
+    }
 }
 
 TEST(KvnTool, UsageErrorsNameTheWrongArgument)
@@ -159,12 +177,12 @@ TEST(KvnTool, UsageErrorsNameTheWrongArgument)
     const TUsageCase cases[] = {
         {{"bogus"}, "unknown command 'bogus'"},
         {{"--verbose"}, "unknown option '--verbose'"},
-        {{"info"}, "info: FILE is missing"},
+        {{"info"}, "info: missing argument: FILE"},
         {{"info", "a.kvn", "stray"}, "info: unexpected argument 'stray'"},
-        {{"extract", "a.kvn"}, "extract: DIR is missing"},
+        {{"extract", "a.kvn"}, "extract: missing argument: DIR"},
         {{"extract", "a.kvn", "out", "more"}, "extract: unexpected argument 'more'"},
         {{"pack", "--colour", "red"}, "pack: unknown option '--colour'"},
-        {{"pack", "--image"}, "pack: --image needs a value"},
+        {{"pack", "--image"}, "pack: option '--image' needs a value"},
         {{"pack", "--image", "i", "--notes", "n", "--banner", "b", "-o", "o"}, "pack: --params is required"},
         {{"pack", "--image", "i", "--params", "00000000", "--notes", "n", "--banner", "b", "-o", "o",
           "--seed", "x12"},

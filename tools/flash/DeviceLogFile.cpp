@@ -63,6 +63,19 @@ std::string TimedLogLine(std::chrono::system_clock::time_point when, std::string
     return stamp + std::string(line);
 }
 
+std::string MakeLogDirectory(const std::filesystem::path &directory)
+{
+    std::error_code error;
+    std::filesystem::create_directories(directory, error);
+    if (error)
+        return error.message();
+    if (!std::filesystem::is_directory(directory, error))
+        return "not a directory";
+    if (::faccessat(AT_FDCWD, directory.c_str(), W_OK | X_OK, AT_EACCESS) != 0)
+        return "cannot write there: " + std::system_category().message(errno);
+    return {};
+}
+
 TDeviceLogFile::~TDeviceLogFile()
 {
     ::close(FFd);

@@ -21,6 +21,10 @@ std::string DeviceLogFileName(std::string_view port, std::chrono::system_clock::
 // "2026-12-21T01:17:44.123Z <line>": a line of the file with its UTC time.
 std::string TimedLogLine(std::chrono::system_clock::time_point when, std::string_view line);
 
+// Makes directory and its parents where they are missing and checks that
+// files can be made in it; an error text when not.
+std::string MakeLogDirectory(const std::filesystem::path &directory);
+
 class TDeviceLogFile {
 public:
     ~TDeviceLogFile();

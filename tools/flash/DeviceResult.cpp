@@ -1,7 +1,7 @@
 #include "tools/flash/DeviceResult.h"
 
+#include "cli/DisplayText.h"
 #include "dialogue/DialogueTexts.h"
-#include "tools/flash/DisplayText.h"
 #include "tools/flash/JsonText.h"
 
 #include <cmath>

@@ -54,29 +54,31 @@ the same speeds, error codes and log texts. With several --port options every
 device is updated at the same time, each on its own; one device's failure
 does not touch the others.
 
-  --port DEV         a device path (/dev/ttyUSB0, /dev/serial/by-id/..., a
+  -p, --port DEV     a device path (/dev/ttyUSB0, /dev/serial/by-id/..., a
                      pseudo-terminal) or COMn, which means $KORVANA_COMn when
                      set, else /dev/ttyS(n-1), as in the window; repeatable,
                      each device once
-  --baud N           the starting speed (default )"
+  -b, --baud N       the starting speed (default )"
            + std::to_string(DefaultFlashBaudRate) + R"(; the blocks go at
                      57600), one of
 )" + Speeds()
            + R"(
-  --address XXXX     the device address, four hex digits of either case,
+  -a, --address XXXX the device address, four hex digits of either case,
                      neither byte 00 (default )"
            + std::string(DefaultFlashAddress) + R"()
   --list-ports       list the serial devices present and whether this user
                      may open them, then exit
   --verify-only      check the package and show what "kvn info" shows
-  --json             at the end, one JSON object per device on stdout: port,
+  -j, --json         at the end, one JSON object per device on stdout: port,
                      outcome, errorCode, blocksConfirmed, seconds,
                      bytesPerSecond (122880 / seconds), lateAnswers
-  --log DIR          write one log file per device and run into DIR, named by
-                     port and time (UTC)
-  --quiet            print only errors and the summary
-  --help             this text
-  --version          the version
+  --log DIR          write one log file per device and run into DIR (made
+                     when missing), named by port and time (UTC)
+  -q, --quiet        print only errors and the summary
+  -v, --trace        every request and answer, in hex with times, into the
+                     device's log file, or onto stderr without --log
+  -h, --help         this text
+  -V, --version      the version
 
 Progress: on a terminal one line per device (percent, blocks, rate, time
 left), redrawn in place; otherwise plain lines at each phase and every 10 %.

@@ -1,8 +1,8 @@
 #include "tools/flash/FlashMessages.h"
 
+#include "cli/DisplayText.h"
 #include "serial/PortFailureText.h"
 #include "tools/flash/DeviceResult.h"
-#include "tools/flash/DisplayText.h"
 #include "tools/flash/PortListing.h"
 
 namespace {

@@ -1,12 +1,12 @@
 #include "tools/flash/FlashOptions.h"
 
+#include "cli/OptionParser.h"
 #include "serial/BaudRate.h"
 #include "serial/SerialPort.h"
 
 #include <algorithm>
 #include <cctype>
 #include <charconv>
-#include <fcntl.h>
 #include <filesystem>
 #include <optional>
 #include <sys/stat.h>
@@ -14,27 +14,20 @@
 
 namespace {
 
-enum class TArgKind { Flag, Value };
-
-struct TOptionName {
-    std::string_view Name;
-    TArgKind Kind;
+// -p -b -a -j -q -v -h -V as getopt_long would take them.
+constexpr TOptionSpec FlashOptionSpecs[] = {
+    {"port", 'p', TOptionValue::Required},
+    {"baud", 'b', TOptionValue::Required},
+    {"address", 'a', TOptionValue::Required},
+    {"log", 0, TOptionValue::Required},
+    {"list-ports"},
+    {"verify-only"},
+    {"json", 'j'},
+    {"quiet", 'q'},
+    {"trace", 'v'},
+    {"help", 'h'},
+    {"version", 'V'},
 };
-
-constexpr TOptionName KnownOptions[] = {
-    {"--port", TArgKind::Value},   {"--baud", TArgKind::Value},      {"--address", TArgKind::Value},
-    {"--log", TArgKind::Value},    {"--list-ports", TArgKind::Flag}, {"--verify-only", TArgKind::Flag},
-    {"--json", TArgKind::Flag},    {"--quiet", TArgKind::Flag},      {"--help", TArgKind::Flag},
-    {"--version", TArgKind::Flag},
-};
-
-const TOptionName *FindOption(std::string_view name)
-{
-    for (const TOptionName &option : KnownOptions)
-        if (option.Name == name)
-            return &option;
-    return nullptr;
-}
 
 bool IsComName(std::string_view text)
 {
@@ -81,16 +74,6 @@ std::string ParseAddress(std::string_view text, std::string &problem)
     return address;
 }
 
-std::string CheckLogDirectory(const std::string &directory)
-{
-    std::error_code error;
-    if (!std::filesystem::is_directory(directory, error))
-        return "not a directory";
-    if (::faccessat(AT_FDCWD, directory.c_str(), W_OK | X_OK, AT_EACCESS) != 0)
-        return "cannot write there";
-    return {};
-}
-
 class TParser {
 public:
     explicit TParser(std::span<const std::string> args) : FArgs(args) {}
@@ -104,8 +87,7 @@ private:
             FResult.UsageError = std::move(message);
         return false;
     }
-    bool TakeOption(const std::string &argument, std::size_t &index);
-    bool Apply(std::string_view name, const std::string &value);
+    bool Apply(const TOptionUse &use);
     bool Validate();
 
     std::span<const std::string> FArgs;
@@ -115,50 +97,34 @@ private:
 
 TFlashCommandLine TParser::Run()
 {
-    bool optionsEnded = false;
-    for (std::size_t i = 0; i < FArgs.size(); ++i) {
-        const std::string &argument = FArgs[i];
-        if (optionsEnded || argument.size() < 2 || argument[0] != '-') {
-            FPositional.push_back(argument);
-        } else if (argument == "--") {
-            optionsEnded = true;
-        } else if (!TakeOption(argument, i)) {
-            return FResult;
-        }
+    TParsedArguments parsed = ParseArguments(FlashOptionSpecs, FArgs);
+    if (!parsed.Ok()) {
+        Fail(parsed.Error);
+        return FResult;
     }
+    // --help and --version answer whatever else is there.
     TFlashOptions &options = FResult.Options;
+    options.Help = parsed.Has("help");
+    options.Version = parsed.Has("version");
     if (options.Help || options.Version)
         return FResult;
+    for (const TOptionUse &use : parsed.Uses)
+        if (!Apply(use))
+            return FResult;
+    FPositional = std::move(parsed.Arguments);
     Validate();
     return FResult;
 }
 
-bool TParser::TakeOption(const std::string &argument, std::size_t &index)
-{
-    const std::size_t equals = argument.find('=');
-    const std::string_view name = std::string_view(argument).substr(0, equals);
-    const TOptionName *option = FindOption(name);
-    if (!option)
-        return Fail("unknown option " + std::string(name));
-    if (option->Kind == TArgKind::Flag) {
-        if (equals != std::string::npos)
-            return Fail(std::string(name) + " takes no value");
-        return Apply(name, {});
-    }
-    if (equals != std::string::npos)
-        return Apply(name, argument.substr(equals + 1));
-    if (index + 1 >= FArgs.size())
-        return Fail(std::string(name) + " needs a value");
-    return Apply(name, FArgs[++index]);
-}
-
-bool TParser::Apply(std::string_view name, const std::string &value)
+bool TParser::Apply(const TOptionUse &use)
 {
     TFlashOptions &options = FResult.Options;
-    const std::string shown = std::string(name) + " " + value;
-    if (name == "--port") {
+    const std::string_view name = use.Name;
+    const std::string &value = use.Value;
+    const std::string shown = use.Given + " " + value;
+    if (name == "port") {
         if (value.empty())
-            return Fail("--port needs a device");
+            return Fail(use.Given + " needs a device");
         const std::string device = FlashPortDevice(value);
         if (device.empty())
             return Fail(shown + ": the COM ports are COM1 to COM256");
@@ -166,34 +132,31 @@ bool TParser::Apply(std::string_view name, const std::string &value)
             if (SameDevice(earlier.Device, device))
                 return Fail(shown + ": the same device as --port " + earlier.Given);
         options.Ports.push_back({value, device});
-    } else if (name == "--baud") {
+    } else if (name == "baud") {
         const auto speed = ParseBaud(value);
         if (!speed)
             return Fail(shown + ": the speed must be one of " + SpeedList());
         options.BaudRate = *speed;
-    } else if (name == "--address") {
+    } else if (name == "address") {
         std::string problem;
         const std::string address = ParseAddress(value, problem);
         if (address.empty())
             return Fail(shown + ": " + problem);
         options.Address = address;
-    } else if (name == "--log") {
-        const std::string problem = value.empty() ? "needs a directory" : CheckLogDirectory(value);
-        if (!problem.empty())
-            return Fail(shown + ": " + problem);
+    } else if (name == "log") {
+        if (value.empty())
+            return Fail(use.Given + " needs a directory");
         options.LogDirectory = value;
-    } else if (name == "--list-ports") {
+    } else if (name == "list-ports") {
         options.ListPorts = true;
-    } else if (name == "--verify-only") {
+    } else if (name == "verify-only") {
         options.VerifyOnly = true;
-    } else if (name == "--json") {
+    } else if (name == "json") {
         options.Json = true;
-    } else if (name == "--quiet") {
+    } else if (name == "quiet") {
         options.Quiet = true;
-    } else if (name == "--help") {
-        options.Help = true;
-    } else if (name == "--version") {
-        options.Version = true;
+    } else if (name == "trace") {
+        options.Trace = true;
     }
     return true;
 }

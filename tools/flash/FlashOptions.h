@@ -1,8 +1,10 @@
 #pragma once
 // The flasher's command line:
 //   korvana-flash [options] PACKAGE.kvn --port DEV [--port DEV ...]
-// Option names are taken whole (no abbreviations), as "--name value" or
-// "--name=value"; "--" ends the options. A usage error names the argument.
+// Read by the programs' shared parser (cli/OptionParser.h): long names taken
+// whole, "--name value" or "--name=value", short options as getopt_long takes
+// them (-p DEV, -pDEV, -jq), "--" ends the options. A usage error names the
+// argument.
 
 #include <cstdint>
 #include <span>
@@ -23,11 +25,12 @@ struct TFlashOptions {
     std::vector<TFlashPort> Ports;
     std::uint32_t BaudRate = DefaultFlashBaudRate;  // bit/s, one of BaudRateTable
     std::string Address{DefaultFlashAddress};       // four upper-case hex digits
-    std::string LogDirectory;                       // empty: no log files
+    std::string LogDirectory;                       // empty: no log files; made when missing
     bool ListPorts = false;
     bool VerifyOnly = false;
     bool Json = false;
     bool Quiet = false;
+    bool Trace = false;  // every request and answer, in hex with times
     bool Help = false;
     bool Version = false;
 };

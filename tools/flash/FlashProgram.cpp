@@ -1,11 +1,12 @@
 #include "tools/flash/FlashProgram.h"
 
+#include "cli/DisplayText.h"
+#include "cli/OptionParser.h"
 #include "package/Package.h"
 #include "protocol/Cp1251.h"
 #include "tools/flash/DeviceLogFile.h"
 #include "tools/flash/DeviceResult.h"
 #include "tools/flash/DeviceRun.h"
-#include "tools/flash/DisplayText.h"
 #include "tools/flash/FlashConsole.h"
 #include "tools/flash/FlashExit.h"
 #include "tools/flash/FlashHelp.h"
@@ -126,6 +127,8 @@ int Update(const TFlashOptions &options, const TFirmware &firmware, const TFlash
     const auto started = std::chrono::system_clock::now();
     std::vector<std::unique_ptr<TDeviceLogFile>> logFiles(options.Ports.size());
     if (!options.LogDirectory.empty()) {
+        if (const std::string error = MakeLogDirectory(options.LogDirectory); !error.empty())
+            return Fail(environment, TFlashExit::Usage, "--log " + options.LogDirectory + ": " + error);
         for (std::size_t i = 0; i < options.Ports.size(); ++i) {
             std::string error;
             logFiles[i] =
@@ -237,8 +240,7 @@ int RunFlashProgram(std::span<const std::string> args, const TFlashEnvironment &
     const TFlashCommandLine commandLine = ParseFlashCommandLine(args);
     const TFlashOptions &options = commandLine.Options;
     if (!commandLine.Ok()) {
-        Print(environment.Err, std::string(Program) + ": " + EscapeForDisplay(commandLine.UsageError) + "\n"
-                                   + FlashUsageLine() + "Try 'korvana-flash --help'.\n");
+        Print(environment.Err, UsageErrorText(Program, commandLine.UsageError, FlashUsageLine()));
         return ExitStatus(TFlashExit::Usage);
     }
     if (options.Help) {
@@ -258,7 +260,9 @@ int RunFlashProgram(std::span<const std::string> args, const TFlashEnvironment &
         return Fail(environment, TFlashExit::PackageInvalid, error);
     if (options.VerifyOnly) {
         // Word for word what "kvn info" prints.
-        Print(environment.Out, PackageReportText(options.PackagePath, *package, Cp1251ToUtf8));
+        Print(environment.Out,
+              PackageReportText(EscapeForDisplay(options.PackagePath), *package,
+                                [](std::string_view line) { return EscapeForDisplay(Cp1251ToUtf8(line)); }));
         return ExitStatus(package->Valid ? TFlashExit::Updated : TFlashExit::PackageInvalid);
     }
     if (!package->Valid) {

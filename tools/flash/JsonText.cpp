@@ -1,6 +1,6 @@
 #include "tools/flash/JsonText.h"
 
-#include "tools/flash/Utf8Scan.h"
+#include "cli/Utf8Scan.h"
 
 #include <charconv>
 #include <cmath>

@@ -1,7 +1,7 @@
 #include "tools/flash/LogLine.h"
 
+#include "cli/DisplayText.h"
 #include "protocol/Cp1251.h"
-#include "tools/flash/DisplayText.h"
 
 std::string DeviceLogLine(std::string_view port, std::string_view cp1251Line)
 {

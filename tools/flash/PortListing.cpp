@@ -1,6 +1,6 @@
 #include "tools/flash/PortListing.h"
 
-#include "tools/flash/DisplayText.h"
+#include "cli/DisplayText.h"
 
 #include <algorithm>
 #include <cerrno>

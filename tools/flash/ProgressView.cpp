@@ -1,7 +1,7 @@
 #include "tools/flash/ProgressView.h"
 
-#include "tools/flash/DisplayText.h"
-#include "tools/flash/Utf8Scan.h"
+#include "cli/DisplayText.h"
+#include "cli/Utf8Scan.h"
 
 #include <cmath>
 #include <cstdio>

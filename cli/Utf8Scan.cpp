@@ -1,4 +1,4 @@
-#include "tools/flash/Utf8Scan.h"
+#include "cli/Utf8Scan.h"
 
 #include <cstdint>
 

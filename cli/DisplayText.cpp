@@ -1,6 +1,6 @@
-#include "tools/flash/DisplayText.h"
+#include "cli/DisplayText.h"
 
-#include "tools/flash/Utf8Scan.h"
+#include "cli/Utf8Scan.h"
 
 #include <cstdio>
 

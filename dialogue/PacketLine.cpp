@@ -83,12 +83,16 @@ TChunkReceipt TPacketLine::ReceiveChunk(const std::uint8_t *buffer, std::uint32_
     return receipt;
 }
 
+// Allocated without value-initialisation, so that a FIFO's pages are not
+// touched until bytes arrive: the send and last-packet records never use
+// theirs, and the receive FIFO rewinds at the end of nearly every chunk.
+// A flasher with many lines then keeps a few pages of each megabyte.
 TOwnPacketRecords::TOwnPacketRecords()
-    : FSend(std::make_unique<TLPacket>()),
-      FReceive(std::make_unique<TLPacket>()),
-      FLast(std::make_unique<TLPacket>())
+    : FSend(std::make_unique_for_overwrite<TLPacket>()),
+      FReceive(std::make_unique_for_overwrite<TLPacket>()),
+      FLast(std::make_unique_for_overwrite<TLPacket>())
 {
-    ResetPacketRecord(*FSend);
-    ResetPacketRecord(*FReceive);
-    ResetPacketRecord(*FLast);
+    ResetPacketState(*FSend);
+    ResetPacketState(*FReceive);
+    ResetPacketState(*FLast);
 }

@@ -59,7 +59,8 @@ public:
                                const TPacketSink &onPacket = {});
 
     const TLPacket &LastPacket() const { return *FLast; }
-    // The receive FIFO's buffer, for the dump window.
+    // The receive FIFO's buffer, for the dump window (of the program's line:
+    // a line's own records define only the bytes below the write count).
     const std::uint8_t *ReceiveBuffer() const { return FReceive->Fifo.Buffer; }
 
 private:
@@ -68,7 +69,8 @@ private:
     TLPacket *FLast;
 };
 
-// Three records of a line's own, at their start-up state.
+// Three records of a line's own, at their start-up state but for the FIFOs'
+// buffers, which stay unwritten (and take no memory) until bytes arrive.
 class TOwnPacketRecords {
 public:
     TOwnPacketRecords();

@@ -43,6 +43,12 @@ void AdvanceBytePos(TLPacket &packet, std::uint8_t c)
 
 void ResetPacketRecord(TLPacket &packet)
 {
+    std::memset(packet.Fifo.Buffer, 0, sizeof packet.Fifo.Buffer);
+    ResetPacketState(packet);
+}
+
+void ResetPacketState(TLPacket &packet)
+{
     std::memset(packet.Bytes.Data, 0, sizeof packet.Bytes.Data);
     packet.WireText.clear();
     packet.WireLength = 0;
@@ -50,7 +56,6 @@ void ResetPacketRecord(TLPacket &packet)
     packet.HexText.clear();
     packet.Spare1 = 0;
     packet.Spare2 = 0;
-    std::memset(packet.Fifo.Buffer, 0, sizeof packet.Fifo.Buffer);
     FifoClear(packet.Fifo);
     packet.PacketReady = false;
     packet.IsAnswer = false;

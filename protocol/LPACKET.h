@@ -59,6 +59,10 @@ extern TLPacket LastPacket;
 // Resets every field of a record to its start-up state (tests and tools use
 // their own records; the program's three start at zero by static storage).
 void ResetPacketRecord(TLPacket &packet);
+// The same for every field but the FIFO's buffer, which is left unwritten:
+// a record that nobody dumps needs only the bytes below WriteCount defined,
+// and its megabyte then takes memory only as far as bytes arrive.
+void ResetPacketState(TLPacket &packet);
 
 // --- encoder ---
 // Bytes 1..23 := 0, CharText and HexText emptied; nothing else changes.

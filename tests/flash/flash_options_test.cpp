@@ -199,6 +199,23 @@ TEST(FlashOptions, TheSameDeviceTwiceIsAUsageError)
     }
 }
 
+// A long list is checked in one pass; the duplicate still names the first of the two.
+TEST(FlashOptions, ALongListNamesTheEarlierOfTwoPortsForOneDevice)
+{
+    TTempTree tree;
+    std::vector<std::string> args{"fw.kvn"};
+    for (int i = 0; i < 2000; ++i) {
+        args.push_back("--port");
+        args.push_back((tree / ("dev/gone" + std::to_string(i))).string());
+    }
+    ASSERT_TRUE(ParseFlashCommandLine(args).Ok());
+    args.push_back("--port");
+    args.push_back((tree / "dev/./gone1234").string());
+    const TFlashCommandLine line = ParseFlashCommandLine(args);
+    EXPECT_EQ(line.UsageError,
+              "--port " + args.back() + ": the same device as --port " + (tree / "dev/gone1234").string());
+}
+
 TEST(FlashOptions, APseudoTerminalAndALinkToItAreOneDevice)
 {
     const int master = ::posix_openpt(O_RDWR | O_NOCTTY);

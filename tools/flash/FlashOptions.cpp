@@ -8,6 +8,7 @@
 #include <cctype>
 #include <charconv>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -93,6 +94,7 @@ private:
     std::span<const std::string> FArgs;
     TFlashCommandLine FResult;
     std::vector<std::string> FPositional;
+    std::map<TDeviceIdentity, std::size_t> FPortIdentities;  // to the index of the --port
 };
 
 TFlashCommandLine TParser::Run()
@@ -128,9 +130,10 @@ bool TParser::Apply(const TOptionUse &use)
         const std::string device = FlashPortDevice(value);
         if (device.empty())
             return Fail(shown + ": the COM ports are COM1 to COM256");
-        for (const TFlashPort &earlier : options.Ports)
-            if (SameDevice(earlier.Device, device))
-                return Fail(shown + ": the same device as --port " + earlier.Given);
+        // Each path is looked at once, so a long list costs no more than its length.
+        const auto [earlier, added] = FPortIdentities.emplace(DeviceIdentityOf(device), options.Ports.size());
+        if (!added)
+            return Fail(shown + ": the same device as --port " + options.Ports[earlier->second].Given);
         options.Ports.push_back({value, device});
     } else if (name == "baud") {
         const auto speed = ParseBaud(value);
@@ -181,22 +184,6 @@ bool TParser::Validate()
     return true;
 }
 
-struct TFileIdentity {
-    bool CharacterDevice = false;
-    dev_t Device = 0;
-    ino_t Inode = 0;
-};
-
-std::optional<TFileIdentity> IdentityOf(const std::string &path)
-{
-    struct stat info {};
-    if (::stat(path.c_str(), &info) != 0)
-        return std::nullopt;
-    if (S_ISCHR(info.st_mode))
-        return TFileIdentity{true, info.st_rdev, 0};
-    return TFileIdentity{false, info.st_dev, info.st_ino};
-}
-
 std::string NormalPath(const std::string &path)
 {
     std::error_code error;
@@ -221,14 +208,24 @@ std::string FlashPortDevice(const std::string &given)
     return given;
 }
 
+TDeviceIdentity DeviceIdentityOf(const std::string &path)
+{
+    TDeviceIdentity identity;
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) {
+        identity.Path = NormalPath(path);
+    } else if (S_ISCHR(info.st_mode)) {
+        identity.Kind = TDeviceIdentity::TKind::CharacterDevice;
+        identity.Device = info.st_rdev;
+    } else {
+        identity.Kind = TDeviceIdentity::TKind::File;
+        identity.Device = info.st_dev;
+        identity.Inode = info.st_ino;
+    }
+    return identity;
+}
+
 bool SameDevice(const std::string &a, const std::string &b)
 {
-    const auto first = IdentityOf(a);
-    const auto second = IdentityOf(b);
-    if (first && second)
-        return first->CharacterDevice == second->CharacterDevice && first->Device == second->Device
-               && first->Inode == second->Inode;
-    if (first || second)
-        return false;
-    return NormalPath(a) == NormalPath(b);
+    return DeviceIdentityOf(a) == DeviceIdentityOf(b);
 }

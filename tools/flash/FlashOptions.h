@@ -51,7 +51,20 @@ TFlashCommandLine ParseFlashCommandLine(std::span<const std::string> args);
 // other text is a device path as it stands. Empty for COM0, COM257 and the like.
 std::string FlashPortDevice(const std::string &given);
 
-// Whether two device paths reach the same device, directly or through links:
-// the same character device number, else the same file, else (for paths that
-// do not exist) the same path once made absolute and normal.
+// What a device path reaches, directly or through links: a character device
+// by its device number, another file by its file system and inode, and a
+// path that does not exist by its text once made absolute and normal. Two
+// paths reach the same device when their identities are equal; the order
+// lets a long list be checked in one pass.
+struct TDeviceIdentity {
+    enum class TKind : std::uint8_t { CharacterDevice, File, Missing };
+    TKind Kind = TKind::Missing;
+    std::uint64_t Device = 0;
+    std::uint64_t Inode = 0;
+    std::string Path;  // only for a missing one
+
+    friend auto operator<=>(const TDeviceIdentity &, const TDeviceIdentity &) = default;
+};
+TDeviceIdentity DeviceIdentityOf(const std::string &path);
+
 bool SameDevice(const std::string &a, const std::string &b);

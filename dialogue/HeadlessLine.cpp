@@ -5,7 +5,10 @@
 #include <cerrno>
 
 THeadlessLine::THeadlessLine()
-    : FExchange(FRecords.Line(), *this), FWake(WakeCreate()), FChunk(DeviceChunkSize)
+    : FExchange(FRecords.Line(), *this),
+      FWake(WakeCreate()),
+      FWakeErrno(FWake < 0 ? errno : 0),
+      FChunk(DeviceChunkSize)
 {
 }
 
@@ -26,7 +29,7 @@ bool THeadlessLine::Open(const std::string &device, std::uint32_t bitsPerSecond)
     Release();
     FHungUp = false;
     if (FWake < 0) {
-        FLastError = {TPortError::Other, 0};  // Stop could not end a wait
+        FLastError = {TPortError::Other, FWakeErrno};  // Stop could not end a wait
         return false;
     }
     TOpenedLine line;

@@ -143,6 +143,7 @@ private:
 
     int FHandle = -1;
     int FWake = -1;
+    int FWakeErrno = 0;  // why there is no wake-up, if so (out of descriptors)
     TSavedLine FFoundAtOpen;
     TLineSettings FConfig;
     TPortFailure FLastError;

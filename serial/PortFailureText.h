@@ -7,7 +7,8 @@
 #include <string>
 
 // "not found", "busy (another program has it open)", "not a serial line",
-// "no permission; " + permissionHint, or the system's text for errno.
+// "no permission; " + permissionHint, the system's text for errno; out of
+// descriptors (EMFILE, ENFILE) also the errno's name and the `ulimit -n` limit.
 std::string PortFailureReason(const TPortFailure &failure, const std::string &permissionHint);
 
 // The hint for a device of group (empty or root: dialout, the serial lines' group).

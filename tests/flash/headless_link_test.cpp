@@ -4,16 +4,23 @@
 #include "TempTree.h"
 
 #include "tests/support/PtyLine.h"
+#include "tools/flash/FlashMessages.h"
 #include "tools/flash/FlashStop.h"
 #include "tools/flash/HeadlessLinkFactory.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <thread>
+#include <vector>
 
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <termios.h>
+#include <unistd.h>
 
 namespace {
 
@@ -51,6 +58,75 @@ TEST(HeadlessLinkFactory, ReasonsAPortDoesNotOpen)
         EXPECT_FALSE(opening.Link) << c.Path;
         EXPECT_EQ(opening.Error, c.Error) << c.Path;
     }
+}
+
+// Holds every descriptor below a lowered limit but the given number free;
+// gives the limit and the descriptors back at the end.
+class TDescriptorsExhausted {
+public:
+    explicit TDescriptorsExhausted(int leftFree)
+    {
+        if (::getrlimit(RLIMIT_NOFILE, &FLimit) != 0)
+            return;
+        rlimit lowered = FLimit;
+        lowered.rlim_cur = std::min<rlim_t>(FLimit.rlim_cur, 256);
+        if (::setrlimit(RLIMIT_NOFILE, &lowered) != 0)
+            return;
+        FLowered = true;
+        for (;;) {
+            const int fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+            if (fd < 0)
+                break;
+            FHeld.push_back(fd);
+        }
+        for (int i = 0; i < leftFree && !FHeld.empty(); ++i) {
+            ::close(FHeld.back());
+            FHeld.pop_back();
+        }
+    }
+    ~TDescriptorsExhausted()
+    {
+        for (const int fd : FHeld)
+            ::close(fd);
+        if (FLowered)
+            (void)::setrlimit(RLIMIT_NOFILE, &FLimit);
+    }
+    bool Ready() const { return FLowered && !FHeld.empty(); }
+    rlim_t Limit() const { return std::min<rlim_t>(FLimit.rlim_cur, 256); }
+
+private:
+    rlimit FLimit{};
+    bool FLowered = false;
+    std::vector<int> FHeld;
+};
+
+// Out of descriptors before the line's wake-up or at the port's own open:
+// either way the message names the errno and the limit to raise.
+TEST(HeadlessLinkFactory, OutOfDescriptorsNamesTheErrnoAndTheLimit)
+{
+    TPtyLine pty;
+    ASSERT_TRUE(pty.Ok());
+    TFlashStop stop;
+    for (const int leftFree : {0, 1}) {
+        SCOPED_TRACE(leftFree);
+        TFlashLinkOpening opening;
+        std::string limit;
+        std::string text;  // made while the limit holds, as the flasher makes it
+        {
+            const TDescriptorsExhausted exhausted(leftFree);
+            ASSERT_TRUE(exhausted.Ready());
+            limit = std::to_string(exhausted.Limit());
+            opening = Open(pty.SlavePath(), stop);
+            text =
+                PortOpenFailureText({pty.SlavePath(), pty.SlavePath()}, opening.Error, opening.SystemError);
+        }
+        ASSERT_FALSE(opening.Link);
+        EXPECT_EQ(opening.Error, TPortError::Other);
+        EXPECT_EQ(opening.SystemError, EMFILE);
+        EXPECT_NE(text.find("(EMFILE)"), std::string::npos) << text;
+        EXPECT_NE(text.find("may hold " + limit + " descriptors (ulimit -n)"), std::string::npos) << text;
+    }
+    EXPECT_TRUE(Open(pty.SlavePath(), stop).Link);  // and it opens once there are descriptors again
 }
 
 TEST(HeadlessLinkFactory, LineLetGoAsItWasFoundAndOpenAgain)

@@ -190,19 +190,34 @@ QJsonObject FlasherRunJson(const TFlasherRun &run)
     QJsonArray devices;
     for (double seconds : run.DeviceSeconds)
         devices.append(seconds);
-    return QJsonObject{{"devices", run.Devices},
-                       {"wall_s", run.WallSeconds},
-                       {"cpu_s", run.CpuSeconds},
-                       {"core_fraction", run.CoreFraction()},
-                       {"device_seconds", devices}};
+    return QJsonObject{{"devices", run.Devices},       {"wall_s", run.WallSeconds},
+                       {"cpu_s", run.CpuSeconds},      {"core_fraction", run.CoreFraction()},
+                       {"peak_rss_mb", run.PeakRssMB}, {"device_seconds", devices}};
 }
 
 void PrintFlasherRow(std::ostream &out, const std::string &name, const TFlasherRun &run)
 {
     char row[300];
-    std::snprintf(row, sizeof row, "%-14s %7d %8.3f %10.3f %7.3f %6.3f\n", name.c_str(), run.Devices,
-                  run.WallSeconds, run.SlowestDeviceSeconds(), run.CpuSeconds, run.CoreFraction());
+    std::snprintf(row, sizeof row, "%-14s %7d %8.3f %10.3f %7.3f %6.3f %7.1f\n", name.c_str(), run.Devices,
+                  run.WallSeconds, run.SlowestDeviceSeconds(), run.CpuSeconds, run.CoreFraction(),
+                  run.PeakRssMB);
     out << row;
+}
+
+std::string MachineText(const TMachineLoad &machine)
+{
+    char text[120];
+    std::snprintf(text, sizeof text, "%d cores, load average %.2f %.2f %.2f", machine.Cores, machine.Load[0],
+                  machine.Load[1], machine.Load[2]);
+    return text;
+}
+
+QJsonObject MachineJson(const TMachineLoad &machine)
+{
+    return QJsonObject{{"cores", machine.Cores},
+                       {"load_1min", machine.Load[0]},
+                       {"load_5min", machine.Load[1]},
+                       {"load_15min", machine.Load[2]}};
 }
 
 // The flasher's "seconds" is its update of the device; the process's wall
@@ -214,8 +229,8 @@ void PrintFlasher(const TFlasherResults &f, const TBenchTargets &t, std::ostream
            "own\n"
         << "(wait4), the simulators not counted; device s: the slowest device's \"seconds\" from --json.\n\n";
     char header[200];
-    std::snprintf(header, sizeof header, "%-14s %7s %8s %10s %7s %6s\n", "run", "devices", "wall s",
-                  "device s", "CPU s", "cores");
+    std::snprintf(header, sizeof header, "%-14s %7s %8s %10s %7s %6s %7s\n", "run", "devices", "wall s",
+                  "device s", "CPU s", "cores", "RSS MB");
     out << "Unpaced pty, " << f.PtyPairs.size() << " alternated pairs (flasher, then the bare client):\n"
         << header;
     for (std::size_t i = 0; i < f.PtyPairs.size(); ++i) {
@@ -233,6 +248,10 @@ void PrintFlasher(const TFlasherResults &f, const TBenchTargets &t, std::ostream
             PrintFlasherRow(out, "alone", *f.PacedAlone);
         if (f.PacedMany)
             PrintFlasherRow(out, "at once", *f.PacedMany);
+        if (f.MachineBefore && f.MachineAfter)
+            out << "machine before the devices at once: " << MachineText(*f.MachineBefore)
+                << "\n           after: " << MachineText(*f.MachineAfter)
+                << "\n(other work on the machine moves these figures; RSS MB: the flasher's peak, VmHWM)\n";
     }
     out << "\n";
 
@@ -271,9 +290,20 @@ void PrintFlasher(const TFlasherResults &f, const TBenchTargets &t, std::ostream
         PrintTarget(out, (many + " paced devices at once / one alone, wall").c_str(),
                     Ratio(f.PacedMany->WallSeconds, f.PacedAlone->WallSeconds), "%.4f", t.MaxParallelRatio,
                     targets, "flasher_parallel_ratio");
+        if (f.MachineBefore && f.MachineBefore->Cores < t.ParallelCoresAtLeast)
+            out << "  (the limit holds on " << t.ParallelCoresAtLeast << " cores or more; this machine has "
+                << f.MachineBefore->Cores << ")\n";
         PrintTarget(out, ("flasher CPU with " + many + " paced devices, of a core").c_str(),
                     f.PacedMany->CoreFraction(), "%.3f", t.MaxFlasherCoreFraction, targets,
                     "flasher_core_fraction");
+        PrintTarget(out, ("flasher peak RSS with " + many + " paced devices, MB").c_str(),
+                    f.PacedMany->PeakRssMB, "%.1f", t.MaxFlasherPeakRssMB, targets, "flasher_peak_rss_mb");
+        PrintTarget(out, "  flasher peak RSS with one paced device, MB", f.PacedAlone->PeakRssMB, "%.1f", {},
+                    targets, "flasher_alone_peak_rss_mb");
+        PrintTarget(out, "  flasher RSS per added device, MB",
+                    Ratio(f.PacedMany->PeakRssMB - f.PacedAlone->PeakRssMB,
+                          static_cast<double>(f.PacedMany->Devices - 1)),
+                    "%.3f", {}, targets, "flasher_rss_mb_per_device");
         PrintTarget(out, "  flasher CPU with one paced device, of a core", f.PacedAlone->CoreFraction(),
                     "%.3f", {}, targets, "flasher_alone_core_fraction");
     }
@@ -288,6 +318,9 @@ void PrintFlasher(const TFlasherResults &f, const TBenchTargets &t, std::ostream
         flasher.insert("paced_alone", FlasherRunJson(*f.PacedAlone));
     if (f.PacedMany)
         flasher.insert("paced_at_once", FlasherRunJson(*f.PacedMany));
+    if (f.MachineBefore && f.MachineAfter)
+        flasher.insert("machine", QJsonObject{{"before", MachineJson(*f.MachineBefore)},
+                                              {"after", MachineJson(*f.MachineAfter)}});
     json.insert("flasher", flasher);
 }
 

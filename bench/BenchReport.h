@@ -27,10 +27,12 @@ struct TBenchTargets {
     double MaxLatenessP99Ms = 100.0;
     double MaxLatenessMs = 250.0;
     // korvana-flash.
-    double MaxFlasherUsAdded = 30.0;       // per exchange over the bare client, unpaced pty
-    double MaxFlasherWireRatio = 1.02;     // flasher / wire time on the paced line
-    double MaxParallelRatio = 1.05;        // many paced devices at once / one alone
-    double MaxFlasherCoreFraction = 0.25;  // of one core, over the run with many devices
+    double MaxFlasherUsAdded = 30.0;      // per exchange over the bare client, unpaced pty
+    double MaxFlasherWireRatio = 1.02;    // flasher / wire time on the paced line
+    double MaxParallelRatio = 1.05;       // many paced devices at once / one alone, on 4 cores or more
+    double MaxFlasherCoreFraction = 0.5;  // of one core, over the run with 64 devices
+    double MaxFlasherPeakRssMB = 100.0;   // the flasher's peak, 10^6 bytes, with 64 devices
+    int ParallelCoresAtLeast = 4;         // the parallel ratio holds on a machine with as many
 };
 
 // One korvana-flash run and the bare run after it, on the unpaced pty.
@@ -44,6 +46,9 @@ struct TFlasherResults {
     // On korvana-sim --paced: one device alone, then Devices at once.
     std::optional<TFlasherRun> PacedAlone;
     std::optional<TFlasherRun> PacedMany;
+    // Read just before and just after the many-device run.
+    std::optional<TMachineLoad> MachineBefore;
+    std::optional<TMachineLoad> MachineAfter;
 };
 
 // One windows run and the bare run after it, on the same kind of line.

@@ -12,9 +12,13 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <memory>
+#include <poll.h>
+#include <sched.h>
 #include <spawn.h>
 #include <stdexcept>
 #include <string>
@@ -26,6 +30,8 @@ extern char **environ;
 
 namespace {
 
+constexpr int RssSampleMs = 50;
+
 double Seconds(const timeval &t)
 {
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
@@ -35,11 +41,30 @@ struct TChildExit {
     int Status = 0;
     double WallSeconds = 0;
     double CpuSeconds = 0;
+    double PeakRssMB = 0;
     QByteArray Out;
 };
 
+// A running process's peak resident size (VmHWM), 0 once it is gone. Not
+// wait4's ru_maxrss: that also holds the spawning process's size before the
+// exec, which would hide the flasher's own below the bench's.
+double HighWaterMB(pid_t pid)
+{
+    std::FILE *status = std::fopen(("/proc/" + std::to_string(pid) + "/status").c_str(), "re");
+    if (status == nullptr)
+        return 0;
+    char line[256];
+    double kilobytes = 0;
+    while (std::fgets(line, sizeof line, status) != nullptr)
+        if (std::sscanf(line, "VmHWM: %lf kB", &kilobytes) == 1)
+            break;
+    std::fclose(status);
+    return kilobytes * 1024.0 / 1e6;
+}
+
 // Runs program with arguments, stdout into a pipe read to its end, stderr
-// into errorPath; wait4 gives the child's own rusage.
+// into errorPath; wait4 gives the child's own CPU, and its peak size is read
+// from /proc every RssSampleMs while it runs.
 TChildExit RunChild(const std::vector<std::string> &arguments, const std::string &errorPath)
 {
     int pipeFds[2];
@@ -70,6 +95,12 @@ TChildExit RunChild(const std::vector<std::string> &arguments, const std::string
     TChildExit result;
     char buffer[4096];
     for (;;) {
+        // The high-water mark only grows: the last reading before the exit
+        // misses at most what the child added in its last interval.
+        result.PeakRssMB = std::max(result.PeakRssMB, HighWaterMB(pid));
+        pollfd output{pipeFds[0], POLLIN, 0};
+        if (::poll(&output, 1, RssSampleMs) == 0)
+            continue;
         const ssize_t n = ::read(pipeFds[0], buffer, sizeof buffer);
         if (n > 0)
             result.Out.append(buffer, n);
@@ -97,6 +128,19 @@ QString ReadText(const QString &path)
 double TFlasherRun::SlowestDeviceSeconds() const
 {
     return DeviceSeconds.empty() ? 0 : *std::max_element(DeviceSeconds.begin(), DeviceSeconds.end());
+}
+
+TMachineLoad ReadMachineLoad()
+{
+    TMachineLoad machine;
+    cpu_set_t cpus;
+    CPU_ZERO(&cpus);
+    machine.Cores = ::sched_getaffinity(0, sizeof cpus, &cpus) == 0
+                        ? CPU_COUNT(&cpus)
+                        : static_cast<int>(::sysconf(_SC_NPROCESSORS_ONLN));
+    if (::getloadavg(machine.Load, 3) != 3)
+        machine.Load[0] = machine.Load[1] = machine.Load[2] = -1;
+    return machine;
 }
 
 QString FlasherExecutablePath()
@@ -132,6 +176,7 @@ TFlasherRun MeasureFlasher(const QString &packagePath, int devices, const QStrin
     run.Devices = devices;
     run.WallSeconds = exit.WallSeconds;
     run.CpuSeconds = exit.CpuSeconds;
+    run.PeakRssMB = exit.PeakRssMB;
     for (const QByteArray &line : exit.Out.split('\n')) {
         const QJsonObject device = QJsonDocument::fromJson(line).object();
         if (device.contains(QStringLiteral("seconds")))

@@ -12,10 +12,20 @@ struct TFlasherRun {
     int Devices = 0;
     double WallSeconds = 0;             // spawn to exit of korvana-flash
     double CpuSeconds = 0;              // the child's user + system, from wait4
+    double PeakRssMB = 0;               // the child's high-water mark (VmHWM), in 10^6 bytes
     std::vector<double> DeviceSeconds;  // each device's "seconds" from --json
     double SlowestDeviceSeconds() const;
     double CoreFraction() const { return WallSeconds > 0 ? CpuSeconds / WallSeconds : 0; }
 };
+
+// The machine the devices share: the cores this process may run on and the
+// load averages, read before and after the many-device run, because other
+// work on a loaded machine moves the figures.
+struct TMachineLoad {
+    int Cores = 0;
+    double Load[3] = {0, 0, 0};  // 1, 5 and 15 minutes
+};
+TMachineLoad ReadMachineLoad();
 
 // The korvana-flash this build made.
 QString FlasherExecutablePath();

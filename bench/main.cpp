@@ -85,7 +85,7 @@ the same figures as one JSON object. Exit status 2 when a measurement cannot be 
   --flasher-pairs N   alternated korvana-flash/bare pairs on the unpaced pty
                       (3)
   --flasher-devices N korvana-flash on one paced device, then on N paced
-                      devices at once, about 45 s each (16; 0 leaves the
+                      devices at once, about 45 s each (64; 0 leaves the
                       paced flasher runs out)
   --flasher-only      measures the flasher alone
   --no-flasher        leaves the flasher out
@@ -112,7 +112,7 @@ struct TBenchOptions {
     double ChattySeconds = 120;
     bool ChattyOnly = false;
     int FlasherPairs = 3;
-    int FlasherDevices = 16;
+    int FlasherDevices = 64;
     bool FlasherOnly = false;
     bool NoFlasher = false;
     bool WindowsRunOnly = false;
@@ -256,7 +256,9 @@ TFlasherResults MeasureFlasherRuns(const QString &packagePath, const TBenchOptio
     if (options.FlasherDevices > 0) {
         const QStringList paced{QStringLiteral("--paced")};
         results.PacedAlone = MeasureFlasher(packagePath, 1, paced);
+        results.MachineBefore = ReadMachineLoad();
         results.PacedMany = MeasureFlasher(packagePath, options.FlasherDevices, paced);
+        results.MachineAfter = ReadMachineLoad();
     }
     return results;
 }

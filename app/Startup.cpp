@@ -1,5 +1,6 @@
 #include "app/Startup.h"
 
+#include "app/PlatformChoice.h"
 #include "app/SkinPictures.h"
 #include "app/TerminationSignals.h"
 #include "app/UMain.h"
@@ -43,7 +44,10 @@ void EndProgramOnSignals()
 
 int RunKorvana(int argc, char **argv)
 {
+    if (const auto status = PrepareDisplayPlatform())
+        return *status;
     QApplication app(argc, argv);
+    DisplayPlatformStarted();
     // The application title. No display name: Qt would append it to every
     // window's caption.
     QApplication::setApplicationName(QStringLiteral("KORVANA!"));

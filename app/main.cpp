@@ -16,6 +16,11 @@ COMn (COM1 to COM4) opens the device named by the environment variable
 KORVANA_COMn when it is set, otherwise /dev/ttyS0 to /dev/ttyS3. A user
 who is not root must be in the group dialout to open serial devices.
 
+The window opens on the X server named by DISPLAY (a Wayland desktop's
+Xwayland too); with only WAYLAND_DISPLAY set it runs natively when Qt's
+Wayland plugin (qt6-wayland) is installed. QT_QPA_PLATFORM overrides both.
+Without a display it says so and exits 1; korvana-flash needs none.
+
   -h, --help      this text
   -V, --version   the program's version
 )"};

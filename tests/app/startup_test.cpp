@@ -1,5 +1,6 @@
 #include "tests/app/AppTestSupport.h"
 
+#include "app/PlatformChoice.h"
 #include "app/Startup.h"
 #include "app/StatusLog.h"
 #include "app/UOther.h"
@@ -274,6 +275,40 @@ TEST_F(StartUpTest, CloseRefusedWhileAProcedureRuns)
     Main().SetCanCloseForTesting(true);
     EXPECT_TRUE(Main().close());
     EXPECT_FALSE(Main().isVisible());
+}
+
+// The display the window goes to, for each environment it may meet.
+TEST(PlatformChoiceTest, ChoiceForEachEnvironment)
+{
+    struct TCase {
+        const char *Name;
+        TPlatformEnvironment Environment;
+        QString Platform;
+        const char *RefusalNames;  // nullptr: no refusal
+    };
+    const QString x = QStringLiteral(":0");
+    const QString wayland = QStringLiteral("wayland-0");
+    const TCase cases[] = {
+        {"the user's choice stands", {QStringLiteral("offscreen"), {}, {}, false}, {}, nullptr},
+        {"named, with a display too", {QStringLiteral("wayland"), x, wayland, true}, {}, nullptr},
+        {"an X server", {{}, x, {}, false}, QStringLiteral("xcb"), nullptr},
+        {"Xwayland in a Wayland session", {{}, x, wayland, true}, QStringLiteral("xcb"), nullptr},
+        {"Wayland alone, with the plugin", {{}, {}, wayland, true}, QStringLiteral("wayland"), nullptr},
+        {"Wayland alone, no plugin", {{}, {}, wayland, false}, {}, "qt6-wayland"},
+        {"no display", {{}, {}, {}, true}, {}, "DISPLAY"},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        const TPlatformChoice choice = ChoosePlatform(c.Environment);
+        EXPECT_EQ(choice.Platform, c.Platform);
+        if (c.RefusalNames == nullptr) {
+            EXPECT_TRUE(choice.Refusal.isEmpty()) << choice.Refusal.toStdString();
+            continue;
+        }
+        EXPECT_TRUE(choice.Refusal.contains(QLatin1String(c.RefusalNames))) << choice.Refusal.toStdString();
+        EXPECT_TRUE(choice.Refusal.contains(QLatin1String("korvana-flash")));
+        EXPECT_FALSE(choice.Refusal.contains(QLatin1Char('\n')));
+    }
 }
 
 }  // namespace

@@ -151,6 +151,36 @@ no_qt() {
     done
 }
 
+# expect_no_display WHAT ENV...: korvana in that environment ends with 1 (no
+# abort, no core dump) and its last line on stderr names the cause and the
+# way out, WHAT among them, and korvana-flash.
+expect_no_display() {
+    local korvana=$1 what=$2
+    shift 2
+    run env "$@" "$korvana"
+    local last
+    last=$(tail -n 1 <<<"$err")
+    [ $status -eq 1 ] || fail "korvana with $*: exit status $status, not 1; stderr: $err"
+    [[ "$last" == "korvana: "*"$what"*"korvana-flash"* ]] || fail "korvana with $*: last line '$last' does not name '$what' and korvana-flash"
+    [ -z "$out" ] || fail "korvana with $*: wrote to stdout: $out"
+}
+
+no_display() {
+    local korvana=$1
+    # A plugin folder with a Wayland plugin that is no plugin at all.
+    mkdir -p "$work/plugins/platforms"
+    echo 'not a plugin' >"$work/plugins/platforms/libqwayland-generic.so"
+    local nowhere=:65000  # far above the numbers Xvfb -displayfd picks
+    expect_no_display "$korvana" "DISPLAY"
+    expect_no_display "$korvana" "qt6-wayland" WAYLAND_DISPLAY=wayland-korvana-test QT_PLUGIN_PATH=/nonexistent
+    expect_no_display "$korvana" "WAYLAND_DISPLAY=wayland-korvana-test" WAYLAND_DISPLAY=wayland-korvana-test \
+        QT_PLUGIN_PATH="$work/plugins"
+    expect_no_display "$korvana" "DISPLAY=$nowhere" DISPLAY="$nowhere"
+    # Only the refusal: one line, nothing of Qt's.
+    run "$korvana"
+    [ "$(wc -l <<<"$err")" -eq 1 ] || fail "korvana without a display wrote more than one line: $err"
+}
+
 check=$1
 shift
 case "$check" in
@@ -160,6 +190,7 @@ case "$check" in
     desktop-entry) desktop_entry "$@" ;;
     install-tree) install_tree "$@" ;;
     no-qt) no_qt "$@" ;;
+    no-display) no_display "$@" ;;
     *) echo "cli_test.sh: unknown check '$check'" >&2; exit 2 ;;
 esac
 [ $failures -eq 0 ] && echo "$check: passed"

@@ -8,7 +8,7 @@ void CreateProgramWindows();
 // Destroys them again, in the reverse order, and clears the globals.
 void DestroyProgramWindows();
 
-// SIGTERM, SIGINT and SIGHUP end the program from here on, also during an
+// SIGTERM, SIGINT, SIGHUP and SIGQUIT end the program from here on, also during an
 // update: no further request goes out, the port is released as it was found
 // (Comm's Release), and the process ends by the signal. Needs the application.
 void EndProgramOnSignals();

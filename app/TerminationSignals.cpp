@@ -7,11 +7,12 @@
 #include <csignal>
 #include <cstdio>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace {
 
-constexpr std::array<int, 3> EndingSignals = {SIGTERM, SIGINT, SIGHUP};
+constexpr std::array<int, 4> EndingSignals = {SIGTERM, SIGINT, SIGHUP, SIGQUIT};
 
 // Read end and write end of the self-pipe; the write end is all the handler touches.
 int SignalPipe[2] = {-1, -1};
@@ -66,6 +67,10 @@ void TTerminationSignals::ReadPipe()
 void EndBySignal(int signalNumber)
 {
     std::fflush(nullptr);
+    // SIGQUIT's default action also dumps core; the program ended in order,
+    // so there is nothing to look at in one.
+    const rlimit noCore{0, 0};
+    (void)::setrlimit(RLIMIT_CORE, &noCore);
     ::signal(signalNumber, SIG_DFL);
     sigset_t only;
     sigemptyset(&only);

@@ -1,6 +1,6 @@
 #pragma once
-// SIGTERM, SIGINT and SIGHUP taken on the GUI thread. The signal handler only
-// writes the signal's number into a pipe; a socket notifier on the GUI thread
+// SIGTERM, SIGINT, SIGHUP and SIGQUIT taken on the GUI thread. The signal
+// handler only writes the signal's number into a pipe; a socket notifier on the GUI thread
 // reads it and reports it, so whatever the program does about the signal runs
 // as ordinary code, between two events.
 

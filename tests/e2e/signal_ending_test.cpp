@@ -1,4 +1,4 @@
-// SIGTERM, SIGINT and SIGHUP end the program even during an update, and the
+// SIGTERM, SIGINT, SIGHUP and SIGQUIT end the program even during an update, and the
 // line is left to others as the program found it: not exclusive, not locked,
 // at its old speed. The program runs as a child process (this suite again, in
 // its child role), because the signal ends the process that gets it.
@@ -129,7 +129,7 @@ TEST_P(ProgramEndingTest, MidUpdateLeavesTheLineAsFound)
 
 INSTANTIATE_TEST_SUITE_P(Signals, ProgramEndingTest,
                          ::testing::Values(TEndingCase{"SIGTERM", SIGTERM}, TEndingCase{"SIGINT", SIGINT},
-                                           TEndingCase{"SIGHUP", SIGHUP}),
+                                           TEndingCase{"SIGHUP", SIGHUP}, TEndingCase{"SIGQUIT", SIGQUIT}),
                          [](const auto &param) { return std::string(param.param.Name); });
 
 // The child role of the test above: the program with its signal handling,

@@ -72,6 +72,21 @@ inline std::string SampleBlockRequest(std::size_t block)
     return request;
 }
 
+// The run with stdout going to out instead of a capture (Out stays empty).
+inline TFlashRunResult RunFlashInto(std::FILE *out, const std::vector<std::string> &args,
+                                    TFakeDevices &devices)
+{
+    TCapture err;
+    TFlashEnvironment environment;
+    environment.Out = out;
+    environment.Err = err.File();
+    environment.Factory = devices.Factory();
+    TFlashRunResult result;
+    result.Status = RunFlashProgram(args, environment);
+    result.Err = err.Text();
+    return result;
+}
+
 inline TFlashRunResult RunFlash(const std::vector<std::string> &args, TFakeDevices &devices,
                                 const std::filesystem::path &portRoot = "/")
 {

@@ -23,10 +23,11 @@ TEST(FlashExit, TheTableOfStatuses)
     EXPECT_EQ(ExitStatus(TFlashExit::Usage), 2);
     EXPECT_EQ(ExitStatus(TFlashExit::PortFailed), 3);
     EXPECT_EQ(ExitStatus(TFlashExit::DeviceFailed), 4);
-    EXPECT_EQ(ExitStatus(TFlashExit::Interrupted), 128 + SIGINT);
-    EXPECT_EQ(ExitStatus(TFlashExit::Terminated), 128 + SIGTERM);
-    EXPECT_EQ(ExitForSignal(SIGINT), TFlashExit::Interrupted);
-    EXPECT_EQ(ExitForSignal(SIGTERM), TFlashExit::Terminated);
+    EXPECT_EQ(ExitStatus(TFlashExit::WriteFailed), 5);
+    for (const int signalNumber : StopSignals)
+        EXPECT_EQ(ExitStatus(ExitForSignal(signalNumber)), 128 + signalNumber) << SignalName(signalNumber);
+    EXPECT_EQ(ExitForSignal(SIGHUP), TFlashExit::Hangup);
+    EXPECT_EQ(ExitForSignal(SIGQUIT), TFlashExit::Quit);
 }
 
 TEST(FlashExit, SeveralDevicesEndWithTheHighest)
@@ -43,6 +44,9 @@ TEST(FlashExit, SeveralDevicesEndWithTheHighest)
         {{TFlashExit::PortFailed, TFlashExit::Updated}, TFlashExit::PortFailed},
         {{TFlashExit::DeviceFailed, TFlashExit::Interrupted}, TFlashExit::Interrupted},
         {{TFlashExit::Terminated, TFlashExit::Interrupted, TFlashExit::Updated}, TFlashExit::Terminated},
+        // A result lost is worse than any device's outcome; a stop outranks it.
+        {{TFlashExit::DeviceFailed, TFlashExit::WriteFailed}, TFlashExit::WriteFailed},
+        {{TFlashExit::WriteFailed, TFlashExit::Hangup}, TFlashExit::Hangup},
     };
     for (const THighestCase &c : cases)
         EXPECT_EQ(HighestExit(c.Devices), c.Highest) << c.Devices.size();
@@ -50,15 +54,26 @@ TEST(FlashExit, SeveralDevicesEndWithTheHighest)
 
 TEST(DeviceResult, OutcomesAndTheirStatuses)
 {
-    const std::pair<TDeviceOutcome, TFlashExit> table[] = {
-        {TDeviceOutcome::Updated, TFlashExit::Updated},
-        {TDeviceOutcome::PortFailed, TFlashExit::PortFailed},
-        {TDeviceOutcome::DeviceFailed, TFlashExit::DeviceFailed},
-        {TDeviceOutcome::Interrupted, TFlashExit::Interrupted},
-        {TDeviceOutcome::Terminated, TFlashExit::Terminated},
+    struct TOutcomeCase {
+        TDeviceOutcome Outcome;
+        int Signal;
+        TFlashExit Exit;
     };
-    for (const auto &[outcome, exit] : table)
-        EXPECT_EQ(ExitOf(outcome), exit) << OutcomeName(outcome);
+    const TOutcomeCase table[] = {
+        {TDeviceOutcome::Updated, 0, TFlashExit::Updated},
+        {TDeviceOutcome::PortFailed, 0, TFlashExit::PortFailed},
+        {TDeviceOutcome::DeviceFailed, 0, TFlashExit::DeviceFailed},
+        {TDeviceOutcome::Stopped, SIGINT, TFlashExit::Interrupted},
+        {TDeviceOutcome::Stopped, SIGHUP, TFlashExit::Hangup},
+        {TDeviceOutcome::Stopped, SIGTERM, TFlashExit::Terminated},
+    };
+    for (const TOutcomeCase &c : table) {
+        TDeviceResult result;
+        result.Outcome = c.Outcome;
+        result.StopSignal = c.Signal;
+        EXPECT_EQ(ExitOf(result), c.Exit) << OutcomeName(c.Outcome);
+    }
+    EXPECT_EQ(OutcomeName(TDeviceOutcome::Stopped), "stopped");
     EXPECT_EQ(OutcomeName(TDeviceOutcome::Updated), "updated");
     EXPECT_EQ(OutcomeName(TDeviceOutcome::PortFailed), "port-failed");
     EXPECT_EQ(OutcomeName(TDeviceOutcome::DeviceFailed), "device-failed");
@@ -91,7 +106,8 @@ TEST(DeviceResult, JsonObjectHoldsEveryField)
     EXPECT_DOUBLE_EQ(o.value("seconds").toDouble(), 48.0);
     EXPECT_DOUBLE_EQ(o.value("bytesPerSecond").toDouble(), 2560.0);
     EXPECT_EQ(o.value("lateAnswers").toInt(), 2);
-    EXPECT_EQ(o.size(), 7);
+    EXPECT_TRUE(o.value("signal").isNull());
+    EXPECT_EQ(o.size(), 8);
     EXPECT_EQ(json.rfind("{\"port\":", 0), 0u) << "the port first, for people reading it";
 
     const TDeviceResult failed{"COM2", TDeviceOutcome::DeviceFailed, "#003", 199, 3.25, 0};
@@ -117,10 +133,10 @@ TEST(DeviceResult, SummaryLines)
         {{"COM2", TDeviceOutcome::DeviceFailed, "", 12, 1.0, 1},
          "COM2: device failed, 12 blocks confirmed in 1.0 s, late answers: 1"},
         {{"COM3", TDeviceOutcome::PortFailed, "", 0, 0.0, 0}, "COM3: port not opened"},
-        {{"COM4", TDeviceOutcome::Terminated, "", 1200, 8.04, 0},
+        {{"COM4", TDeviceOutcome::Stopped, "", 1200, 8.04, 0, SIGTERM},
          "COM4: stopped by SIGTERM, 1200 blocks confirmed in 8.0 s"},
-        {{"COM4", TDeviceOutcome::Interrupted, "", 0, 0.5, 0},
-         "COM4: stopped by SIGINT, 0 blocks confirmed in 0.5 s"},
+        {{"COM4", TDeviceOutcome::Stopped, "", 0, 0.5, 0, SIGQUIT},
+         "COM4: stopped by SIGQUIT, 0 blocks confirmed in 0.5 s"},
         {{"/dev/x\x1B", TDeviceOutcome::PortFailed, "", 0, 0.0, 0}, "/dev/x\\x1B: port not opened"},
     };
     for (const TSummaryCase &c : cases)

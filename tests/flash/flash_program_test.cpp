@@ -121,12 +121,12 @@ TEST_F(FlashRun, TwoDevicesAtOnceOneFailingBothReported)
         json[0], "{\"port\":\"" + PortA
                      + "\",\"outcome\":\"device-failed\",\"errorCode\":\"#003\",\"blocksConfirmed\":199,"))
         << json[0];
-    EXPECT_TRUE(Contains(json[0], "\"bytesPerSecond\":null,\"lateAnswers\":0}")) << json[0];
+    EXPECT_TRUE(Contains(json[0], "\"bytesPerSecond\":null,\"lateAnswers\":0,")) << json[0];
     EXPECT_TRUE(
         Contains(json[1], "{\"port\":\"" + PortB
                               + "\",\"outcome\":\"updated\",\"errorCode\":null,\"blocksConfirmed\":7680,"))
         << json[1];
-    EXPECT_TRUE(Contains(json[1], "\"lateAnswers\":2}")) << json[1];
+    EXPECT_TRUE(Contains(json[1], "\"lateAnswers\":2,")) << json[1];
 
     EXPECT_TRUE(Contains(run.Err, PortA + ": update failed with #003 at \"N\", block 200\n")) << run.Err;
     EXPECT_TRUE(Contains(run.Err, PortA + ": Ошибка : #003\n")) << "the log goes to stderr with --json";
@@ -200,9 +200,11 @@ TEST_F(FlashRun, ASignalStopsEveryDeviceAndSaysWhatWasDone)
     const struct {
         int Signal;
         int Status;
-        std::string Outcome;
         std::string Name;
-    } cases[] = {{SIGTERM, 143, "terminated", "SIGTERM"}, {SIGINT, 130, "interrupted", "SIGINT"}};
+    } cases[] = {{SIGTERM, 143, "SIGTERM"},
+                 {SIGINT, 130, "SIGINT"},
+                 {SIGHUP, 129, "SIGHUP"},
+                 {SIGQUIT, 131, "SIGQUIT"}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.Name);
         TFakeDevices local;
@@ -238,11 +240,12 @@ TEST_F(FlashRun, ASignalStopsEveryDeviceAndSaysWhatWasDone)
         EXPECT_EQ(recordB.Commands.back(), SampleBlockRequest(50)) << "sent after the stop";
         EXPECT_EQ(recordB.Releases, 1);
 
-        EXPECT_TRUE(Contains(run.Out, "{\"port\":\"" + PortA + "\",\"outcome\":\"" + c.Outcome
-                                          + "\",\"errorCode\":null,\"blocksConfirmed\":99,"))
+        EXPECT_TRUE(
+            Contains(run.Out, "{\"port\":\"" + PortA
+                                  + "\",\"outcome\":\"stopped\",\"errorCode\":null,\"blocksConfirmed\":99,"))
             << run.Out;
-        EXPECT_TRUE(Contains(run.Out, "{\"port\":\"" + PortB + "\",\"outcome\":\"" + c.Outcome + "\""))
-            << run.Out;
+        EXPECT_TRUE(Contains(run.Out, "{\"port\":\"" + PortB + "\",\"outcome\":\"stopped\"")) << run.Out;
+        EXPECT_TRUE(Contains(run.Out, "\"signal\":\"" + c.Name + "\"")) << run.Out;
         EXPECT_TRUE(Contains(run.Err, PortA + ": stopped by " + c.Name + ", 99 blocks confirmed in "))
             << run.Err;
         EXPECT_TRUE(Contains(run.Err, "stopped by " + c.Name + "; every port was let go")) << run.Err;
@@ -294,6 +297,47 @@ TEST_F(FlashRun, LogFilesOnePerDeviceWithTimedLines)
     EXPECT_EQ(a.substr(4, 1) + a.substr(10, 1) + a.substr(23, 2), "-TZ ") << a.substr(0, 30);
     EXPECT_TRUE(Contains(b, "Z " + PortB + ": cannot open: busy")) << b;
     EXPECT_TRUE(Contains(b, "Z " + PortB + ": port not opened\n")) << b;
+}
+
+// Results that cannot be written end the run with a status of their own,
+// after the devices have run to their end; the reason goes to stderr.
+TEST_F(FlashRun, AResultThatCannotBeWrittenExitsFive)
+{
+    // A reader that went away: SIGPIPE is ignored as the program's main does.
+    const auto oldPipeAction = std::signal(SIGPIPE, SIG_IGN);
+    int pipeEnds[2] = {-1, -1};
+    ASSERT_EQ(::pipe(pipeEnds), 0);
+    ::close(pipeEnds[0]);
+    std::FILE *closedPipe = ::fdopen(pipeEnds[1], "w");
+    std::FILE *full = std::fopen("/dev/full", "w");
+    ASSERT_TRUE(closedPipe && full);
+    const struct {
+        std::FILE *Out;
+        std::vector<std::string> Extra;
+        std::string Reason;
+    } cases[] = {
+        {full, {"--json"}, "No space left on device"},
+        {full, {}, "No space left on device"},
+        {closedPipe, {"--json"}, "Broken pipe"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Reason + (c.Extra.empty() ? "" : " with --json"));
+        TFakeDevices local;
+        std::vector<std::string> extra = c.Extra;
+        extra.insert(extra.end(), {"--port", PortA});
+        const auto run = RunFlashInto(c.Out, Args(extra), local);
+        EXPECT_EQ(run.Status, 5) << run.Err;
+        EXPECT_TRUE(Contains(run.Err, "korvana-flash: the results could not be written to standard output: "
+                                          + c.Reason))
+            << run.Err;
+        EXPECT_EQ(local.Record(PortA).Count('m'), 1u) << "the update runs to its end";
+    }
+    // Not even --help is lost silently.
+    TFakeDevices none;
+    EXPECT_EQ(RunFlashInto(full, {"--help"}, none).Status, 5);
+    std::fclose(full);
+    std::fclose(closedPipe);
+    std::signal(SIGPIPE, oldPipeAction);
 }
 
 TEST_F(FlashRun, AnInvalidPackageOpensNoPort)

@@ -12,8 +12,10 @@ namespace {
 TEST(FlashHelp, DocumentsTheExitStatusesAndPermissions)
 {
     const std::string help = FlashHelpText();
-    for (const char *status : {"\n  0    every device updated", "\n  1    ", "\n  2    ", "\n  3    ",
-                               "\n  4    ", "\n  130  stopped by SIGINT", "\n  143  stopped by SIGTERM"})
+    for (const char *status :
+         {"\n  0    every device updated", "\n  1    ", "\n  2    ", "\n  3    ", "\n  4    ", "\n  5    ",
+          "\n  129  stopped by SIGHUP", "\n  130  stopped by SIGINT", "\n  131  stopped by SIGQUIT",
+          "\n  143  stopped by SIGTERM"})
         EXPECT_NE(help.find(status), std::string::npos) << status;
     EXPECT_NE(help.find("highest of any device"), std::string::npos);
     EXPECT_NE(help.find("dialout"), std::string::npos);

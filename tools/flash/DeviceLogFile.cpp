@@ -78,7 +78,20 @@ std::string MakeLogDirectory(const std::filesystem::path &directory)
 
 TDeviceLogFile::~TDeviceLogFile()
 {
-    ::close(FFd);
+    if (FFd >= 0)
+        ::close(FFd);
+}
+
+bool TDeviceLogFile::Finish()
+{
+    if (FFd < 0)
+        return FFailedErrno == 0;
+    if (::fdatasync(FFd) != 0 && FFailedErrno == 0 && errno != EINVAL)
+        FFailedErrno = errno;
+    if (::close(FFd) != 0 && FFailedErrno == 0)
+        FFailedErrno = errno;
+    FFd = -1;
+    return FFailedErrno == 0;
 }
 
 std::unique_ptr<TDeviceLogFile> TDeviceLogFile::Create(const std::filesystem::path &directory,
@@ -106,6 +119,8 @@ std::unique_ptr<TDeviceLogFile> TDeviceLogFile::Create(const std::filesystem::pa
 
 bool TDeviceLogFile::WriteLine(std::string_view line)
 {
+    if (FFd < 0)
+        return false;
     std::string text(line);
     text += '\n';
     std::size_t written = 0;
@@ -114,6 +129,8 @@ bool TDeviceLogFile::WriteLine(std::string_view line)
         if (n < 0) {
             if (errno == EINTR)
                 continue;
+            if (FFailedErrno == 0)
+                FFailedErrno = errno;
             return false;
         }
         written += static_cast<std::size_t>(n);

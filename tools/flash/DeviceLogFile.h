@@ -38,8 +38,15 @@ public:
                                                   std::string &error);
 
     // Appends the line and a line end, straight to the file: a record survives
-    // a killed run. False when the write failed.
+    // a killed run. False when the write failed (a full disk, a file size
+    // limit); the first failure is kept.
     bool WriteLine(std::string_view line);
+    // Puts the file on the disk and closes it: a disk that fills up under
+    // delayed allocation refuses here. False when this or any write failed.
+    bool Finish();
+
+    // The errno of the first failure; 0 while there was none.
+    int FailedErrno() const { return FFailedErrno; }
 
     const std::filesystem::path &Path() const { return FPath; }
 
@@ -48,4 +55,5 @@ private:
 
     int FFd;
     std::filesystem::path FPath;
+    int FFailedErrno = 0;
 };

@@ -23,20 +23,18 @@ std::string_view OutcomeName(TDeviceOutcome outcome)
     case TDeviceOutcome::Updated: return "updated";
     case TDeviceOutcome::PortFailed: return "port-failed";
     case TDeviceOutcome::DeviceFailed: return "device-failed";
-    case TDeviceOutcome::Interrupted: return "interrupted";
-    case TDeviceOutcome::Terminated: return "terminated";
+    case TDeviceOutcome::Stopped: return "stopped";
     }
     return "device-failed";
 }
 
-TFlashExit ExitOf(TDeviceOutcome outcome)
+TFlashExit ExitOf(const TDeviceResult &result)
 {
-    switch (outcome) {
+    switch (result.Outcome) {
     case TDeviceOutcome::Updated: return TFlashExit::Updated;
     case TDeviceOutcome::PortFailed: return TFlashExit::PortFailed;
     case TDeviceOutcome::DeviceFailed: return TFlashExit::DeviceFailed;
-    case TDeviceOutcome::Interrupted: return TFlashExit::Interrupted;
-    case TDeviceOutcome::Terminated: return TFlashExit::Terminated;
+    case TDeviceOutcome::Stopped: return ExitForSignal(result.StopSignal);
     }
     return TFlashExit::DeviceFailed;
 }
@@ -59,6 +57,9 @@ std::string DeviceResultJson(const TDeviceResult &result)
     json += ",\"seconds\":" + JsonNumber(result.Seconds, 3);
     json += ",\"bytesPerSecond\":" + JsonNumber(FirmwareBytesPerSecond(result), 1);
     json += ",\"lateAnswers\":" + std::to_string(result.LateAnswers);
+    json += ",\"signal\":"
+            + (result.Outcome == TDeviceOutcome::Stopped ? JsonString(SignalName(result.StopSignal))
+                                                         : std::string("null"));
     json += "}";
     return json;
 }
@@ -83,11 +84,9 @@ std::string SummaryLine(const TDeviceResult &result)
             line += " with " + result.ErrorCode;
         line += ", " + blocks + " confirmed in " + seconds;
         break;
-    case TDeviceOutcome::Interrupted:
-    case TDeviceOutcome::Terminated:
-        line += std::string("stopped by ")
-                + (result.Outcome == TDeviceOutcome::Interrupted ? "SIGINT" : "SIGTERM") + ", " + blocks
-                + " confirmed in " + seconds;
+    case TDeviceOutcome::Stopped:
+        line += "stopped by " + std::string(SignalName(result.StopSignal)) + ", " + blocks + " confirmed in "
+                + seconds;
         break;
     }
     if (result.LateAnswers > 0)

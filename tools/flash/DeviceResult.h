@@ -14,8 +14,7 @@ enum class TDeviceOutcome {
     Updated,       // "Обновление завершено."
     PortFailed,    // the port could not be opened
     DeviceFailed,  // a request that must succeed was refused or not answered
-    Interrupted,   // stopped by SIGINT
-    Terminated,    // stopped by SIGTERM
+    Stopped,       // a signal stopped the run: SIGHUP, SIGINT, SIGQUIT or SIGTERM
 };
 
 struct TDeviceResult {
@@ -25,11 +24,12 @@ struct TDeviceResult {
     std::uint32_t BlocksConfirmed = 0;
     double Seconds = 0;  // from opening the port to the end
     std::uint32_t LateAnswers = 0;
+    int StopSignal = 0;  // the signal, when Stopped
 };
 
-// "updated", "port-failed", "device-failed", "interrupted", "terminated".
+// "updated", "port-failed", "device-failed", "stopped".
 std::string_view OutcomeName(TDeviceOutcome outcome);
-TFlashExit ExitOf(TDeviceOutcome outcome);
+TFlashExit ExitOf(const TDeviceResult &result);
 
 // The firmware's 122,880 bytes over the seconds the update took; only for an
 // updated device (the others did not send them all).

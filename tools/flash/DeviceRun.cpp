@@ -1,5 +1,6 @@
 #include "tools/flash/DeviceRun.h"
 
+#include "cli/DisplayText.h"
 #include "dialogue/FirmwareUpdate.h"
 #include "tools/flash/FlashMessages.h"
 #include "tools/flash/LogLine.h"
@@ -7,6 +8,7 @@
 #include <chrono>
 #include <csignal>
 #include <span>
+#include <system_error>
 
 namespace {
 
@@ -68,8 +70,9 @@ public:
         if (FSetup.LogFile && !FLogFileFailed
             && !FSetup.LogFile->WriteLine(TimedLogLine(std::chrono::system_clock::now(), line))) {
             FLogFileFailed = true;
-            FSetup.Console->Error(FSetup.LogFile->Path().string()
-                                  + ": the log file could not be written; the update goes on");
+            FSetup.Console->Error(
+                EscapeForDisplay(FSetup.LogFile->Path().string()) + ": the log file could not be written ("
+                + std::system_category().message(FSetup.LogFile->FailedErrno()) + "); the update goes on");
         }
     }
 
@@ -113,7 +116,8 @@ TDeviceResult Run(const TDeviceRunSetup &setup)
     TDeviceResult result;
     result.Port = setup.Port.Given;
     if (setup.Stop->Requested()) {
-        result.Outcome = StoppedOutcome(setup.Stop->SignalNumber());
+        result.Outcome = TDeviceOutcome::Stopped;
+        result.StopSignal = setup.Stop->SignalNumber();
         return result;
     }
 
@@ -146,7 +150,8 @@ TDeviceResult Run(const TDeviceRunSetup &setup)
     result.BlocksConfirmed = line.BlocksConfirmed();
 
     if (line.Stopped()) {
-        result.Outcome = StoppedOutcome(setup.Stop->SignalNumber());
+        result.Outcome = TDeviceOutcome::Stopped;
+        result.StopSignal = setup.Stop->SignalNumber();
         line.ShowProgress(TFlashPhase::Stopped);
     } else if (outcome.Result == TUpdateResult::Completed) {
         result.Outcome = TDeviceOutcome::Updated;
@@ -161,11 +166,6 @@ TDeviceResult Run(const TDeviceRunSetup &setup)
 }
 
 }  // namespace
-
-TDeviceOutcome StoppedOutcome(int signalNumber)
-{
-    return signalNumber == SIGINT ? TDeviceOutcome::Interrupted : TDeviceOutcome::Terminated;
-}
 
 TDeviceResult RunDevice(const TDeviceRunSetup &setup)
 {

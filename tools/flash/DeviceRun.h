@@ -3,7 +3,7 @@
 // factory, RunFirmwareUpdate against the line it hands back, the window's
 // log texts prefixed by the port on the console and in the device's log
 // file, progress, and the result. A stop sends nothing more, lets the port
-// go and ends the run as interrupted or terminated.
+// go and ends the run as stopped.
 
 #include "tools/flash/DeviceLogFile.h"
 #include "tools/flash/DeviceResult.h"
@@ -38,6 +38,3 @@ struct TDeviceRunSetup {
 
 // Runs the update and tells how it went; never throws.
 TDeviceResult RunDevice(const TDeviceRunSetup &setup);
-
-// The outcome of a run the stop ended.
-TDeviceOutcome StoppedOutcome(int signalNumber);

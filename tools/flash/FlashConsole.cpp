@@ -3,6 +3,8 @@
 TFlashConsole::TFlashConsole(const TConsoleSetup &setup, const std::vector<std::string> &ports)
     : FSetup(setup), FRedraws(!setup.Quiet && setup.Terminal.IsTerminal), FPlain(ports.size())
 {
+    if (!FSetup.Writer)
+        FSetup.Writer = &FOwnWriter;
     for (const std::string &port : ports) {
         TDeviceProgress progress;
         progress.Port = port;
@@ -43,8 +45,7 @@ void TFlashConsole::Progress(std::size_t index, const TDeviceProgress &progress)
         return;
     }
     for (const std::string &line : FPlain[index].Update(progress))
-        std::fprintf(FSetup.Human, "%s\n", line.c_str());
-    std::fflush(FSetup.Human);
+        Write(FSetup.Human, line + "\n");
 }
 
 void TFlashConsole::Redraw()
@@ -65,16 +66,12 @@ void TFlashConsole::Finish()
 void TFlashConsole::PrintAbove(std::FILE *stream, const std::string &line)
 {
     if (!Drawn() || FFinished) {
-        std::fflush(FSetup.Human);
-        std::fprintf(stream, "%s\n", line.c_str());
-        std::fflush(stream);
+        Write(stream, line + "\n");
         return;
     }
     // Up to the block's first line, the line in its place, the block below it.
-    std::fprintf(FSetup.Human, "\x1B[%zuA\r\x1B[2K", FLinesDrawn);
-    std::fflush(FSetup.Human);
-    std::fprintf(stream, "%s\n", line.c_str());
-    std::fflush(stream);
+    Write(FSetup.Human, "\x1B[" + std::to_string(FLinesDrawn) + "A\r\x1B[2K");
+    Write(stream, line + "\n");
     FLinesDrawn = 0;
     DrawLocked();
 }
@@ -82,8 +79,7 @@ void TFlashConsole::PrintAbove(std::FILE *stream, const std::string &line)
 void TFlashConsole::DrawLocked()
 {
     const std::string text = RedrawProgress(FDevices, FLinesDrawn, FSetup.Terminal.Columns);
-    std::fwrite(text.data(), 1, text.size(), FSetup.Human);
-    std::fflush(FSetup.Human);
+    Write(FSetup.Human, text);
     FLinesDrawn = FDevices.size();
     FChanged = false;
 }

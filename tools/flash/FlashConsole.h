@@ -5,6 +5,7 @@
 // progress is plain lines at each phase and every 10 %.
 
 #include "tools/flash/ProgressView.h"
+#include "tools/flash/StreamWriter.h"
 
 #include <cstdio>
 #include <mutex>
@@ -12,10 +13,11 @@
 #include <vector>
 
 struct TConsoleSetup {
-    std::FILE *Human = stdout;   // log lines, progress and the summary
-    std::FILE *Errors = stderr;  // what went wrong
-    bool Quiet = false;          // errors and the summary only
-    TTerminalInfo Terminal;      // of Human: redraw in place or plain lines
+    std::FILE *Human = stdout;        // log lines, progress and the summary
+    std::FILE *Errors = stderr;       // what went wrong
+    bool Quiet = false;               // errors and the summary only
+    TTerminalInfo Terminal;           // of Human: redraw in place or plain lines
+    TStreamWriter *Writer = nullptr;  // notes the failed writes; the console's own when none
 };
 
 class TFlashConsole {
@@ -47,7 +49,10 @@ private:
     void PrintAbove(std::FILE *stream, const std::string &line);
     void DrawLocked();
 
+    void Write(std::FILE *stream, std::string_view text) { (void)FSetup.Writer->Write(stream, text); }
+
     std::mutex FLock;
+    TStreamWriter FOwnWriter;
     TConsoleSetup FSetup;
     bool FRedraws = false;
     bool FChanged = false;

@@ -14,5 +14,21 @@ TFlashExit HighestExit(std::span<const TFlashExit> exits)
 
 TFlashExit ExitForSignal(int signalNumber)
 {
-    return signalNumber == SIGINT ? TFlashExit::Interrupted : TFlashExit::Terminated;
+    switch (signalNumber) {
+    case SIGHUP: return TFlashExit::Hangup;
+    case SIGINT: return TFlashExit::Interrupted;
+    case SIGQUIT: return TFlashExit::Quit;
+    default: return TFlashExit::Terminated;
+    }
+}
+
+std::string_view SignalName(int signalNumber)
+{
+    switch (signalNumber) {
+    case SIGHUP: return "SIGHUP";
+    case SIGINT: return "SIGINT";
+    case SIGQUIT: return "SIGQUIT";
+    case SIGTERM: return "SIGTERM";
+    default: return "a signal";
+    }
 }

@@ -82,8 +82,8 @@ does not touch the others.
 
 Progress: on a terminal one line per device (percent, blocks, rate, time
 left), redrawn in place; otherwise plain lines at each phase and every 10 %.
-SIGINT and SIGTERM stop every update: nothing more is sent, and each port is
-released, restored and closed.
+SIGHUP, SIGQUIT, SIGINT and SIGTERM stop every update: nothing more is sent,
+each port is released, restored and closed, and the devices end "stopped".
 
 Exit status (with several devices, the highest of any device):
   )" + Code(TFlashExit::Updated)
@@ -96,8 +96,14 @@ Exit status (with several devices, the highest of any device):
            + R"(a port could not be opened (not found, no permission, busy)
   )" + Code(TFlashExit::DeviceFailed)
            + R"(a device failed the update; the message has its "#00N" code and step
+  )" + Code(TFlashExit::WriteFailed)
+           + R"(a result could not be written (stdout, stderr, a log file)
+  )" + Code(TFlashExit::Hangup)
+           + R"(stopped by SIGHUP (a closed terminal or session)
   )" + Code(TFlashExit::Interrupted)
            + R"(stopped by SIGINT
+  )" + Code(TFlashExit::Quit)
+           + R"(stopped by SIGQUIT
   )" + Code(TFlashExit::Terminated)
            + R"(stopped by SIGTERM
 

@@ -13,6 +13,7 @@
 #include "tools/flash/FlashOptions.h"
 #include "tools/flash/FlashStop.h"
 #include "tools/flash/PortListing.h"
+#include "tools/flash/StreamWriter.h"
 
 #include <atomic>
 #include <cerrno>
@@ -35,37 +36,40 @@ namespace {
 constexpr const char *Program = "korvana-flash";
 constexpr auto RedrawInterval = std::chrono::milliseconds(200);
 
-void Print(std::FILE *stream, const std::string &text)
-{
-    std::fwrite(text.data(), 1, text.size(), stream);
-    std::fflush(stream);
-}
+// The program's surroundings and every write it makes to its streams.
+struct TProgramOutput {
+    const TFlashEnvironment &Environment;
+    TStreamWriter Writer;
 
-int Fail(const TFlashEnvironment &environment, TFlashExit exit, const std::string &message)
+    void Out(const std::string &text) { (void)Writer.Write(Environment.Out, text); }
+    void Err(const std::string &text) { (void)Writer.Write(Environment.Err, text); }
+};
+
+int Fail(TProgramOutput &output, TFlashExit exit, const std::string &message)
 {
-    Print(environment.Err, std::string(Program) + ": " + EscapeForDisplay(message) + "\n");
+    output.Err(std::string(Program) + ": " + EscapeForDisplay(message) + "\n");
     return ExitStatus(exit);
 }
 
-int ListPorts(const TFlashEnvironment &environment)
+int ListPorts(TProgramOutput &output)
 {
-    const std::vector<TListedPort> ports = ListSerialPorts(environment.PortRoot);
+    const std::vector<TListedPort> ports = ListSerialPorts(output.Environment.PortRoot);
     if (ports.empty())
-        Print(environment.Err, std::string(Program) + ": no serial devices found\n");
+        output.Err(std::string(Program) + ": no serial devices found\n");
     for (const TListedPort &port : ports)
-        Print(environment.Out, PortListLine(port) + "\n");
+        output.Out(PortListLine(port) + "\n");
     return ExitStatus(TFlashExit::Updated);
 }
 
-// SIGINT and SIGTERM held back from this thread and the threads it starts,
-// and read through a descriptor instead; the old mask comes back at the end.
+// The stop signals held back from this thread and the threads it starts, and
+// read through a descriptor instead; the old mask comes back at the end.
 class TSignalReader {
 public:
     TSignalReader()
     {
         sigemptyset(&FSignals);
-        sigaddset(&FSignals, SIGINT);
-        sigaddset(&FSignals, SIGTERM);
+        for (const int signalNumber : StopSignals)
+            sigaddset(&FSignals, signalNumber);
         FBlocked = ::pthread_sigmask(SIG_BLOCK, &FSignals, &FOldMask) == 0;
         if (FBlocked)
             FFd = ::signalfd(-1, &FSignals, SFD_CLOEXEC | SFD_NONBLOCK);
@@ -112,13 +116,9 @@ int MakeRedrawTimer(bool wanted)
     return fd;
 }
 
-const char *SignalName(int signalNumber)
+int Update(const TFlashOptions &options, const TFirmware &firmware, TProgramOutput &output)
 {
-    return signalNumber == SIGINT ? "SIGINT" : "SIGTERM";
-}
-
-int Update(const TFlashOptions &options, const TFirmware &firmware, const TFlashEnvironment &environment)
-{
+    const TFlashEnvironment &environment = output.Environment;
     // With --json, stdout carries the JSON alone and the rest goes to stderr.
     std::FILE *human = options.Json ? environment.Err : environment.Out;
 
@@ -128,13 +128,13 @@ int Update(const TFlashOptions &options, const TFirmware &firmware, const TFlash
     std::vector<std::unique_ptr<TDeviceLogFile>> logFiles(options.Ports.size());
     if (!options.LogDirectory.empty()) {
         if (const std::string error = MakeLogDirectory(options.LogDirectory); !error.empty())
-            return Fail(environment, TFlashExit::Usage, "--log " + options.LogDirectory + ": " + error);
+            return Fail(output, TFlashExit::Usage, "--log " + options.LogDirectory + ": " + error);
         for (std::size_t i = 0; i < options.Ports.size(); ++i) {
             std::string error;
             logFiles[i] =
                 TDeviceLogFile::Create(options.LogDirectory, options.Ports[i].Given, started, error);
             if (!logFiles[i])
-                return Fail(environment, TFlashExit::Usage, "--log " + options.LogDirectory + ": " + error);
+                return Fail(output, TFlashExit::Usage, "--log " + options.LogDirectory + ": " + error);
         }
     }
 
@@ -146,6 +146,7 @@ int Update(const TFlashOptions &options, const TFirmware &firmware, const TFlash
     setup.Errors = environment.Err;
     setup.Quiet = options.Quiet;
     setup.Terminal = TerminalInfoOf(::fileno(human));
+    setup.Writer = &output.Writer;
     TFlashConsole console(setup, ports);
 
     TSignalReader signals;
@@ -156,7 +157,7 @@ int Update(const TFlashOptions &options, const TFirmware &firmware, const TFlash
         WakeDestroy(finished);
         if (timer >= 0)
             ::close(timer);
-        return Fail(environment, TFlashExit::PortFailed,
+        return Fail(output, TFlashExit::PortFailed,
                     std::string("cannot set up the run: ") + std::strerror(errno));
     }
 
@@ -197,7 +198,7 @@ int Update(const TFlashOptions &options, const TFirmware &firmware, const TFlash
         if (watched[0].revents & POLLIN) {
             if (const int signalNumber = signals.Take(); signalNumber != 0 && !stop.Requested()) {
                 stop.Request(signalNumber);
-                console.Error(std::string(Program) + ": " + SignalName(signalNumber)
+                console.Error(std::string(Program) + ": " + std::string(SignalName(signalNumber))
                               + ": stopping every update; nothing more is sent");
             }
         }
@@ -220,54 +221,59 @@ int Update(const TFlashOptions &options, const TFirmware &firmware, const TFlash
     for (std::size_t i = 0; i < results.size(); ++i) {
         const std::string line = SummaryLine(results[i]);
         console.Summary(line);
-        if (logFiles[i])
-            (void)logFiles[i]->WriteLine(TimedLogLine(std::chrono::system_clock::now(), line));
-        exits.push_back(ExitOf(results[i].Outcome));
+        exits.push_back(ExitOf(results[i]));
+        if (!logFiles[i])
+            continue;
+        (void)logFiles[i]->WriteLine(TimedLogLine(std::chrono::system_clock::now(), line));
+        if (!logFiles[i]->Finish()) {
+            console.Error(std::string(Program) + ": " + EscapeForDisplay(logFiles[i]->Path().string())
+                          + ": the log could not be written: "
+                          + std::system_category().message(logFiles[i]->FailedErrno()));
+            exits.push_back(TFlashExit::WriteFailed);
+        }
     }
     if (stop.Requested())
-        console.Error(std::string(Program) + ": stopped by " + SignalName(stop.SignalNumber())
+        console.Error(std::string(Program) + ": stopped by " + std::string(SignalName(stop.SignalNumber()))
                       + "; every port was let go as it was found");
     if (options.Json)
         for (const TDeviceResult &result : results)
-            Print(environment.Out, DeviceResultJson(result) + "\n");
+            output.Out(DeviceResultJson(result) + "\n");
     return ExitStatus(HighestExit(exits));
 }
 
-}  // namespace
-
-int RunFlashProgram(std::span<const std::string> args, const TFlashEnvironment &environment)
+int Run(std::span<const std::string> args, TProgramOutput &output)
 {
     const TFlashCommandLine commandLine = ParseFlashCommandLine(args);
     const TFlashOptions &options = commandLine.Options;
     if (!commandLine.Ok()) {
-        Print(environment.Err, UsageErrorText(Program, commandLine.UsageError, FlashUsageLine()));
+        output.Err(UsageErrorText(Program, commandLine.UsageError, FlashUsageLine()));
         return ExitStatus(TFlashExit::Usage);
     }
     if (options.Help) {
-        Print(environment.Out, FlashHelpText());
+        output.Out(FlashHelpText());
         return ExitStatus(TFlashExit::Updated);
     }
     if (options.Version) {
-        Print(environment.Out, FlashVersionText());
+        output.Out(FlashVersionText());
         return ExitStatus(TFlashExit::Updated);
     }
     if (options.ListPorts)
-        return ListPorts(environment);
+        return ListPorts(output);
 
     // The package buffer is 256 KB: kept off the stack.
     auto package = std::make_unique<TLoadedPackage>();
     if (const std::string error = LoadPackage(options.PackagePath, *package); !error.empty())
-        return Fail(environment, TFlashExit::PackageInvalid, error);
+        return Fail(output, TFlashExit::PackageInvalid, error);
     if (options.VerifyOnly) {
         // Word for word what "kvn info" prints.
-        Print(environment.Out,
-              PackageReportText(EscapeForDisplay(options.PackagePath), *package,
-                                [](std::string_view line) { return EscapeForDisplay(Cp1251ToUtf8(line)); }));
+        output.Out(
+            PackageReportText(EscapeForDisplay(options.PackagePath), *package,
+                              [](std::string_view line) { return EscapeForDisplay(Cp1251ToUtf8(line)); }));
         return ExitStatus(package->Valid ? TFlashExit::Updated : TFlashExit::PackageInvalid);
     }
     if (!package->Valid) {
         const std::string reason = ShortLoadText(*package);
-        return Fail(environment, TFlashExit::PackageInvalid,
+        return Fail(output, TFlashExit::PackageInvalid,
                     "'" + options.PackagePath + "': "
                         + (reason.empty() ? "the trailer does not match" : reason) + ", nothing sent");
     }
@@ -277,5 +283,33 @@ int RunFlashProgram(std::span<const std::string> args, const TFlashEnvironment &
     firmware.Bytes.assign(image.begin(), image.end());
     firmware.Params = ParameterBytes(package->Sums);
     package.reset();
-    return Update(options, firmware, environment);
+    return Update(options, firmware, output);
+}
+
+// A result that could not be written is said on stderr, where that still
+// works, and ends the run with a status of its own; a stop by a signal keeps
+// its status.
+int ReportWriteFailures(int status, TProgramOutput &output)
+{
+    const TFlashEnvironment &environment = output.Environment;
+    (void)output.Writer.Flush(environment.Out);
+    (void)output.Writer.Flush(environment.Err);
+    const int outError = output.Writer.FailedErrno(environment.Out);
+    const int errError = output.Writer.FailedErrno(environment.Err);
+    if (outError == 0 && errError == 0)
+        return status;
+    if (outError != 0 && errError == 0)
+        output.Err(std::string(Program) + ": the results could not be written to standard output: "
+                   + std::system_category().message(outError) + "\n");
+    const TFlashExit exits[] = {static_cast<TFlashExit>(status), TFlashExit::WriteFailed};
+    return ExitStatus(HighestExit(exits));
+}
+
+}  // namespace
+
+int RunFlashProgram(std::span<const std::string> args, const TFlashEnvironment &environment)
+{
+    TProgramOutput output{environment, {}};
+    const int status = Run(args, output);
+    return ReportWriteFailures(status, output);
 }

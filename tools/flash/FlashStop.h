@@ -1,5 +1,5 @@
 #pragma once
-// The stop of a whole run, asked for by SIGINT or SIGTERM on the main thread
+// The stop of a whole run, asked for by a stop signal on the main thread
 // and seen by every device thread. A device's line subscribes the call that
 // ends its wait for an answer at once; the request makes every such call,
 // and a line that subscribes after it is called at once.

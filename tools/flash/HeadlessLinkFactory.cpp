@@ -24,7 +24,7 @@ public:
         const std::string &text = request.Address;
         (void)std::from_chars(text.data(), text.data() + text.size(), address, 16);
         FLine.SetAddress(address);
-        // From the main thread at SIGINT or SIGTERM: the wait under way ends
+        // From the main thread at a stop signal: the wait under way ends
         // at once and nothing more is sent.
         if (request.Stop)
             FStop = request.Stop->Subscribe([this] { FLine.Stop(); });

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
 #include <memory>
 #include <thread>
 
@@ -110,7 +111,7 @@ TEST_F(FlashEndToEnd, ALateAnswerIsCountedAndTheUpdateGoesOn)
     ASSERT_TRUE(run.Finished);
     EXPECT_EQ(run.Status, 0) << run.Err.toStdString();
     EXPECT_TRUE(run.Out.contains("\"outcome\":\"updated\"")) << run.Out.toStdString();
-    EXPECT_TRUE(run.Out.contains("\"lateAnswers\":1}")) << run.Out.toStdString();
+    EXPECT_TRUE(run.Out.contains("\"lateAnswers\":1,")) << run.Out.toStdString();
     EXPECT_TRUE(run.Err.contains(", late answers: 1")) << run.Err.toStdString();
     const auto report = sim.Stop();
     ASSERT_TRUE(report);
@@ -191,40 +192,96 @@ TEST_F(FlashEndToEnd, TwoDevicesOneFailingTheOtherCompletes)
     EXPECT_EQ(failingReport->Blocks, 200);
 }
 
-TEST_F(FlashEndToEnd, SigtermMidUpdateExits143AndLeavesThePortFree)
+// Each signal that ends a session (a closed terminal, Ctrl+\\, Ctrl+C, kill)
+// stops the run as SIGTERM does: nothing more is sent, the port is free
+// again, and the status is 128 + the signal.
+TEST_F(FlashEndToEnd, EachStopSignalMidUpdateLeavesThePortFree)
 {
-    TSimulatorProcess sim;
-    StartSimulator(sim, {"--paced"});
-    QProcess flash;
-    flash.start(FlashPath(), {Package(), "--port", sim.SlavePath()});
-    ASSERT_TRUE(flash.waitForStarted(10000));
-    // Plain progress on a pipe: the blocks are under way once "updating" shows.
-    QByteArray seen;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-    while (!seen.contains(": updating\n") && std::chrono::steady_clock::now() < deadline
-           && flash.state() == QProcess::Running) {
-        flash.waitForReadyRead(1000);
-        seen += flash.readAllStandardOutput();
-    }
-    ASSERT_TRUE(seen.contains(": updating\n")) << seen.toStdString();
-    flash.terminate();  // SIGTERM
-    const auto run = Finish(flash);
-    ASSERT_TRUE(run.Finished);
-    EXPECT_EQ(run.Status, 143) << run.Err.toStdString();
-    EXPECT_TRUE((QString::fromUtf8(seen) + run.Out).contains(sim.SlavePath() + ": stopped by SIGTERM, "))
-        << run.Out.toStdString();
+    const struct {
+        int Signal;
+        const char *Name;
+    } cases[] = {{SIGTERM, "SIGTERM"}, {SIGHUP, "SIGHUP"}, {SIGQUIT, "SIGQUIT"}, {SIGINT, "SIGINT"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        TSimulatorProcess sim;
+        StartSimulator(sim, {"--paced"});
+        QProcess flash;
+        flash.start(FlashPath(), {Package(), "--json", "--port", sim.SlavePath()});
+        ASSERT_TRUE(flash.waitForStarted(10000));
+        // Plain progress on a pipe: the blocks are under way once "updating" shows.
+        QByteArray seen;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+        while (!seen.contains(": updating\n") && std::chrono::steady_clock::now() < deadline
+               && flash.state() == QProcess::Running) {
+            flash.waitForReadyRead(1000);
+            seen += flash.readAllStandardError();
+        }
+        ASSERT_TRUE(seen.contains(": updating\n")) << seen.toStdString();
+        ASSERT_EQ(::kill(static_cast<pid_t>(flash.processId()), c.Signal), 0);
+        const auto run = Finish(flash);
+        ASSERT_TRUE(run.Finished);
+        EXPECT_EQ(run.Status, 128 + c.Signal) << run.Err.toStdString();
+        EXPECT_TRUE(
+            (QString::fromUtf8(seen) + run.Err).contains(sim.SlavePath() + ": stopped by " + c.Name + ", "))
+            << run.Err.toStdString();
+        EXPECT_TRUE(run.Out.contains("\"outcome\":\"stopped\"")) << run.Out.toStdString();
+        EXPECT_TRUE(run.Out.contains(QString("\"signal\":\"") + c.Name + "\"")) << run.Out.toStdString();
 
-    // The line is free again, as it was found.
-    TFlashStop stop;
-    const TFlashLinkOpening again = OpenLine(sim.SlavePath(), stop);
-    EXPECT_TRUE(again.Link) << "the port cannot be opened again: " << static_cast<int>(again.Error);
-    const auto report = sim.Stop();
-    ASSERT_TRUE(report);
-    ASSERT_FALSE(report->Commands.isEmpty());
-    const QString last = report->Commands.last();
-    EXPECT_TRUE(last == "N" || last.startsWith('L') || last == "k")
-        << "sent more after the stop: " << last.toStdString();
-    EXPECT_EQ(report->Count("m"), 0);
+        // The line is free again, as it was found.
+        TFlashStop stop;
+        const TFlashLinkOpening again = OpenLine(sim.SlavePath(), stop);
+        EXPECT_TRUE(again.Link) << "the port cannot be opened again: " << static_cast<int>(again.Error);
+        const auto report = sim.Stop();
+        ASSERT_TRUE(report);
+        ASSERT_FALSE(report->Commands.isEmpty());
+        const QString last = report->Commands.last();
+        EXPECT_TRUE(last == "N" || last.startsWith('L') || last == "k")
+            << "sent more after the stop: " << last.toStdString();
+        EXPECT_EQ(report->Count("m"), 0);
+    }
+}
+
+// A full filesystem, as a file size limit of 0 with SIGXFSZ ignored makes it:
+// every write to a file fails as a full disk's would, and the run says so
+// and exits 5, for the results on stdout as for a log file.
+TEST_F(FlashEndToEnd, AFullFilesystemExitsFiveAndSaysWhatWasLost)
+{
+    const QString results = QString::fromStdString((Tree / "results.jsonl").string());
+    const QString logs = QString::fromStdString((Tree / "logs").string());
+    const struct {
+        const char *What;
+        QStringList Options;
+        QString Stdout;
+        QString Named;
+    } cases[] = {
+        {"stdout",
+         {"--json"},
+         results,
+         "the results could not be written to standard output: File too large"},
+        {"log", {"--log", logs}, "/dev/null", logs + "/"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.What);
+        TSimulatorProcess sim;
+        StartSimulator(sim);
+        QProcess process;
+        QStringList arguments{
+            "-c",        "ulimit -f 0 && trap '' XFSZ && out=$1 && shift && exec \"$@\" >\"$out\"",
+            "sh",        c.Stdout,
+            FlashPath(), Package(),
+            "--port",    sim.SlavePath()};
+        arguments += c.Options;
+        process.start("/bin/bash", arguments);
+        ASSERT_TRUE(process.waitForStarted(10000));
+        const auto run = Finish(process);
+        ASSERT_TRUE(run.Finished);
+        EXPECT_EQ(run.Status, 5) << run.Err.toStdString();
+        EXPECT_TRUE(run.Err.contains(c.Named)) << run.Err.toStdString();
+        EXPECT_TRUE(run.Err.contains("File too large")) << run.Err.toStdString();
+        const auto report = sim.Stop();
+        ASSERT_TRUE(report);
+        EXPECT_EQ(report->Blocks, 7680) << "the update runs to its end";
+    }
 }
 
 }  // namespace

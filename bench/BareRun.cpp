@@ -1,35 +1,42 @@
 #include "bench/BareRun.h"
 
-#include "bench/ProcessUsage.h"
-#include "bench/RawLine.h"
+#include "bench/BenchReport.h"
+#include "bench/ChildRun.h"
 #include "dialogue/FirmwareUpdate.h"
 #include "sim/harness/SimulatorProcess.h"
 
-#include <stdexcept>
+#include <QJsonDocument>
+#include <QTemporaryDir>
 
-TExchangeFigures MeasureBareClient(const TPackageContents &contents, const QStringList &simulatorArguments)
+#include <stdexcept>
+#include <sys/wait.h>
+
+QString BareClientExecutablePath()
+{
+    return QStringLiteral(KORVANA_BARE_CLIENT_PATH);
+}
+
+TExchangeFigures MeasureBareClient(const QStringList &simulatorArguments)
 {
     TSimulatorProcess simulator;
     if (!simulator.Start(simulatorArguments))
         throw std::runtime_error("simulator for the bare client: " + simulator.ErrorText().toStdString());
-    TRawLine raw(simulator.SlavePath().toStdString());
-    if (!raw.IsOpen())
-        throw std::runtime_error("the bare client cannot open " + simulator.SlavePath().toStdString());
-
-    TTimedLine timed(raw);
-    const TProcessUsage before = ReadProcessUsage();
-    const TUpdateOutcome outcome = RunFirmwareUpdate(
-        timed, std::span<const std::uint8_t>(contents.Image.data(), FirmwareBytesToSend), contents.Params);
-    const TProcessUsage after = ReadProcessUsage();
-    if (outcome.Result != TUpdateResult::Completed)
-        throw std::runtime_error("the update over the bare client did not complete");
+    QTemporaryDir scratch;
+    if (!scratch.isValid())
+        throw std::runtime_error("no temporary directory");
+    const std::string errorPath = scratch.filePath(QStringLiteral("stderr")).toStdString();
+    const TChildExit exit = RunChildProgram(
+        {BareClientExecutablePath().toStdString(), simulator.SlavePath().toStdString()}, errorPath);
+    if (!WIFEXITED(exit.Status) || WEXITSTATUS(exit.Status) != 0)
+        throw std::runtime_error("korvana-bare-client failed (status " + std::to_string(exit.Status)
+                                 + "): " + FileTail(errorPath));
+    const QJsonDocument json = QJsonDocument::fromJson(exit.Out.trimmed());
+    if (!json.isObject())
+        throw std::runtime_error("korvana-bare-client printed no figures: "
+                                 + exit.Out.left(2000).toStdString());
 
     const auto report = simulator.Stop();
     if (!report || report->Blocks != static_cast<int>(FirmwareBytesToSend / 16) || !report->BlocksInOrder)
         throw std::runtime_error("the simulator did not receive the whole image from the bare client");
-
-    TExchangeFigures figures = FiguresOf(timed);
-    figures.CpuSeconds = after.CpuSeconds - before.CpuSeconds;
-    figures.WireSeconds = raw.WireSeconds();
-    return figures;
+    return FiguresFromJson(json.object());
 }

@@ -61,33 +61,31 @@ double UsAddedOf(const TRunPair &p)
     return Ratio((p.Windows.WallSeconds - p.Bare.WallSeconds) * 1e6, static_cast<double>(p.Bare.Exchanges));
 }
 
-void PrintRunHeader(std::ostream &out, bool wire)
+void PrintRunHeader(std::ostream &out)
 {
     char header[300];
-    std::snprintf(header, sizeof header, "%-14s %9s %8s %8s %9s %8s %8s %7s %9s %8s %8s%s\n", "run",
+    std::snprintf(header, sizeof header, "%-14s %9s %8s %8s %9s %8s %8s %7s %9s %8s %8s\n", "run",
                   "exchanges", "wall s", "exch/s", "median ms", "p99 ms", "max ms", "CPU s", "CPU us/ex",
-                  "CPU med", "CPU p99", wire ? "   wire s" : "");
+                  "CPU med", "CPU p99");
     out << header;
 }
 
-void PrintRunRow(std::ostream &out, const std::string &name, const TExchangeFigures &f, bool wire = false)
+void PrintRunRow(std::ostream &out, const std::string &name, const TExchangeFigures &f)
 {
     char row[300];
     std::snprintf(row, sizeof row, "%-14s %9zu %8.3f %8.1f %9.3f %8.3f %8.3f %7.3f %9.1f %8.1f %8.1f",
                   name.c_str(), f.Exchanges, f.WallSeconds, f.ExchangesPerSecond, f.MedianMs, f.P99Ms,
                   f.MaxMs, f.CpuSeconds, f.CpuUsPerExchange(), f.CpuMedianUs, f.CpuP99Us);
-    out << row;
-    if (wire)
-        out << (f.WireSeconds > 0 ? Format("%9.3f", f.WireSeconds) : std::string("        -"));
-    out << "\n";
+    out << row << "\n";
 }
 
-void PrintPairs(std::ostream &out, const std::vector<TRunPair> &pairs, bool wire)
+// The bare client's CPU within one exchange is not measured: it prints 0.
+void PrintPairs(std::ostream &out, const std::vector<TRunPair> &pairs)
 {
-    PrintRunHeader(out, wire);
+    PrintRunHeader(out);
     for (std::size_t i = 0; i < pairs.size(); ++i) {
-        PrintRunRow(out, "windows " + std::to_string(i + 1), pairs[i].Windows, wire);
-        PrintRunRow(out, "bare    " + std::to_string(i + 1), pairs[i].Bare, wire);
+        PrintRunRow(out, "windows " + std::to_string(i + 1), pairs[i].Windows);
+        PrintRunRow(out, "bare    " + std::to_string(i + 1), pairs[i].Bare);
     }
     out << "\n";
 }
@@ -324,6 +322,160 @@ void PrintFlasher(const TFlasherResults &f, const TBenchTargets &t, std::ostream
     json.insert("flasher", flasher);
 }
 
+// One client's run in a paced round: its time, its CPU, and the round's
+// exchanges and wire time.
+struct TPacedClient {
+    double Seconds = 0;
+    double CpuSeconds = 0;
+    double Exchanges = 0;
+    double WireSeconds = 0;
+
+    double WireRatio() const { return Ratio(Seconds, WireSeconds); }
+    double UsAddedOverWire() const { return Ratio((Seconds - WireSeconds) * 1e6, Exchanges); }
+    double CpuUsPerExchange() const { return Ratio(CpuSeconds * 1e6, Exchanges); }
+};
+
+enum class TPacedClientKind { Windows, Flasher, Bare };
+constexpr const char *PacedClientNames[] = {"windows", "flasher", "bare"};
+
+TPacedClient ClientOf(const TPacedRound &round, TPacedClientKind kind)
+{
+    TPacedClient client;
+    client.Exchanges = static_cast<double>(round.Bare.Exchanges);
+    client.WireSeconds = round.Bare.WireSeconds;
+    switch (kind) {
+    case TPacedClientKind::Windows:
+        client.Seconds = round.Windows.WallSeconds;
+        client.CpuSeconds = round.Windows.CpuSeconds;
+        break;
+    case TPacedClientKind::Flasher:
+        client.Seconds = round.Flasher.SlowestDeviceSeconds();
+        client.CpuSeconds = round.Flasher.CpuSeconds;
+        break;
+    case TPacedClientKind::Bare:
+        client.Seconds = round.Bare.WallSeconds;
+        client.CpuSeconds = round.Bare.CpuSeconds;
+        break;
+    }
+    return client;
+}
+
+constexpr TPacedClientKind PacedClients[] = {TPacedClientKind::Windows, TPacedClientKind::Flasher,
+                                             TPacedClientKind::Bare};
+
+void PrintPacedRounds(std::ostream &out, const std::vector<TPacedRound> &rounds)
+{
+    out << "Paced line (korvana-sim --paced), " << rounds.size()
+        << " alternated rounds: the windows (offscreen), korvana-flash and the bare client, each in a\n"
+           "process of its own on a fresh simulator, the order turned by one each round. Time: first "
+           "request\n"
+           "to last answer (the flasher's \"seconds\"); wire: the bare client's bytes at 10 bits each; CPU: "
+           "the\n"
+           "client's own over the update (the flasher's whole process, from wait4).\n";
+    char line[300];
+    std::snprintf(line, sizeof line, "%-6s %-8s %9s %9s %9s %11s %8s %10s %9s\n", "round", "client", "time s",
+                  "wire s", "time/wire", "us added/ex", "/ bare", "CPU us/ex", "CPU/bare");
+    out << line;
+    for (std::size_t i = 0; i < rounds.size(); ++i) {
+        const TPacedClient bare = ClientOf(rounds[i], TPacedClientKind::Bare);
+        for (const TPacedClientKind kind : PacedClients) {
+            const TPacedClient c = ClientOf(rounds[i], kind);
+            std::snprintf(line, sizeof line, "%-6zu %-8s %9.3f %9.3f %9.4f %11.1f %8.4f %10.1f %9.2f\n",
+                          i + 1, PacedClientNames[static_cast<int>(kind)], c.Seconds, c.WireSeconds,
+                          c.WireRatio(), c.UsAddedOverWire(), Ratio(c.Seconds, bare.Seconds),
+                          c.CpuUsPerExchange(), Ratio(c.CpuSeconds, bare.CpuSeconds));
+            out << line;
+        }
+    }
+    out << "\n";
+}
+
+// The medians over the rounds, each client against the wire and against the
+// bare client of its own round.
+void PrintPacedTargets(std::ostream &out, const std::vector<TPacedRound> &rounds,
+                       const std::optional<TWakeUpLatency> &wakeUp, const TBenchTargets &t,
+                       QJsonObject &targets)
+{
+    const auto median = [&](TPacedClientKind kind, auto figure) {
+        return Median(Each(rounds, [&](const TPacedRound &r) { return figure(ClientOf(r, kind)); }));
+    };
+    const auto medianOverBare = [&](TPacedClientKind kind, auto figure) {
+        return Median(Each(rounds, [&](const TPacedRound &r) {
+            return figure(ClientOf(r, kind), ClientOf(r, TPacedClientKind::Bare));
+        }));
+    };
+    const auto timeRatio = [](const TPacedClient &c, const TPacedClient &bare) {
+        return Ratio(c.Seconds, bare.Seconds);
+    };
+    const auto cpuRatio = [](const TPacedClient &c, const TPacedClient &bare) {
+        return Ratio(c.CpuSeconds, bare.CpuSeconds);
+    };
+    const auto usOverBare = [](const TPacedClient &c, const TPacedClient &bare) {
+        return Ratio((c.Seconds - bare.Seconds) * 1e6, bare.Exchanges);
+    };
+    using K = TPacedClientKind;
+    PrintTarget(out, "paced windows / bare client", medianOverBare(K::Windows, timeRatio), "%.4f",
+                t.MaxPacedRatio, targets, "paced_wall_ratio");
+    PrintTarget(out, "paced flasher / bare client", medianOverBare(K::Flasher, timeRatio), "%.4f", {},
+                targets, "paced_flasher_bare_ratio");
+    PrintTarget(out, "paced us per exchange the windows add over bare",
+                medianOverBare(K::Windows, usOverBare), "%.1f", {}, targets, "paced_us_added_per_exchange");
+    PrintTarget(out, "paced us per exchange the flasher adds over bare",
+                medianOverBare(K::Flasher, usOverBare), "%.1f", {}, targets,
+                "paced_flasher_us_added_per_exchange");
+    PrintTarget(out, "paced windows / wire time", median(K::Windows, [](auto c) { return c.WireRatio(); }),
+                "%.4f", t.MaxWireRatio, targets, "paced_windows_wire_ratio");
+    PrintTarget(out, "paced flasher / wire time", median(K::Flasher, [](auto c) { return c.WireRatio(); }),
+                "%.4f", {}, targets, "paced_flasher_wire_ratio");
+    PrintTarget(out, "paced bare / wire time", median(K::Bare, [](auto c) { return c.WireRatio(); }), "%.4f",
+                {}, targets, "paced_bare_wire_ratio");
+    for (const K kind : PacedClients) {
+        const std::string name = PacedClientNames[static_cast<int>(kind)];
+        PrintTarget(out, ("  us per exchange over the wire, " + name).c_str(),
+                    median(kind, [](auto c) { return c.UsAddedOverWire(); }), "%.1f", {}, targets,
+                    ("paced_" + name + "_us_over_wire").c_str());
+    }
+    for (const K kind : PacedClients) {
+        const std::string name = PacedClientNames[static_cast<int>(kind)];
+        PrintTarget(out, ("paced CPU us per exchange, " + name).c_str(),
+                    median(kind, [](auto c) { return c.CpuUsPerExchange(); }), "%.1f", {}, targets,
+                    ("paced_" + name + "_cpu_us_per_exchange").c_str());
+    }
+    PrintTarget(out, "paced CPU per exchange, windows / bare client", medianOverBare(K::Windows, cpuRatio),
+                "%.2f", t.MaxPacedCpuRatio, targets, "paced_cpu_ratio");
+    PrintTarget(out, "paced CPU per exchange, flasher / bare client", medianOverBare(K::Flasher, cpuRatio),
+                "%.2f", {}, targets, "paced_flasher_cpu_ratio");
+    if (wakeUp && !rounds.empty()) {
+        // The wire time of one exchange, on average, against what the
+        // machine's wake-ups add to it at the least.
+        const TPacedClient first = ClientOf(rounds.front(), K::Bare);
+        const double wireUs = Ratio(first.WireSeconds * 1e6, first.Exchanges);
+        const TWakeUpLatency &w = *wakeUp;
+        PrintTarget(out, "  wake-up: absolute timer late by, median us", w.TimerLateMedianUs, "%.1f", {},
+                    targets, "wake_timer_late_us");
+        PrintTarget(out, "  wake-up: pty write to poller running, median us", w.PtyWakeMedianUs, "%.1f", {},
+                    targets, "wake_pty_us");
+        PrintTarget(out, "  wake-up floor, us per exchange (3 wake-ups)", w.PacedExchangeFloorUs(), "%.1f",
+                    {}, targets, "paced_wake_floor_us");
+        PrintTarget(out, "  time / wire floor of those wake-ups (3 an exchange)",
+                    1 + Ratio(w.PacedExchangeFloorUs(), wireUs), "%.4f", {}, targets,
+                    "paced_bare_wire_floor");
+        PrintTarget(out, "  the windows' floor (a 4th: the GUI thread after the receive thread)",
+                    1 + Ratio(w.PacedExchangeFloorUs() + w.PtyWakeMedianUs, wireUs), "%.4f", {}, targets,
+                    "paced_windows_wire_floor");
+    }
+}
+
+QJsonArray PacedRoundsJson(const std::vector<TPacedRound> &rounds)
+{
+    QJsonArray array;
+    for (const TPacedRound &round : rounds)
+        array.append(QJsonObject{{"windows", FiguresJson(round.Windows)},
+                                 {"flasher", FlasherRunJson(round.Flasher)},
+                                 {"bare", FiguresJson(round.Bare)}});
+    return array;
+}
+
 }  // namespace
 
 QJsonObject FiguresJson(const TExchangeFigures &f)
@@ -397,15 +549,13 @@ void PrintBenchReport(const TBenchResults &r, std::ostream &out)
         << "CPU: the whole process, all threads. CPU us/ex: over the update, divided by its exchanges;\n"
         << "CPU med, p99: within one exchange, us.\n\n";
     out << "Unpaced pty, " << r.PtyPairs.size() << " alternated pairs, the windows offscreen:\n";
-    PrintPairs(out, r.PtyPairs, false);
-    if (!r.PacedPairs.empty()) {
-        out << "Paced line (korvana-sim --paced), " << r.PacedPairs.size() << " alternated pairs:\n";
-        PrintPairs(out, r.PacedPairs, true);
-    }
+    PrintPairs(out, r.PtyPairs);
+    if (!r.PacedRounds.empty())
+        PrintPacedRounds(out, r.PacedRounds);
     if (!r.XvfbRuns.empty()) {
         out << "The windows on the unpaced pty in processes of their own, alternated, under Xvfb and "
                "offscreen:\n";
-        PrintRunHeader(out, false);
+        PrintRunHeader(out);
         for (std::size_t i = 0; i < r.XvfbRuns.size(); ++i) {
             PrintRunRow(out, "Xvfb " + std::to_string(i + 1), r.XvfbRuns[i]);
             if (i < r.OffscreenRuns.size())
@@ -442,40 +592,8 @@ void PrintBenchReport(const TBenchResults &r, std::ostream &out)
                 t.MaxWallRatio, targets, "pty_wall_ratio");
     PrintTarget(out, "pty us added per exchange over bare", Median(Each(r.PtyPairs, UsAddedOf)), "%.1f", {},
                 targets, "pty_us_added_per_exchange");
-    if (!r.PacedPairs.empty()) {
-        PrintTarget(out, "paced wall ratio windows / bare", Median(Each(r.PacedPairs, WallRatioOf)), "%.4f",
-                    t.MaxPacedRatio, targets, "paced_wall_ratio");
-        // The bytes are the same in both runs of a pair; the bare client counts them.
-        PrintTarget(
-            out, "paced windows / wire time",
-            Median(Each(r.PacedPairs,
-                        [](const TRunPair &p) { return Ratio(p.Windows.WallSeconds, p.Bare.WireSeconds); })),
-            "%.4f", t.MaxWireRatio, targets, "paced_windows_wire_ratio");
-        PrintTarget(
-            out, "paced bare / wire time",
-            Median(Each(r.PacedPairs,
-                        [](const TRunPair &p) { return Ratio(p.Bare.WallSeconds, p.Bare.WireSeconds); })),
-            "%.4f", {}, targets, "paced_bare_wire_ratio");
-        PrintTarget(out, "paced us added per exchange over bare", Median(Each(r.PacedPairs, UsAddedOf)),
-                    "%.1f", {}, targets, "paced_us_added_per_exchange");
-    }
-    if (r.WakeUp && !r.PacedPairs.empty()) {
-        // The wire time of one exchange, on average, against what the
-        // machine's wake-ups add to it at the least.
-        const TRunPair &first = r.PacedPairs.front();
-        const double wireUs = Ratio(first.Bare.WireSeconds * 1e6, static_cast<double>(first.Bare.Exchanges));
-        const TWakeUpLatency &w = *r.WakeUp;
-        PrintTarget(out, "  wake-up: absolute timer late by, median us", w.TimerLateMedianUs, "%.1f", {},
-                    targets, "wake_timer_late_us");
-        PrintTarget(out, "  wake-up: pty write to poller running, median us", w.PtyWakeMedianUs, "%.1f", {},
-                    targets, "wake_pty_us");
-        PrintTarget(out, "  paced bare / wire floor (3 wake-ups an exchange)",
-                    1 + Ratio(w.PacedExchangeFloorUs(), wireUs), "%.4f", {}, targets,
-                    "paced_bare_wire_floor");
-        PrintTarget(out, "  paced windows / wire floor (4 wake-ups an exchange)",
-                    1 + Ratio(w.PacedExchangeFloorUs() + w.PtyWakeMedianUs, wireUs), "%.4f", {}, targets,
-                    "paced_windows_wire_floor");
-    }
+    if (!r.PacedRounds.empty())
+        PrintPacedTargets(out, r.PacedRounds, r.WakeUp, t, targets);
     if (!r.XvfbRuns.empty() && !r.OffscreenRuns.empty()) {
         const double xvfb = Median(Each(r.XvfbRuns, CpuOf));
         const double offscreen = Median(Each(r.OffscreenRuns, CpuOf));
@@ -514,7 +632,7 @@ void PrintBenchReport(const TBenchResults &r, std::ostream &out)
     out << "\n";
 
     json.insert("pty_pairs", PairsJson(r.PtyPairs));
-    json.insert("paced_pairs", PairsJson(r.PacedPairs));
+    json.insert("paced_rounds", PacedRoundsJson(r.PacedRounds));
     json.insert("xvfb_runs", RunsJson(r.XvfbRuns));
     json.insert("offscreen_runs", RunsJson(r.OffscreenRuns));
     json.insert("quiet_wait", WaitJson(r.QuietWait));

@@ -17,7 +17,8 @@
 struct TBenchTargets {
     double MaxCpuUsPerExchange = 70;  // through the windows, offscreen, unpaced pty
     double MaxWallRatio = 1.6;        // windows / bare client on the pty
-    double MaxPacedRatio = 1.02;      // windows / bare client on the paced line
+    double MaxPacedRatio = 1.015;     // windows / bare client on the paced line
+    double MaxPacedCpuRatio = 3.0;    // CPU per exchange, windows / bare client, paced line
     double MaxWireRatio = 1.02;       // windows / wire time on the paced line
     double MaxXvfbCpuRatio = 1.2;     // CPU per exchange, Xvfb / offscreen
     double MaxWaitCpuPercent = 0.1;   // of one core, during a 2500 ms answer wait
@@ -57,11 +58,19 @@ struct TRunPair {
     TExchangeFigures Bare;
 };
 
+// The three clients on the paced line, each in a process of its own against a
+// fresh simulator, one after the other.
+struct TPacedRound {
+    TExchangeFigures Windows;  // offscreen, only timed
+    TFlasherRun Flasher;       // one device
+    TExchangeFigures Bare;     // its wire time is every client's: the bytes are the same
+};
+
 struct TBenchResults {
     bool UpdateMeasured = true;  // the update runs and the waits ran
     std::vector<TRunPair> PtyPairs;
-    std::vector<TRunPair> PacedPairs;
-    std::optional<TWakeUpLatency> WakeUp;  // measured with the paced pairs
+    std::vector<TPacedRound> PacedRounds;
+    std::optional<TWakeUpLatency> WakeUp;  // measured after the paced rounds
     // Children of their own, alternated: under Xvfb, then offscreen.
     std::vector<TExchangeFigures> XvfbRuns;
     std::vector<TExchangeFigures> OffscreenRuns;

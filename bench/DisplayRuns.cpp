@@ -38,14 +38,17 @@ QJsonObject RunChild(const QStringList &arguments, const QProcessEnvironment &en
 
 }  // namespace
 
-TExchangeFigures MeasureWindowsInChild(const QString &platform, const QString &display)
+TExchangeFigures MeasureWindowsInChild(const QString &platform, const QString &display, bool paced)
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), platform);
     if (!display.isEmpty())
         environment.insert(QStringLiteral("DISPLAY"), display);
-    return FiguresFromJson(RunChild({QStringLiteral("--windows-run-only")}, environment, {},
-                                    "the windows run on " + platform.toStdString()));
+    QStringList arguments{QStringLiteral("--windows-run-only")};
+    if (paced)
+        arguments << QStringLiteral("--paced-line");
+    return FiguresFromJson(
+        RunChild(arguments, environment, {}, "the windows run on " + platform.toStdString()));
 }
 
 TTimeoutWait MeasureWaitInChild(const QString &folder)

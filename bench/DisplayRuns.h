@@ -10,8 +10,11 @@
 #include <QString>
 
 // Runs korvana-bench --windows-run-only with QT_QPA_PLATFORM=platform (and
-// DISPLAY=display unless empty). std::runtime_error when it fails.
-TExchangeFigures MeasureWindowsInChild(const QString &platform, const QString &display = {});
+// DISPLAY=display unless empty); with paced, against korvana-sim --paced and
+// without the CPU of each exchange (the run is only timed). std::runtime_error
+// when it fails.
+TExchangeFigures MeasureWindowsInChild(const QString &platform, const QString &display = {},
+                                       bool paced = false);
 
 // Runs korvana-bench --wait-only in folder: the program starts there, File
 // is used once, and one request waits out its timeout.

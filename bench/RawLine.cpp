@@ -4,8 +4,8 @@
 #include "protocol/CommandLine.h"
 #include "protocol/HexText.h"
 #include "protocol/LPACKET.h"
-#include "sim/LineSpeed.h"
 
+#include <chrono>
 #include <fcntl.h>
 #include <poll.h>
 #include <termios.h>
@@ -14,6 +14,21 @@
 namespace {
 
 constexpr int AnswerTimeoutMs = 2500;
+
+speed_t SpeedConstant(std::uint32_t bitsPerSecond)
+{
+    switch (bitsPerSecond) {
+    case 1200: return B1200;
+    case 2400: return B2400;
+    case 4800: return B4800;
+    case 9600: return B9600;
+    case 19200: return B19200;
+    case 38400: return B38400;
+    case 57600: return B57600;
+    case 115200: return B115200;
+    default: return B0;
+    }
+}
 
 }  // namespace
 
@@ -41,7 +56,12 @@ TRawLine::~TRawLine()
 
 void TRawLine::SetLineSpeed(std::uint32_t bitsPerSecond)
 {
-    ::SetLineSpeed(FDescriptor, bitsPerSecond);
+    termios settings{};
+    const speed_t speed = SpeedConstant(bitsPerSecond);
+    if (speed == B0 || tcgetattr(FDescriptor, &settings) != 0)
+        return;
+    cfsetspeed(&settings, speed);
+    tcsetattr(FDescriptor, TCSANOW, &settings);
     FSpeed = bitsPerSecond;
 }
 

@@ -1,15 +1,14 @@
 #pragma once
-// The device dialogue over a bare descriptor: the same packets and the same
-// answer rule as the windows, with no Qt between the bytes and the sequence.
-// It is the baseline the benchmark compares the windows against.
+// The device dialogue over a bare descriptor: one thread, no Qt, poll, read
+// and write on the line, and the protocol core for the framing and the
+// receiver. The same packets and the same answer rule as the windows; the
+// floor the benchmark compares the windows and the flasher against.
 
 #include "dialogue/DeviceLine.h"
 
-#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <vector>
 
 struct TLPacket;
 
@@ -27,6 +26,7 @@ public:
     void AppendLog(const std::string &) override {}
     void ProgressClear() override {}
     void ProgressStep() override {}
+    // The update's two speeds, 9600 and 57600 bit/s, and the other standard ones.
     void SetLineSpeed(std::uint32_t bitsPerSecond) override;
 
     // The time the bytes of all exchanges so far take on the wire: each

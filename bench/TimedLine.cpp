@@ -15,11 +15,13 @@ std::chrono::nanoseconds ProcessCpuTime()
 
 std::string TTimedLine::Exchange(const std::string &command)
 {
-    const auto cpuStart = ProcessCpuTime();
+    const bool cpu = FCpu == TCpuPerExchange::Recorded;
+    const auto cpuStart = cpu ? ProcessCpuTime() : std::chrono::nanoseconds{};
     const auto start = TClock::now();
     std::string answer = FInner.Exchange(command);
     const auto end = TClock::now();
-    FCpuTimes.push_back(ProcessCpuTime() - cpuStart);
+    if (cpu)
+        FCpuTimes.push_back(ProcessCpuTime() - cpuStart);
     if (FLatencies.empty())
         FFirst = start;
     FLast = end;

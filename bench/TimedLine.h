@@ -1,7 +1,9 @@
 #pragma once
 // A TDeviceLine that forwards every call to another line and records how long
-// each exchange took, in wall time and in this process's CPU time (all its
-// threads), so a run can be measured without touching the sequence.
+// each exchange took, in wall time and, unless told not to, in this process's
+// CPU time (all its threads), so a run can be measured without touching the
+// sequence. The CPU clock of a process is a system call each time; a run
+// that is only timed leaves it out.
 
 #include "dialogue/DeviceLine.h"
 
@@ -12,7 +14,12 @@ class TTimedLine : public TDeviceLine {
 public:
     using TClock = std::chrono::steady_clock;
 
-    explicit TTimedLine(TDeviceLine &inner) : FInner(inner) {}
+    enum class TCpuPerExchange { Recorded, Left };
+
+    explicit TTimedLine(TDeviceLine &inner, TCpuPerExchange cpu = TCpuPerExchange::Recorded)
+        : FInner(inner), FCpu(cpu)
+    {
+    }
 
     std::string Exchange(const std::string &command) override;
     void ClearLog() override { FInner.ClearLog(); }
@@ -21,7 +28,7 @@ public:
     void ProgressStep() override { FInner.ProgressStep(); }
     void SetLineSpeed(std::uint32_t bitsPerSecond) override { FInner.SetLineSpeed(bitsPerSecond); }
 
-    // One entry per exchange, in order.
+    // One entry per exchange, in order; CpuTimes empty when left out.
     const std::vector<TClock::duration> &Latencies() const { return FLatencies; }
     const std::vector<std::chrono::nanoseconds> &CpuTimes() const { return FCpuTimes; }
     // From the start of the first exchange to the end of the last.
@@ -31,6 +38,7 @@ public:
 
 private:
     TDeviceLine &FInner;
+    TCpuPerExchange FCpu;
     std::vector<TClock::duration> FLatencies;
     std::vector<std::chrono::nanoseconds> FCpuTimes;
     TClock::time_point FFirst{};

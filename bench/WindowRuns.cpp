@@ -40,20 +40,21 @@ void OpenCom1On(const TSimulatorProcess &simulator)
         throw std::runtime_error("COM1 did not open on " + simulator.SlavePath().toStdString());
 }
 
-TExchangeFigures MeasureWindowsRun(const QString &packagePath, const QStringList &simulatorArguments)
+TExchangeFigures MeasureWindowsRun(const QString &packagePath, const QStringList &simulatorArguments,
+                                   TTimedLine::TCpuPerExchange cpu)
 {
     TSimulatorProcess simulator;
     if (!simulator.Start(simulatorArguments))
         throw std::runtime_error("korvana-sim did not start: " + simulator.ErrorText().toStdString());
     OpenCom1On(simulator);
-    TExchangeFigures figures = MeasureUpdateThroughWindows(packagePath);
+    TExchangeFigures figures = MeasureUpdateThroughWindows(packagePath, cpu);
     const auto report = simulator.Stop();
     if (!report || report->Blocks != static_cast<int>(FirmwareBytesToSend / 16) || !report->BlocksInOrder)
         throw std::runtime_error("the simulator did not receive the whole image from the windows");
     return figures;
 }
 
-TExchangeFigures MeasureUpdateThroughWindows(const QString &packagePath)
+TExchangeFigures MeasureUpdateThroughWindows(const QString &packagePath, TTimedLine::TCpuPerExchange cpu)
 {
     TFormMain &window = *FormMain;
     if (!window.ProcLoadFileToBuffer(packagePath))
@@ -65,7 +66,7 @@ TExchangeFigures MeasureUpdateThroughWindows(const QString &packagePath)
     window.ProcEchoInfoBanner();
     window.SetStartEnabledForTesting(true);
 
-    TTimedLine timed(window);
+    TTimedLine timed(window, cpu);
     window.SetUpdateLineForTesting(&timed);
     const TProcessUsage before = ReadProcessUsage();
     window.StartAction();

@@ -4,6 +4,7 @@
 // waits out its answer timeout, and the File action used once.
 
 #include "bench/ExchangeFigures.h"
+#include "bench/TimedLine.h"
 
 #include <QString>
 #include <QStringList>
@@ -17,13 +18,16 @@ class TSimulatorProcess;
 void OpenCom1On(const TSimulatorProcess &simulator);
 
 // Loads the package through the File action's steps, then runs Start's
-// procedure with every exchange timed. std::runtime_error when the update
-// does not complete.
-TExchangeFigures MeasureUpdateThroughWindows(const QString &packagePath);
+// procedure with every exchange timed (and its CPU, unless cpu says not).
+// std::runtime_error when the update does not complete.
+TExchangeFigures
+MeasureUpdateThroughWindows(const QString &packagePath,
+                            TTimedLine::TCpuPerExchange cpu = TTimedLine::TCpuPerExchange::Recorded);
 
 // The same against a fresh simulator started with simulatorArguments, which
 // must then hold the whole image in order.
-TExchangeFigures MeasureWindowsRun(const QString &packagePath, const QStringList &simulatorArguments = {});
+TExchangeFigures MeasureWindowsRun(const QString &packagePath, const QStringList &simulatorArguments = {},
+                                   TTimedLine::TCpuPerExchange cpu = TTimedLine::TCpuPerExchange::Recorded);
 
 struct TTimeoutWait {
     double WallSeconds = 0;

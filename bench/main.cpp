@@ -1,6 +1,7 @@
 // korvana-bench: measures the firmware update through the program's windows
-// against the simulator and the same update over the bare client, on an
-// unpaced pty and on a paced line, in alternated pairs; the windows under
+// against the simulator and the same update from the bare client, on an
+// unpaced pty in alternated pairs; the windows, the flasher and the bare
+// client on a paced line in alternated rounds of three; the windows under
 // Xvfb against offscreen; the program's CPU while a request waits out its
 // timeout, in a quiet and in a busy working folder; and the program on a
 // chatty line; and the command-line flasher, the executable itself, on the
@@ -51,6 +52,7 @@ const TProgramOption BenchOptions[] = {
     {"--quick"},
     // The bench's own child processes.
     {"--windows-run-only"},
+    {"--paced-line"},
     {"--wait-only"},
     {"--rename-files", true},
     {"--files", true},
@@ -63,16 +65,20 @@ const TProgramUsage BenchUsage{
     "[--chatty-only] [--flasher-pairs N] [--flasher-devices N] [--flasher-only | --no-flasher] | --help | "
     "--version",
     R"(Measures a full firmware update through the program's windows (offscreen)
-against korvana-sim and the same update from a bare client, in alternated
-pairs on a pseudo-terminal and on a paced line; the windows in processes of
-their own under Xvfb and offscreen; and the program's CPU while one request
-waits out its timeout; then korvana-flash itself against the bare client, on
-one paced device and on many at once. Prints tables and, as its last line,
-the same figures as one JSON object. Exit status 2 when a measurement cannot be set up.
+against korvana-sim and the same update from the bare client
+(korvana-bare-client: one thread, no Qt, poll/read/write and the protocol
+core), in alternated pairs on a pseudo-terminal; the windows, korvana-flash
+and the bare client, each in a process of its own, in alternated rounds on a
+paced line; the windows in processes of their own under Xvfb and offscreen;
+and the program's CPU while one request waits out its timeout; then
+korvana-flash itself against the bare client, on one paced device and on
+many at once. Prints tables and, as its last line, the same figures as one
+JSON object. Exit status 2 when a measurement cannot be set up.
 
   --pairs N           alternated windows/bare pairs on the unpaced pty (3)
-  --paced-pairs N     alternated pairs on korvana-sim --paced, about 45 s a
-                      run (3; 0 leaves the paced line out); with them the
+  --paced-pairs N     alternated rounds of the windows, the flasher and the
+                      bare client on korvana-sim --paced, about 45 s a run
+                      (3; 0 leaves the paced line out); with them the
                       machine's wake-up latency (a timer, a pty) and the
                       wire-time floor it makes
   --xvfb-runs N       windows runs under Xvfb, each followed by one offscreen,
@@ -95,8 +101,8 @@ the same figures as one JSON object. Exit status 2 when a measurement cannot be 
   -h, --help          this text
   -V, --version       the program's version
 
-Used by the bench itself: --windows-run-only (one windows run, figures as
-JSON), --wait-only (File used once, then one request's wait, as JSON),
+Used by the bench itself: --windows-run-only [--paced-line] (one windows
+run, figures as JSON), --wait-only (File used once, then one request's wait, as JSON),
 --rename-files DIR --files N --renames-per-second N (the renamer).
 )",
     0, BenchOptions};
@@ -116,6 +122,7 @@ struct TBenchOptions {
     bool FlasherOnly = false;
     bool NoFlasher = false;
     bool WindowsRunOnly = false;
+    bool PacedLine = false;  // the windows-only run on korvana-sim --paced
     bool WaitOnly = false;
 };
 
@@ -163,6 +170,8 @@ TBenchOptions ParseOptions(const QStringList &arguments)
             options.ChattyOnly = true;
         } else if (argument == QStringLiteral("--windows-run-only")) {
             options.WindowsRunOnly = true;
+        } else if (argument == QStringLiteral("--paced-line")) {
+            options.PacedLine = true;
         } else if (argument == QStringLiteral("--wait-only")) {
             options.WaitOnly = true;
         } else if (argument == QStringLiteral("--chatty-seconds")) {
@@ -192,15 +201,34 @@ void ShowProgramWindows()
     FormMain->show();
 }
 
-std::vector<TRunPair> MeasurePairs(const QString &packagePath, int pairs,
-                                   const QStringList &simulatorArguments)
+std::vector<TRunPair> MeasurePtyPairs(const QString &packagePath, int pairs)
 {
     std::vector<TRunPair> results;
     for (int i = 0; i < pairs; ++i) {
         TRunPair pair;
-        pair.Windows = MeasureWindowsRun(packagePath, simulatorArguments);
-        pair.Bare = MeasureBareClient(SamplePackageContents(), simulatorArguments);
+        pair.Windows = MeasureWindowsRun(packagePath);
+        pair.Bare = MeasureBareClient();
         results.push_back(pair);
+    }
+    return results;
+}
+
+// Each client in a process of its own on a fresh paced simulator; the order
+// turns by one each round, so that none always runs first or last.
+std::vector<TPacedRound> MeasurePacedRounds(const QString &packagePath, int rounds)
+{
+    const QStringList paced{QStringLiteral("--paced")};
+    std::vector<TPacedRound> results;
+    for (int i = 0; i < rounds; ++i) {
+        TPacedRound round;
+        for (int k = 0; k < 3; ++k) {
+            switch ((i + k) % 3) {
+            case 0: round.Windows = MeasureWindowsInChild(QStringLiteral("offscreen"), {}, true); break;
+            case 1: round.Flasher = MeasureFlasher(packagePath, 1, paced); break;
+            default: round.Bare = MeasureBareClient(paced); break;
+            }
+        }
+        results.push_back(round);
     }
     return results;
 }
@@ -250,7 +278,7 @@ TFlasherResults MeasureFlasherRuns(const QString &packagePath, const TBenchOptio
     for (int i = 0; i < options.FlasherPairs; ++i) {
         TFlasherPair pair;
         pair.Flasher = MeasureFlasher(packagePath, 1);
-        pair.Bare = MeasureBareClient(SamplePackageContents());
+        pair.Bare = MeasureBareClient();
         results.PtyPairs.push_back(pair);
     }
     if (options.FlasherDevices > 0) {
@@ -288,8 +316,8 @@ TBenchResults RunBenchmark(const TBenchOptions &options)
     const QString packagePath = WriteOwnPackage(files);
     ShowProgramWindows();
 
-    results.PtyPairs = MeasurePairs(packagePath, options.Pairs, {});
-    results.PacedPairs = MeasurePairs(packagePath, options.PacedPairs, {QStringLiteral("--paced")});
+    results.PtyPairs = MeasurePtyPairs(packagePath, options.Pairs);
+    results.PacedRounds = MeasurePacedRounds(packagePath, options.PacedPairs);
     if (options.PacedPairs > 0)
         results.WakeUp = MeasureWakeUpLatency();
     results.PeakRssMB = ReadProcessUsage().PeakRssMB;
@@ -315,15 +343,18 @@ void RunWaitOnly()
     std::cout << QJsonDocument(WaitJson(wait)).toJson(QJsonDocument::Compact).toStdString() << std::endl;
 }
 
-// A child: one update through the windows on whatever platform it was given.
-void RunWindowsOnly()
+// A child: one update through the windows on whatever platform it was given;
+// on the paced line only timed, as the flasher and the bare client are.
+void RunWindowsOnly(bool pacedLine)
 {
     QTemporaryDir files;
     if (!files.isValid())
         throw std::runtime_error("no temporary directory");
     const QString packagePath = WriteOwnPackage(files);
     ShowProgramWindows();
-    const TExchangeFigures figures = MeasureWindowsRun(packagePath);
+    const TExchangeFigures figures = pacedLine ? MeasureWindowsRun(packagePath, {QStringLiteral("--paced")},
+                                                                   TTimedLine::TCpuPerExchange::Left)
+                                               : MeasureWindowsRun(packagePath);
     std::cout << QJsonDocument(FiguresJson(figures)).toJson(QJsonDocument::Compact).toStdString()
               << std::endl;
 }
@@ -363,7 +394,7 @@ int main(int argc, char **argv)
     try {
         const TBenchOptions options = ParseOptions(QCoreApplication::arguments());
         if (options.WindowsRunOnly)
-            RunWindowsOnly();
+            RunWindowsOnly(options.PacedLine);
         else if (options.WaitOnly)
             RunWaitOnly();
         else

@@ -1,5 +1,6 @@
 #include "app/PortFailureReport.h"
 
+#include "serial/PortAssignment.h"
 #include "serial/PortFailureText.h"
 #include "serial/Ucomm.h"
 
@@ -9,7 +10,7 @@
 void ReportPortFailure(const TnrComm &comm)
 {
     const std::string name = TnrComm::PortName(comm.ComPort());
-    const std::string reason = PortFailureReason(comm.LastError(), PermissionHint("dialout"));
-    std::fprintf(stderr, "korvana: %s (%s): cannot open: %s\n", name.c_str(), PortDevicePath(name).c_str(),
-                 reason.c_str());
+    const std::string device = PortDevicePath(name);
+    const std::string reason = PortFailureReason(comm.LastError(), device);
+    std::fprintf(stderr, "korvana: %s (%s): cannot open: %s\n", name.c_str(), device.c_str(), reason.c_str());
 }

@@ -7,6 +7,7 @@ KORVANA_BUILD_PACKAGES=(cmake ninja-build g++ qt6-base-dev libgl-dev libgtest-de
     desktop-file-utils  # the desktop entry's check
     fonts-liberation2  # Liberation Mono: the dump window's "Courier New", metric-compatible
     qt6-translations-l10n  # Qt's own dialogs and buttons in Russian
+    libudev-dev  # serial devices coming and going
     pkgconf libxtst-dev xvfb)  # the last three: real input under a virtual X display
 
 korvana_need_packages() {

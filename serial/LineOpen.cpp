@@ -1,5 +1,7 @@
 #include "serial/LineOpen.h"
 
+#include "serial/PortAssignment.h"
+
 #include <cerrno>
 
 namespace {

@@ -1,9 +1,15 @@
 #include "serial/PortFailureText.h"
 
 #include <cerrno>
+#include <charconv>
+#include <fstream>
 #include <string_view>
 #include <sys/resource.h>
 #include <system_error>
+#include <unistd.h>
+#include <vector>
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -24,14 +30,60 @@ std::string DescriptorsExhaustedText(int error)
            + " descriptors (ulimit -n)";
 }
 
+bool IsProcessNumber(const std::string &name, int &pid)
+{
+    const auto [end, error] = std::from_chars(name.data(), name.data() + name.size(), pid);
+    return !name.empty() && error == std::errc() && end == name.data() + name.size();
+}
+
+bool HoldsDevice(const fs::path &fdDirectory, const std::string &device)
+{
+    std::error_code error;
+    for (const fs::directory_entry &fd : fs::directory_iterator(fdDirectory, error)) {
+        std::error_code linkError;
+        if (fs::read_symlink(fd.path(), linkError) == device && !linkError)
+            return true;
+    }
+    return false;
+}
+
+std::string ProcessName(const fs::path &process)
+{
+    std::ifstream in(process / "comm");
+    std::string name;
+    std::getline(in, name);
+    return name.empty() ? std::string("a program") : name;
+}
+
 }  // namespace
 
-std::string PortFailureReason(const TPortFailure &failure, const std::string &permissionHint)
+std::string PortHolders(const std::string &device, const TDeviceTree &tree)
+{
+    // /proc shows an open descriptor as a link to the device's own node.
+    const std::string node = tree.ResolvedPath(device);
+    std::string holders;
+    std::error_code error;
+    for (const fs::directory_entry &process : fs::directory_iterator(tree.InTree("/proc"), error)) {
+        int pid = 0;
+        if (!IsProcessNumber(process.path().filename().string(), pid)
+            || !HoldsDevice(process.path() / "fd", node))
+            continue;
+        if (!holders.empty())
+            holders += ", ";
+        holders += ProcessName(process.path()) + " (pid " + std::to_string(pid) + ")";
+    }
+    return holders;
+}
+
+std::string PortFailureReason(const TPortFailure &failure, const std::string &device, const TDeviceTree &tree)
 {
     switch (failure.Error) {
     case TPortError::NotFound: return "not found";
-    case TPortError::AccessDenied: return "no permission; " + permissionHint;
-    case TPortError::Busy: return "busy (another program has it open)";
+    case TPortError::AccessDenied: return "no permission; " + PermissionHint(DeviceGroupName(tree, device));
+    case TPortError::Busy: {
+        const std::string holders = PortHolders(device, tree);
+        return holders.empty() ? "busy (another program has it open)" : "busy: held by " + holders;
+    }
     case TPortError::NotATerminal: return "not a serial line";
     default:
         if (failure.Errno == EMFILE || failure.Errno == ENFILE)

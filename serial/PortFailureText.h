@@ -1,15 +1,27 @@
 #pragma once
-// What an operator reads when a serial line would not open: the reason in
-// words, the same for the window's stderr line and the flasher's message.
+// Why a serial line would not open, in words: the one text for the window's
+// CONFIG dialog and menu tips, its stderr line, and the flasher's messages
+// and records.
 
+#include "serial/DeviceTree.h"
 #include "serial/SerialPort.h"
 
 #include <string>
 
-// "not found", "busy (another program has it open)", "not a serial line",
-// "no permission; " + permissionHint, the system's text for errno; out of
-// descriptors (EMFILE, ENFILE) also the errno's name and the `ulimit -n` limit.
-std::string PortFailureReason(const TPortFailure &failure, const std::string &permissionHint);
+// For a failed open of device (a path as the system names it):
+//   "not found"
+//   "no permission; add this user to the group dialout (sudo usermod ...), then log in again"
+//   "busy: held by minicom (pid 4242)", or "busy (another program has it open)"
+//     where /proc shows no holder
+//   "not a serial line"
+//   out of descriptors (EMFILE, ENFILE): the errno's name and the `ulimit -n` limit
+//   otherwise the system's text for the errno ("the system refused it" without one).
+std::string PortFailureReason(const TPortFailure &failure, const std::string &device,
+                              const TDeviceTree &tree = SystemDeviceTree());
 
 // The hint for a device of group (empty or root: dialout, the serial lines' group).
 std::string PermissionHint(const std::string &group);
+
+// The programs that have device open, as /proc shows them to this user:
+// "minicom (pid 4242)", several joined by ", "; empty when none is seen.
+std::string PortHolders(const std::string &device, const TDeviceTree &tree = SystemDeviceTree());

@@ -61,12 +61,8 @@ inline void SetDeviceFrame(TLineSettings &settings, std::uint32_t baudRate)
     settings.StopBits = TStopBits::One;
 }
 
-// The device behind "COMn": the path in the environment variable KORVANA_COMn
-// when it is set (read at each call), otherwise /dev/ttyS(n-1). Empty for a
-// name that is not COM1 to COM256.
-std::string PortDevicePath(const std::string &name);
-
-// Opens "COMn" for reading and writing, for this program alone (a port held
+// Opens "COMn", the device serial/PortAssignment.h resolves it to, for
+// reading and writing, for this program alone (a port held
 // by another program is Busy). handle is the descriptor, or -1 on failure.
 // A port never takes the place of a standard stream, so handle is > 2.
 TPortError PortOpen(const std::string &name, int &handle);

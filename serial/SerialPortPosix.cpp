@@ -4,22 +4,19 @@
 
 #include "serial/SerialPort.h"
 
+#include "serial/PortAssignment.h"
+
 #include <algorithm>
 #include <cerrno>
-#include <charconv>
 #include <cstdint>
-#include <cstdlib>
 #include <fcntl.h>
 #include <poll.h>
-#include <string_view>
 #include <sys/eventfd.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
 namespace {
-
-constexpr unsigned MaxPortNumber = 256;
 
 int PollTimeout(std::chrono::steady_clock::time_point deadline)
 {
@@ -61,27 +58,6 @@ TPortError PortErrorFromErrno(int error)
     case EFAULT: return TPortError::InvalidArgument;
     default: return TPortError::Other;
     }
-}
-
-std::string PortDevicePath(const std::string &name)
-{
-    constexpr std::string_view prefix = "COM";
-    const std::string_view text(name);
-    if (text.size() <= prefix.size() || text.substr(0, prefix.size()) != prefix)
-        return {};
-    const std::string_view digits = text.substr(prefix.size());
-    if (digits.front() == '0')
-        return {};
-    unsigned number = 0;
-    const auto [end, status] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
-    if (status != std::errc() || end != digits.data() + digits.size() || number < 1 || number > MaxPortNumber)
-        return {};
-
-    // Read at every open, so the line can be redirected without a restart.
-    const std::string variable = "KORVANA_" + name;
-    if (const char *redirect = std::getenv(variable.c_str()); redirect && *redirect)
-        return redirect;
-    return "/dev/ttyS" + std::to_string(number - 1);
 }
 
 TPortError PortOpen(const std::string &name, int &handle)

@@ -1,6 +1,8 @@
-// --list-ports over a fake sysfs and /dev tree.
+// The lines of --list-ports over a fake sysfs and /dev tree.
 
 #include "TempTree.h"
+#include "serial/PortFailureText.h"
+#include "tests/support/FakeDeviceTree.h"
 
 #include "tools/flash/PortListing.h"
 
@@ -28,17 +30,16 @@ protected:
         if (withNode)
             Tree.File("dev/" + name);
     }
-    std::vector<std::string> Lines(const TAccessCheck &access = [](const std::filesystem::path &) {
-        return TPortAccess::MayOpen;
-    })
+    std::vector<std::string> Lines()
     {
         std::vector<std::string> lines;
-        for (const TListedPort &port : ListSerialPorts(Tree.Root(), access))
+        for (const TListedPort &port : ListSerialPorts(Devices))
             lines.push_back(PortListLine(port));
         return lines;
     }
 
     TTempTree Tree;
+    TFakeDeviceTree Devices{Tree.Root()};
 };
 
 TEST_F(PortListing, UartsOnlyWhereSysfsShowsOne)
@@ -86,7 +87,7 @@ TEST_F(PortListing, UsbAdaptersModemsAndByIdLinks)
                   "/dev/ttyACM0 (USB modem): may open",
                   "/dev/serial/by-id/usb-Arduino_Uno_7573-if00 -> /dev/ttyACM0: may open",
                   "/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0 -> /dev/ttyUSB0: may open",
-                  "/dev/serial/by-id/usb-Gone_Adapter-if00-port0 -> /dev/ttyUSB7: may open",
+                  "/dev/serial/by-id/usb-Gone_Adapter-if00-port0 -> /dev/ttyUSB7: not there",
               }));
 }
 
@@ -96,19 +97,13 @@ TEST_F(PortListing, EachLineSaysWhetherThisUserMayOpenIt)
     Usb("ttyACM0");
     Tree.Link("dev/serial/by-id/usb-FTDI-if00-port0", "../../ttyUSB0");
     Tree.Link("dev/serial/by-id/usb-Gone-if00-port0", "../../ttyUSB9");
-    // The check is asked about the device itself, the by-id link's target for a link.
-    std::vector<std::string> asked;
-    const auto access = [&](const std::filesystem::path &device) {
-        asked.push_back(device.lexically_relative(Tree.Root()).string());
-        if (device.filename() == "ttyUSB0")
-            return TPortAccess::NoPermission;
-        if (device.filename() == "ttyUSB9")
-            return TPortAccess::Missing;
-        return TPortAccess::MayOpen;
-    };
-    const auto ports = ListSerialPorts(Tree.Root(), access);
+    // The check is asked about the device itself, and about each link.
+    Devices.AccessOf["/dev/ttyUSB0"] = TPortAccess::NoPermission;
+    Devices.AccessOf["/dev/ttyUSB9"] = TPortAccess::Missing;
+    const auto ports = ListSerialPorts(Devices);
     ASSERT_EQ(ports.size(), 4u);
-    EXPECT_EQ(asked, (std::vector<std::string>{"dev/ttyUSB0", "dev/ttyACM0", "dev/ttyUSB0", "dev/ttyUSB9"}));
+    EXPECT_EQ(Devices.Asked,
+              (std::vector<std::string>{"/dev/ttyUSB0", "/dev/ttyACM0", "/dev/ttyUSB0", "/dev/ttyUSB9"}));
     EXPECT_EQ(ports[0].Access, TPortAccess::NoPermission);
     EXPECT_EQ(ports[2].Access, TPortAccess::NoPermission);
     EXPECT_EQ(ports[2].Target, "/dev/ttyUSB0");
@@ -133,8 +128,8 @@ TEST_F(PortListing, TheHintNamesTheDevicesGroup)
 
 TEST_F(PortListing, AnEmptyOrMissingTreeListsNothing)
 {
-    EXPECT_TRUE(ListSerialPorts(Tree.Root()).empty());
-    EXPECT_TRUE(ListSerialPorts(Tree / "no-such-root").empty());
+    EXPECT_TRUE(ListSerialPorts(Devices).empty());
+    EXPECT_TRUE(ListSerialPorts(TDeviceTree(Tree / "no-such-root")).empty());
 }
 
 TEST_F(PortListing, NamesFromTheLinksAreShownSafely)
@@ -150,13 +145,15 @@ TEST_F(PortListing, NamesFromTheLinksAreShownSafely)
 TEST(UserAccess, AsksTheSystemWithoutOpening)
 {
     TTempTree tree;
+    const TDeviceTree devices(tree.Root());
     const auto device = tree.File("dev/ttyUSB0");
-    EXPECT_EQ(UserAccess(device), TPortAccess::MayOpen);
-    EXPECT_EQ(UserAccess(tree / "dev/ttyUSB1"), TPortAccess::Missing);
-    EXPECT_EQ(UserAccess(tree / "dev/ttyUSB0/x"), TPortAccess::Missing);
+    EXPECT_EQ(devices.Access("/dev/ttyUSB0"), TPortAccess::MayOpen);
+    EXPECT_EQ(devices.Access("/dev/ttyUSB1"), TPortAccess::Missing);
+    EXPECT_EQ(devices.Access("/dev/ttyUSB0/x"), TPortAccess::Missing);
     ::chmod(device.c_str(), 0);
     // Root may open anything; anyone else now may not.
-    EXPECT_EQ(UserAccess(device), ::geteuid() == 0 ? TPortAccess::MayOpen : TPortAccess::NoPermission);
+    EXPECT_EQ(devices.Access("/dev/ttyUSB0"),
+              ::geteuid() == 0 ? TPortAccess::MayOpen : TPortAccess::NoPermission);
 }
 
 }  // namespace

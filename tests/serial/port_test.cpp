@@ -1,4 +1,5 @@
-// The platform layer: port names, exclusive opening, RTS.
+// The platform layer: port names, exclusive opening, RTS. Which device a
+// COM name opens is tested with the device listing (tests/devices).
 
 #include "serial/SerialPort.h"
 #include "serial/Ucomm.h"
@@ -13,36 +14,6 @@
 #include <unistd.h>
 
 namespace {
-
-struct TNameCase {
-    const char *Name;
-    const char *Redirect;  // KORVANA_<Name>, or null for unset
-    const char *Path;
-};
-
-class PortDevicePathTest : public ::testing::TestWithParam<TNameCase> {};
-
-TEST_P(PortDevicePathTest, MapsComNamesToDevices)
-{
-    const TNameCase &c = GetParam();
-    const std::string variable = std::string("KORVANA_") + c.Name;
-    if (c.Redirect)
-        qputenv(variable.c_str(), c.Redirect);
-    else
-        qunsetenv(variable.c_str());
-    EXPECT_EQ(PortDevicePath(c.Name), c.Path);
-    qunsetenv(variable.c_str());
-}
-
-INSTANTIATE_TEST_SUITE_P(Names, PortDevicePathTest,
-                         ::testing::Values(TNameCase{"COM1", nullptr, "/dev/ttyS0"},
-                                           TNameCase{"COM4", nullptr, "/dev/ttyS3"},
-                                           TNameCase{"COM2", "/dev/pts/7", "/dev/pts/7"},
-                                           TNameCase{"COM3", "", "/dev/ttyS2"},  // empty counts as unset
-                                           TNameCase{"COM0", nullptr, ""}, TNameCase{"COM01", nullptr, ""},
-                                           TNameCase{"COM", nullptr, ""}, TNameCase{"COM1x", nullptr, ""},
-                                           TNameCase{"COM257", nullptr, ""}, TNameCase{"LPT1", nullptr, ""},
-                                           TNameCase{"com1", nullptr, ""}));
 
 TEST(PortName, IsComAndTheOrdinalPlusOne)
 {

@@ -3,7 +3,6 @@
 #include "cli/DisplayText.h"
 #include "serial/PortFailureText.h"
 #include "tools/flash/DeviceResult.h"
-#include "tools/flash/PortListing.h"
 
 namespace {
 
@@ -19,8 +18,7 @@ std::string PortName(const TFlashPort &port)
 
 std::string PortOpenFailureText(const TFlashPort &port, TPortError error, int systemError)
 {
-    return PortName(port) + ": cannot open: "
-           + PortFailureReason({error, systemError}, PermissionHint(DeviceGroupName(port.Device)));
+    return PortName(port) + ": cannot open: " + PortFailureReason({error, systemError}, port.Device);
 }
 
 std::string UpdateFailureText(const TFlashPort &port, const TUpdateOutcome &outcome)

@@ -2,6 +2,7 @@
 
 #include "cli/OptionParser.h"
 #include "serial/BaudRate.h"
+#include "serial/PortAssignment.h"
 #include "serial/SerialPort.h"
 
 #include <algorithm>
@@ -30,7 +31,8 @@ constexpr TOptionSpec FlashOptionSpecs[] = {
     {"version", 'V'},
 };
 
-bool IsComName(std::string_view text)
+// "COM" and digits: meant as a COM name, though perhaps not one of COM1 to COM256.
+bool LooksLikeComName(std::string_view text)
 {
     return text.size() > 3 && text.substr(0, 3) == "COM"
            && std::all_of(text.begin() + 3, text.end(), [](char c) { return c >= '0' && c <= '9'; });
@@ -203,7 +205,7 @@ TFlashCommandLine ParseFlashCommandLine(std::span<const std::string> args)
 
 std::string FlashPortDevice(const std::string &given)
 {
-    if (IsComName(given))
+    if (LooksLikeComName(given))
         return PortDevicePath(given);
     return given;
 }

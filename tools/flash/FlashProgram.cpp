@@ -53,7 +53,7 @@ int Fail(TProgramOutput &output, TFlashExit exit, const std::string &message)
 
 int ListPorts(TProgramOutput &output)
 {
-    const std::vector<TListedPort> ports = ListSerialPorts(output.Environment.PortRoot);
+    const std::vector<TListedPort> ports = ListSerialPorts(TDeviceTree(output.Environment.PortRoot));
     if (ports.empty())
         output.Err(std::string(Program) + ": no serial devices found\n");
     for (const TListedPort &port : ports)

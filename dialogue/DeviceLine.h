@@ -4,6 +4,8 @@
 // window implements it with its controls; a headless flasher can implement it
 // over the serial component alone.
 
+#include "dialogue/UpdateSteps.h"
+
 #include <cstdint>
 #include <string>
 
@@ -29,4 +31,10 @@ public:
     // The line hung up (the device was unplugged or went away) and its port
     // was closed; a host that cannot tell says no.
     virtual bool PortClosedByHangUp() const { return false; }
+
+    // The update's own reports, for a host that shows more than the banner:
+    // the step it enters (before that step's first request), and after each
+    // block the device confirmed, how many it has confirmed in this run.
+    virtual void StepEntered(TUpdateStep /*step*/) {}
+    virtual void BlockConfirmed(std::uint32_t /*confirmed*/) {}
 };

@@ -2,12 +2,14 @@
 
 #include "dialogue/DeviceInfo.h"
 #include "dialogue/DialogueTexts.h"
+#include "dialogue/UpdateSteps.h"
 #include "protocol/HexText.h"
 
 #include <algorithm>
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace {
 
@@ -22,25 +24,39 @@ constexpr std::uint32_t IdleSpeed = 9600;
 // Thrown only by AbortProcess and caught only by the outermost handler.
 struct TUpdateAbort {
     TUpdateRequest Request;
+    std::string Answer;
 };
 
-[[noreturn]] void AbortProcess(TDeviceLine &line, std::string_view message, TUpdateRequest request)
+[[noreturn]] void AbortProcess(TDeviceLine &line, const TUpdateErrorRow &error, std::string answer)
 {
     // A pulled cable is not a refused request: the operator is told before
     // the error line, which stays the last.
     if (line.PortClosedByHangUp())
         line.AppendLog(std::string(dialogue_text::PortClosedDeviceGone));
-    line.AppendLog(std::string(message));
-    throw TUpdateAbort{request};
+    line.AppendLog(std::string(error.LogLine));
+    throw TUpdateAbort{error.Request, std::move(answer)};
 }
 
 // Only the exact answer "0" confirms a request.
-void RequireConfirmed(TDeviceLine &line, const std::string &command, std::string_view errorLine,
-                      TUpdateRequest request)
+void RequireConfirmed(TDeviceLine &line, const std::string &command, TUpdateRequest request)
 {
-    if (line.Exchange(command) != "0")
-        AbortProcess(line, errorLine, request);
+    std::string answer = line.Exchange(command);
+    if (answer != "0")
+        AbortProcess(line, *UpdateErrorRow(request), std::move(answer));
 }
+
+// What the run has reached, for the outcome however it ends.
+struct TRunState {
+    TUpdateStep Step = TUpdateStep::Opening;
+    std::uint32_t BlocksSent = 0;
+    std::uint32_t BlocksConfirmed = 0;
+
+    void Enter(TDeviceLine &line, TUpdateStep step)
+    {
+        Step = step;
+        line.StepEntered(step);
+    }
+};
 
 // "N" and the block's 16 bytes as 32 upper-case hex digits, first byte first.
 std::string BlockCommand(std::span<const std::uint8_t> bytes, std::size_t blockIndex)
@@ -72,26 +88,31 @@ std::string ParametersCommand(const std::array<std::uint8_t, 4> &params)
 }
 
 void RunSequence(TDeviceLine &line, std::span<const std::uint8_t> bytes,
-                 const std::array<std::uint8_t, 4> &params, TRandomSource &random, std::uint32_t &blocksSent)
+                 const std::array<std::uint8_t, 4> &params, TRandomSource &random, TRunState &state)
 {
     line.ProgressClear();
     line.ClearLog();
     line.AppendLog(std::string(dialogue_text::Start));
 
-    RequireConfirmed(line, "j", dialogue_text::Error001, TUpdateRequest::Open);
-    RequireConfirmed(line, ParametersCommand(params), dialogue_text::Error002, TUpdateRequest::Parameters);
+    state.Enter(line, TUpdateStep::Opening);
+    RequireConfirmed(line, "j", TUpdateRequest::Open);
+    RequireConfirmed(line, ParametersCommand(params), TUpdateRequest::Parameters);
     line.Exchange("H05");  // announces the speed change; the answer is not examined
     line.SetLineSpeed(TransferSpeed);
 
+    state.Enter(line, TUpdateStep::Identity);
     GetInfoDevice(line);
     line.AppendLog(std::string(dialogue_text::Updating));
+
+    state.Enter(line, TUpdateStep::Transfer);
 
     const std::size_t blockCount = (bytes.size() + BlockSize - 1) / BlockSize;
     std::uint32_t sinceRandom = 0;
     std::uint32_t sinceProgress = 0;
     for (std::size_t block = 0; block < blockCount; ++block) {
-        ++blocksSent;
-        RequireConfirmed(line, BlockCommand(bytes, block), dialogue_text::Error003, TUpdateRequest::Block);
+        ++state.BlocksSent;
+        RequireConfirmed(line, BlockCommand(bytes, block), TUpdateRequest::Block);
+        line.BlockConfirmed(++state.BlocksConfirmed);
         if (++sinceRandom == BlocksPerRandomRequest) {
             sinceRandom = 0;
             line.Exchange(RandomCommand(random));
@@ -100,11 +121,12 @@ void RunSequence(TDeviceLine &line, std::span<const std::uint8_t> bytes,
             sinceProgress = 0;
             // The step shows before "k" is confirmed.
             line.ProgressStep();
-            RequireConfirmed(line, "k", dialogue_text::Error009, TUpdateRequest::Checkpoint);
+            RequireConfirmed(line, "k", TUpdateRequest::Checkpoint);
         }
     }
 
-    RequireConfirmed(line, "m", dialogue_text::Error004, TUpdateRequest::Close);
+    state.Enter(line, TUpdateStep::Closing);
+    RequireConfirmed(line, "m", TUpdateRequest::Close);
     line.Exchange("H05");
     line.SetLineSpeed(IdleSpeed);
     line.AppendLog(std::string(dialogue_text::UpdateDone));
@@ -116,16 +138,21 @@ TUpdateOutcome RunFirmwareUpdate(TDeviceLine &line, std::span<const std::uint8_t
                                  const std::array<std::uint8_t, 4> &params, TRandomSource &random)
 {
     TUpdateOutcome outcome;
+    TRunState state;
     try {
-        RunSequence(line, bytesToSend, params, random, outcome.BlocksSent);
+        RunSequence(line, bytesToSend, params, random, state);
         outcome.Result = TUpdateResult::Completed;
     } catch (const TUpdateAbort &abort) {
         outcome.Result = TUpdateResult::Aborted;
         outcome.FailedRequest = abort.Request;
+        outcome.FailedAnswer = abort.Answer;
     } catch (...) {
         // Anything else ends the run as well, silently: no error line.
         outcome.Result = TUpdateResult::Failed;
     }
+    outcome.Step = state.Step;
+    outcome.BlocksSent = state.BlocksSent;
+    outcome.BlocksConfirmed = state.BlocksConfirmed;
     return outcome;
 }
 

@@ -6,12 +6,14 @@
 
 #include "dialogue/DeviceLine.h"
 #include "dialogue/RandomSource.h"
+#include "dialogue/UpdateSteps.h"
 #include "package/PackageLayout.h"
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string>
 
 // The work buffer's bytes the window sends: the image's sent part, 7680 blocks.
 inline constexpr std::size_t FirmwareBytesToSend = PackageImageSentSize;
@@ -25,20 +27,14 @@ enum class TUpdateResult {
     Failed,     // something else threw inside the run; no error line
 };
 
-// The request that ended an aborted run, with its error line number.
-enum class TUpdateRequest {
-    None,
-    Open,        // "j"  -> #001
-    Parameters,  // "I"  -> #002
-    Block,       // "N"  -> #003
-    Checkpoint,  // "k"  -> #009
-    Close,       // "m"  -> #004
-};
-
 struct TUpdateOutcome {
     TUpdateResult Result = TUpdateResult::Failed;
+    // The request whose answer ended an aborted run (its row in UpdateErrors).
     TUpdateRequest FailedRequest = TUpdateRequest::None;
-    std::uint32_t BlocksSent = 0;  // "N" requests that went out, the failing one included
+    std::uint32_t BlocksSent = 0;             // "N" requests that went out, the failing one included
+    std::uint32_t BlocksConfirmed = 0;        // "N" requests the device answered "0"
+    TUpdateStep Step = TUpdateStep::Opening;  // the step the run was in when it ended
+    std::string FailedAnswer = {};  // what the failed request got instead of "0" ("??": nothing in time)
 };
 
 // The sequence between the window's flag changes. bytesToSend are sent in

@@ -74,6 +74,12 @@ public:
     {
         Calls.push_back({TCallKind::SetLineSpeed, {}, bitsPerSecond});
     }
+    // The update's reports, apart from the calls: each step with the number
+    // of exchanges before it, and each confirmed-block count.
+    void StepEntered(TUpdateStep step) override { Steps.push_back({step, Exchanges().size()}); }
+    void BlockConfirmed(std::uint32_t confirmed) override { Confirmed.push_back(confirmed); }
+    std::vector<std::pair<TUpdateStep, std::size_t>> Steps;
+    std::vector<std::uint32_t> Confirmed;
 
     std::vector<std::string> Texts(TCallKind kind) const
     {

@@ -100,6 +100,19 @@ TEST(FirmwareUpdate, CompleteRun)
     for (std::size_t b = 0; b < blocks.size(); ++b)
         ASSERT_EQ(blocks[b], ExpectedBlockCommand(image, b)) << "block " << b + 1;
 
+    // The steps are reported before their first request ("j", "G07", the
+    // first "N", "m"), and every block as the device confirms it.
+    using TStepAt = std::pair<TUpdateStep, std::size_t>;
+    EXPECT_EQ(line.Steps, (std::vector<TStepAt>{{TUpdateStep::Opening, 0},
+                                                {TUpdateStep::Identity, 3},
+                                                {TUpdateStep::Transfer, 10},
+                                                {TUpdateStep::Closing, 7909}}));
+    ASSERT_EQ(line.Confirmed.size(), 7680u);
+    for (std::uint32_t b = 0; b < 7680; ++b)
+        ASSERT_EQ(line.Confirmed[b], b + 1);
+    EXPECT_EQ(outcome.BlocksConfirmed, 7680u);
+    EXPECT_EQ(outcome.Step, TUpdateStep::Closing);
+
     const TBlockPhase phase = BlockPhase(line);
     EXPECT_EQ(phase.AfterBlockL, Multiples(65, 7680));
     EXPECT_EQ(phase.AfterBlockL.size(), 118u);
@@ -187,7 +200,19 @@ TEST(FirmwareUpdate, WrongAnswerAbortsWithItsErrorLine)
 
         EXPECT_EQ(outcome.Result, TUpdateResult::Aborted);
         EXPECT_EQ(outcome.FailedRequest, c.Request);
+        EXPECT_EQ(outcome.FailedAnswer, c.Override.Answer);
         EXPECT_EQ(outcome.BlocksSent, c.Blocks);
+        // A refused block is sent and not confirmed; the table names the code and the step.
+        const std::size_t confirmed = c.Request == TUpdateRequest::Block ? c.Blocks - 1 : c.Blocks;
+        EXPECT_EQ(outcome.BlocksConfirmed, confirmed);
+        EXPECT_EQ(line.Confirmed.size(), confirmed);
+        const TUpdateErrorRow *row = UpdateErrorRow(c.Request);
+        ASSERT_NE(row, nullptr);
+        EXPECT_EQ(row->Code, std::string("#") + c.ErrorNumber);
+        EXPECT_EQ(row->LogLine, Error(c.ErrorNumber));
+        EXPECT_EQ(outcome.Step, row->Step);
+        ASSERT_FALSE(line.Steps.empty());
+        EXPECT_EQ(line.Steps.back().first, row->Step);
         ASSERT_FALSE(line.Calls.empty());
         // The error line is the last thing done: no request, no speed change after it.
         EXPECT_EQ(line.Calls.back().Kind, TCallKind::AppendLog);

@@ -1,4 +1,4 @@
-// Progress: the tracker over an update's exchanges, and both views.
+// Progress: the phases of the update's steps, and both views.
 
 #include "tools/flash/ProgressView.h"
 
@@ -14,40 +14,14 @@
 
 namespace {
 
-TEST(ProgressTracker, PhasesAndConfirmedBlocksFollowTheExchanges)
+// The phases of the update's own steps carry the step table's names.
+TEST(ProgressPhase, StepsAreNamedByTheUpdatesTable)
 {
-    TProgressTracker tracker;
-    EXPECT_EQ(tracker.Phase(), TFlashPhase::Waiting);
-    struct TStep {
-        std::string Command;
-        std::string Answer;
-        TFlashPhase Phase;
-        std::uint32_t Blocks;
-    };
-    const TStep steps[] = {
-        {"j", "0", TFlashPhase::Opening, 0},
-        {"I01020304", "0", TFlashPhase::Opening, 0},
-        {"H05", "??", TFlashPhase::Opening, 0},
-        {"G07", "key", TFlashPhase::Identity, 0},
-        {"G01", "name", TFlashPhase::Identity, 0},
-        {"N000102030405060708090A0B0C0D0E0F", "0", TFlashPhase::Updating, 1},
-        {"N000102030405060708090A0B0C0D0E0F", "0", TFlashPhase::Updating, 2},
-        {"L0000000000000000", "??", TFlashPhase::Updating, 2},
-        {"k", "0", TFlashPhase::Updating, 2},
-        // Only the exact "0" confirms a block, as the update takes it.
-        {"N000102030405060708090A0B0C0D0E0F", "1", TFlashPhase::Updating, 2},
-        {"N000102030405060708090A0B0C0D0E0F", "??", TFlashPhase::Updating, 2},
-        {"N000102030405060708090A0B0C0D0E0F", "00", TFlashPhase::Updating, 2},
-        {"m", "0", TFlashPhase::Closing, 2},
-        {"H05", "0", TFlashPhase::Closing, 2},
-    };
-    for (const TStep &s : steps) {
-        tracker.OnExchange(s.Command, s.Answer);
-        EXPECT_EQ(tracker.Phase(), s.Phase) << s.Command;
-        EXPECT_EQ(tracker.BlocksConfirmed(), s.Blocks) << s.Command;
-    }
-    tracker.Finish(TFlashPhase::Done);
-    EXPECT_EQ(tracker.Phase(), TFlashPhase::Done);
+    for (const TUpdateStepRow &row : UpdateSteps)
+        EXPECT_EQ(PhaseName(PhaseOf(row.Step)), row.Name);
+    EXPECT_EQ(PhaseName(PhaseOf(TUpdateStep::Transfer)), "updating");
+    EXPECT_EQ(PhaseName(TFlashPhase::Waiting), "waiting");
+    EXPECT_EQ(PhaseName(TFlashPhase::Done), "done");
 }
 
 TEST(ProgressLine, PercentBlocksRateAndTimeLeft)

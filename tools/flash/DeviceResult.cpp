@@ -1,21 +1,11 @@
 #include "tools/flash/DeviceResult.h"
 
 #include "cli/DisplayText.h"
-#include "dialogue/DialogueTexts.h"
+#include "dialogue/UpdateSteps.h"
 #include "tools/flash/JsonText.h"
 
 #include <cmath>
 #include <cstdio>
-
-namespace {
-
-// "#003" from "Ошибка : #003": the log's own error line is the one home of the codes.
-std::string_view CodeOf(std::string_view errorLine)
-{
-    return errorLine.substr(errorLine.rfind('#'));
-}
-
-}  // namespace
 
 std::string_view OutcomeName(TDeviceOutcome outcome)
 {
@@ -96,26 +86,21 @@ std::string SummaryLine(const TDeviceResult &result)
 
 std::string_view ErrorCodeOf(TUpdateRequest request)
 {
-    switch (request) {
-    case TUpdateRequest::Open: return CodeOf(dialogue_text::Error001);
-    case TUpdateRequest::Parameters: return CodeOf(dialogue_text::Error002);
-    case TUpdateRequest::Block: return CodeOf(dialogue_text::Error003);
-    case TUpdateRequest::Checkpoint: return CodeOf(dialogue_text::Error009);
-    case TUpdateRequest::Close: return CodeOf(dialogue_text::Error004);
-    case TUpdateRequest::None: break;
-    }
-    return {};
+    const TUpdateErrorRow *row = UpdateErrorRow(request);
+    return row ? row->Code : std::string_view();
 }
 
 std::string FailedStepText(TUpdateRequest request, std::uint32_t blocksSent)
 {
-    switch (request) {
-    case TUpdateRequest::Open: return "\"j\", opening the update";
-    case TUpdateRequest::Parameters: return "\"I\", the package parameters";
-    case TUpdateRequest::Block: return "\"N\", block " + std::to_string(blocksSent);
-    case TUpdateRequest::Checkpoint: return "\"k\", after block " + std::to_string(blocksSent);
-    case TUpdateRequest::Close: return "\"m\", closing the update";
-    case TUpdateRequest::None: break;
-    }
-    return "after block " + std::to_string(blocksSent);
+    const std::string blocks = std::to_string(blocksSent);
+    const TUpdateErrorRow *row = UpdateErrorRow(request);
+    if (!row)
+        return "after block " + blocks;
+    const std::string letter = "\"" + std::string(row->Letter) + "\", ";
+    // In the transfer, the block it came at says more than the request's purpose.
+    if (request == TUpdateRequest::Block)
+        return letter + "block " + blocks;
+    if (request == TUpdateRequest::Checkpoint)
+        return letter + "after block " + blocks;
+    return letter + std::string(row->Meaning);
 }

@@ -20,7 +20,7 @@ struct TStopRequested {};
 
 // The flasher's side of the device line: the exchange and the speed go to
 // the link, the log goes to the console and the file, and the progress
-// follows the exchanges.
+// shows the steps and confirmed blocks the update reports.
 class TFlashDeviceLine final : public TDeviceLine {
 public:
     TFlashDeviceLine(const TDeviceRunSetup &setup, TDeviceLine &link, TSteady::time_point start)
@@ -40,9 +40,8 @@ public:
             FStopped = FSetup.Stop->Requested();
             throw;
         }
-        FTracker.OnExchange(command, answer);
-        ShowProgress(FTracker.Phase());
-        CheckStop();  // an answer the stop cut short goes no further
+        ShowProgress(FPhase);  // the rate and time left move on
+        CheckStop();           // an answer the stop cut short goes no further
         return answer;
     }
     void ClearLog() override {}
@@ -58,6 +57,8 @@ public:
         CheckStop();
         FLink.SetLineSpeed(bitsPerSecond);
     }
+    void StepEntered(TUpdateStep step) override { ShowProgress(PhaseOf(step)); }
+    void BlockConfirmed(std::uint32_t confirmed) override { FBlocks = confirmed; }
 
     // A line of the device's own: on the console (as an error or a log
     // line) and in its file.
@@ -78,14 +79,14 @@ public:
 
     void ShowProgress(TFlashPhase phase)
     {
+        FPhase = phase;
         FProgress.Phase = phase;
-        FProgress.Blocks = FTracker.BlocksConfirmed();
+        FProgress.Blocks = FBlocks;
         FProgress.Seconds = std::chrono::duration<double>(TSteady::now() - FStart).count();
         FSetup.Console->Progress(FSetup.Index, FProgress);
     }
 
     bool Stopped() const { return FStopped; }
-    std::uint32_t BlocksConfirmed() const { return FTracker.BlocksConfirmed(); }
 
 private:
     void CheckStop()
@@ -99,7 +100,8 @@ private:
     const TDeviceRunSetup &FSetup;
     TDeviceLine &FLink;
     TSteady::time_point FStart;
-    TProgressTracker FTracker;
+    TFlashPhase FPhase = TFlashPhase::Waiting;
+    std::uint32_t FBlocks = 0;
     TDeviceProgress FProgress;
     bool FStopped = false;
     bool FLogFileFailed = false;
@@ -147,7 +149,7 @@ TDeviceResult Run(const TDeviceRunSetup &setup)
     result.LateAnswers = link.LateAnswers();
     link.Release();
     result.Seconds = SecondsSince(start);
-    result.BlocksConfirmed = line.BlocksConfirmed();
+    result.BlocksConfirmed = outcome.BlocksConfirmed;
 
     if (line.Stopped()) {
         result.Outcome = TDeviceOutcome::Stopped;

@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr std::uint32_t BytesPerBlock = 16;
+constexpr auto BytesPerBlock = static_cast<std::uint32_t>(FirmwareBlockSize);
 
 std::uint32_t Percent(const TDeviceProgress &progress)
 {
@@ -53,43 +53,30 @@ std::string CutToColumns(const std::string &line, std::size_t columns)
 
 }  // namespace
 
+TFlashPhase PhaseOf(TUpdateStep step)
+{
+    switch (step) {
+    case TUpdateStep::Opening: return TFlashPhase::Opening;
+    case TUpdateStep::Identity: return TFlashPhase::Identity;
+    case TUpdateStep::Transfer: return TFlashPhase::Updating;
+    case TUpdateStep::Closing: return TFlashPhase::Closing;
+    }
+    return TFlashPhase::Opening;
+}
+
 std::string_view PhaseName(TFlashPhase phase)
 {
     switch (phase) {
     case TFlashPhase::Waiting: return "waiting";
-    case TFlashPhase::Opening: return "opening";
-    case TFlashPhase::Identity: return "identity";
-    case TFlashPhase::Updating: return "updating";
-    case TFlashPhase::Closing: return "closing";
+    case TFlashPhase::Opening: return UpdateStepName(TUpdateStep::Opening);
+    case TFlashPhase::Identity: return UpdateStepName(TUpdateStep::Identity);
+    case TFlashPhase::Updating: return UpdateStepName(TUpdateStep::Transfer);
+    case TFlashPhase::Closing: return UpdateStepName(TUpdateStep::Closing);
     case TFlashPhase::Done: return "done";
     case TFlashPhase::Failed: return "failed";
     case TFlashPhase::Stopped: return "stopped";
     }
     return "waiting";
-}
-
-void TProgressTracker::OnExchange(std::string_view command, std::string_view answer)
-{
-    if (command.empty())
-        return;
-    switch (command.front()) {
-    case 'j':
-    case 'I': FPhase = TFlashPhase::Opening; break;
-    case 'H':
-        if (FPhase == TFlashPhase::Waiting)
-            FPhase = TFlashPhase::Opening;
-        break;  // the last "H05" comes in Closing and stays there
-    case 'G': FPhase = TFlashPhase::Identity; break;
-    case 'N':
-        FPhase = TFlashPhase::Updating;
-        if (answer == "0")
-            ++FBlocks;
-        break;
-    case 'L':
-    case 'k': FPhase = TFlashPhase::Updating; break;
-    case 'm': FPhase = TFlashPhase::Closing; break;
-    default: break;
-    }
 }
 
 std::string ProgressLine(const TDeviceProgress &progress)

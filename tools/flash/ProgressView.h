@@ -1,11 +1,12 @@
 #pragma once
-// The flasher's progress display. A tracker follows one device's update from
-// the exchanges it makes (request and answer text, as the update core sees
-// them); the views draw what the trackers know:
+// The flasher's progress display, from the steps and confirmed blocks each
+// device's update reports (TDeviceLine::StepEntered, BlockConfirmed); the
+// views draw them:
 //   - on a terminal, one line per device, redrawn in place;
 //   - otherwise, plain lines at each phase and every 10 %.
 
 #include "dialogue/FirmwareUpdate.h"
+#include "dialogue/UpdateSteps.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -14,41 +15,29 @@
 #include <string_view>
 #include <vector>
 
+// Where a device stands: before its update, in one of the update's steps
+// (named by the update's own table), or at its end.
 enum class TFlashPhase {
-    Waiting,   // the port is open, nothing sent yet
-    Opening,   // "j", "I", the first "H05"
-    Identity,  // "G07", "G01".."G06"
-    Updating,  // the blocks, with their "L" and "k"
-    Closing,   // "m", the last "H05"
+    Waiting,  // the port is open, nothing sent yet
+    Opening,
+    Identity,
+    Updating,
+    Closing,
     Done,
     Failed,
     Stopped,  // by a signal
 };
 
+// The phase of a step the update reported.
+TFlashPhase PhaseOf(TUpdateStep step);
 std::string_view PhaseName(TFlashPhase phase);
 
 struct TDeviceProgress {
     std::string Port;  // as given
     TFlashPhase Phase = TFlashPhase::Waiting;
-    std::uint32_t Blocks = 0;  // blocks the device confirmed
+    std::uint32_t Blocks = 0;  // blocks the device confirmed, as the update counts them
     std::uint32_t TotalBlocks = FirmwareBlockCount;
     double Seconds = 0;  // since the update started
-};
-
-// Follows the exchanges of one update. A block counts when its "N" is
-// answered "0", the only answer the update takes for a confirmation.
-class TProgressTracker {
-public:
-    void OnExchange(std::string_view command, std::string_view answer);
-    // The end of the run, from the update's outcome.
-    void Finish(TFlashPhase phase) { FPhase = phase; }
-
-    TFlashPhase Phase() const { return FPhase; }
-    std::uint32_t BlocksConfirmed() const { return FBlocks; }
-
-private:
-    TFlashPhase FPhase = TFlashPhase::Waiting;
-    std::uint32_t FBlocks = 0;
 };
 
 // "/dev/ttyUSB0  updating  37%  2842/7680 blocks  2730 B/s  0:28 left"

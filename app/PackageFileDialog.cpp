@@ -2,6 +2,26 @@
 
 #include <QFile>
 #include <QFileDialog>
+#include <QHeaderView>
+#include <QTreeView>
+
+namespace {
+
+// Size, type and date as wide as their texts at any scale and in any
+// language; the name takes the rest.
+void ShowWholeDetails(QFileDialog &dialog)
+{
+    auto *list = dialog.findChild<QTreeView *>(QStringLiteral("treeView"));
+    if (!list)
+        return;
+    QHeaderView *header = list->header();
+    header->setStretchLastSection(false);
+    header->setSectionResizeMode(0, QHeaderView::Stretch);
+    for (int column = 1; column < header->count(); ++column)
+        header->setSectionResizeMode(column, QHeaderView::ResizeToContents);
+}
+
+}  // namespace
 
 std::optional<QString> ChoosePackageFile(QWidget *parent, QString &directory, QFileDialog *&shown)
 {
@@ -13,10 +33,13 @@ std::optional<QString> ChoosePackageFile(QWidget *parent, QString &directory, QF
     QFileDialog dialog(parent, QStringLiteral("Выберите файл Обновление KORVANA!"), directory);
     dialog.setObjectName(QStringLiteral("odGetFileName"));
     dialog.setOption(QFileDialog::DontUseNativeDialog);
-    dialog.setFileMode(QFileDialog::ExistingFile);
+    // Any name is taken, also one that does not exist: the load then reports
+    // it in the status log like every file it cannot use, with no box of Qt's.
+    dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setOption(QFileDialog::HideNameFilterDetails);  // shows "Korvana!" alone
     dialog.setNameFilter(QStringLiteral("Korvana! (*.kvn)"));
+    ShowWholeDetails(dialog);
     shown = &dialog;
     const bool accepted = dialog.exec() == QDialog::Accepted;
     shown = nullptr;

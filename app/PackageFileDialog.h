@@ -9,7 +9,7 @@
 class QFileDialog;
 class QWidget;
 
-// Asks for one existing ".kvn" file, starting in directory, which then names
+// Asks for one ".kvn" file (a typed name that does not exist is taken too), starting in directory, which then names
 // the folder the dialog was left in. shown points at the dialog while it is
 // open (the form's odGetFileName), nullptr otherwise. nullopt on Cancel.
 std::optional<QString> ChoosePackageFile(QWidget *parent, QString &directory, QFileDialog *&shown);

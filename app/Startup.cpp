@@ -10,6 +10,9 @@
 
 #include <QApplication>
 #include <QIcon>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
 
 void CreateProgramWindows()
 {
@@ -42,12 +45,24 @@ void EndProgramOnSignals()
     });
 }
 
+bool InstallQtTranslation()
+{
+    auto *translator = new QTranslator(QCoreApplication::instance());
+    if (translator->load(QLocale(QLocale::Russian, QLocale::Russia), QStringLiteral("qtbase"),
+                         QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))
+        && QCoreApplication::installTranslator(translator))
+        return true;
+    delete translator;
+    return false;
+}
+
 int RunKorvana(int argc, char **argv)
 {
     if (const auto status = PrepareDisplayPlatform())
         return *status;
     QApplication app(argc, argv);
     DisplayPlatformStarted();
+    InstallQtTranslation();
     // The application title. No display name: Qt would append it to every
     // window's caption.
     QApplication::setApplicationName(QStringLiteral("KORVANA!"));

@@ -13,5 +13,10 @@ void DestroyProgramWindows();
 // (Comm's Release), and the process ends by the signal. Needs the application.
 void EndProgramOnSignals();
 
+// Qt's own texts (standard buttons, the file dialog, message boxes) in the
+// windows' language, from Qt's Russian translation; false when it is not
+// installed, and they stay in English. Needs the application.
+bool InstallQtTranslation();
+
 // The whole program; returns the exit status of the message loop.
 int RunKorvana(int argc, char **argv);

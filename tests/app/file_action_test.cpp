@@ -1,6 +1,7 @@
 #include "tests/app/AppTestSupport.h"
 #include "tests/support/ProcessWatchers.h"
 
+#include "app/Startup.h"
 #include "app/StatusLog.h"
 #include "package/BmpInfo.h"
 #include "package/NotesText.h"
@@ -8,14 +9,18 @@
 #include "protocol/Cp1251.h"
 #include "tests/package/TestPictures.h"
 
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProcess>
+#include <QPushButton>
+#include <QTreeView>
 
 #include <filesystem>
 #include <system_error>
@@ -155,6 +160,56 @@ TEST_F(FileActionTest, ShortFileIsAnIncorrectFile)
     RunFileAction(Main(), WritePackage(FFilesDir->path(), QStringLiteral("short.kvn"), truncated));
     EXPECT_EQ(Log(), (QStringList{QStringLiteral("> Hello, User ;)"), BadFile}));
     EXPECT_FALSE(Main().StartEnabled());
+}
+
+// A typed name that names no file is taken by the dialog, with no box of its
+// own, and the load reports it as it reports every file it cannot use.
+TEST_F(FileActionTest, NameThatDoesNotExistIsAnIncorrectFile)
+{
+    const QString missing = FFilesDir->filePath(QStringLiteral("no-such-update.kvn"));
+    RunFileAction(Main(), missing);
+    EXPECT_EQ(Main().eFileName_News->text(), missing);
+    EXPECT_EQ(Log(), (QStringList{QStringLiteral("> Hello, User ;)"), BadFile}));
+    EXPECT_FALSE(Main().StartEnabled());
+}
+
+// With Qt's Russian translation the dialog speaks the window's language, and
+// the listed file's size, type and date are never cut short.
+TEST_F(FileActionTest, DialogInRussianWithWholeDetails)
+{
+    ASSERT_TRUE(InstallQtTranslation()) << "Qt's Russian translation (qt6-translations-l10n) is missing";
+    const QString path = Package(SamplePackageContents());
+    RunFileAction(Main(), path, [&](QFileDialog *dialog) {
+        const auto buttons = dialog->findChild<QDialogButtonBox *>();
+        ASSERT_NE(buttons, nullptr);
+        EXPECT_EQ(buttons->button(QDialogButtonBox::Cancel)->text(), QStringLiteral("Отмена"));
+        auto *list = dialog->findChild<QTreeView *>(QStringLiteral("treeView"));
+        ASSERT_NE(list, nullptr);
+        dialog->setDirectory(FFilesDir->path());
+        QModelIndex row;
+        ASSERT_TRUE(WaitFor([&] {
+            const QAbstractItemModel *model = list->model();
+            for (int r = 0; r < model->rowCount(list->rootIndex()); ++r) {
+                row = model->index(r, 0, list->rootIndex());
+                if (row.data().toString() == QStringLiteral("update.kvn"))
+                    return !row.siblingAtColumn(3).data().toString().isEmpty();
+            }
+            return false;
+        })) << "the dialog listed no update.kvn";
+        // The widths follow the texts as the view lays itself out.
+        const auto cutColumns = [&] {
+            QStringList cut;
+            for (int column = 1; column <= 3; ++column) {
+                const QModelIndex cell = row.siblingAtColumn(column);
+                if (list->header()->sectionSize(column) < list->sizeHintForIndex(cell).width())
+                    cut << cell.data().toString();
+            }
+            return cut;
+        };
+        EXPECT_TRUE(WaitFor([&] { return cutColumns().isEmpty(); }))
+            << "cut short: " << cutColumns().join(QStringLiteral(", ")).toStdString();
+    });
+    EXPECT_TRUE(Main().StartEnabled());
 }
 
 TEST_F(FileActionTest, CancelMakesStartUnavailable)

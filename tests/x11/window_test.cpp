@@ -60,4 +60,23 @@ TEST_F(WindowTest, TabWalksTheWholeOrderBothWays)
     }
 }
 
+// A name typed into the open dialog that names no file: Enter takes it, no
+// box of Qt's comes up, and the status log says the file is not usable.
+TEST_F(WindowTest, TypedNameThatDoesNotExistEndsInTheLog)
+{
+    const TXWindowId dialog = OpenFileDialog();
+    ASSERT_NE(dialog, 0u);
+    X().Type(FWork.filePath(QStringLiteral("no-such-update.kvn")));
+    X().Key("Return");
+    ASSERT_TRUE(X().WaitForNoWindow(FileDialogName, ReactDeadlineMs, true)) << "the dialog stayed";
+    std::optional<QStringList> log;
+    ASSERT_TRUE(X().WaitUntil(
+        [&] {
+            log = S().StatusLog(ReactDeadlineMs);
+            return log && !log->isEmpty() && log->last() == QStringLiteral("Некорректный файл !");
+        },
+        ReactDeadlineMs, 250))
+        << "the log reads: " << (log ? log->join('|').toStdString() : std::string("(not copied)"));
+}
+
 }  // namespace

@@ -91,6 +91,8 @@ void THeadlessLine::SendLine(const std::string &commandLine)
     const std::string frame = line.FramedRequest(commandLine, FCommutator);
     std::size_t written = 0;
     (void)WriteDeviceLine(FHandle, frame.data(), frame.size(), written, FLastError);
+    if (FTrace && written > 0)
+        FTrace(TLineDirection::Sent, std::string_view(frame).substr(0, written));
 }
 
 void THeadlessLine::StartAnswerTimer(int milliseconds)
@@ -145,6 +147,9 @@ void THeadlessLine::ReadChunk(bool hungUp)
             LineLost();
         return;
     }
+    if (FTrace)
+        FTrace(TLineDirection::Received,
+               std::string_view(reinterpret_cast<const char *>(FChunk.data()), got));
     // The receive path of the window's terminal; its notification is
     // handled before the next chunk is read.
     FRecords.Line().ReceiveChunk(FChunk.data(), static_cast<std::uint32_t>(got),

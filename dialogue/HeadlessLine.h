@@ -44,6 +44,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -54,6 +55,11 @@ class TLineStopped : public std::runtime_error {
 public:
     TLineStopped() : std::runtime_error("the line was stopped") {}
 };
+
+// The bytes that went over the line, for a trace: each write as it went out,
+// each read as it came in.
+enum class TLineDirection { Sent, Received };
+using TLineTrace = std::function<void(TLineDirection direction, std::string_view bytes)>;
 
 // A text of the working storage kept in a string.
 class TStoredField final : public TAnswerField {
@@ -115,6 +121,12 @@ public:
     std::string HexRenderingText() const { return FHexRendering.Text(); }
     std::string CharRenderingText() const { return FCharRendering.Text(); }
     std::string AnswerShownText() const { return FAnswerShown.Text(); }
+    // Called on the line's own thread with every write and read; none by default.
+    void SetTrace(TLineTrace trace) { FTrace = std::move(trace); }
+    // Whether the last exchange's wait ended without an answer (a timeout or
+    // the line lost), rather than with one.
+    bool LastExchangeUnanswered() const { return FExchange.WaitingAnswer(); }
+
     // Tests shorten the answer timeout; the flasher keeps 2500 ms.
     void SetAnswerTimeoutMs(int ms) { FExchange.SetAnswerTimeoutMs(ms); }
 
@@ -152,4 +164,5 @@ private:
     bool FTimerRunning = false;
     std::chrono::steady_clock::time_point FDeadline;
     std::vector<std::uint8_t> FChunk;
+    TLineTrace FTrace;
 };

@@ -35,6 +35,8 @@ struct TFakeScript {
     // Runs before every exchange; for tests that tie devices together.
     std::function<void(const std::string &command)> OnExchange;
     std::uint32_t LateAnswers = 0;
+    // An answer "??" is the line hanging up (with FailAnswer "??": a pulled cable).
+    bool HangsUp = false;
     // Refuse to open, for the port reasons.
     TPortError OpenError = TPortError::None;
     int OpenErrno = 0;
@@ -77,6 +79,14 @@ public:
 
     std::string Exchange(const std::string &command) override
     {
+        FLastAnswer = "??";  // also when the stop cuts the wait short
+        FLastAnswer = AnswerOf(command);
+        return FLastAnswer;
+    }
+
+private:
+    std::string AnswerOf(const std::string &command)
+    {
         if (FScript.OnExchange)
             FScript.OnExchange(command);
         std::size_t seenFail = 0;
@@ -112,6 +122,8 @@ public:
             return FScript.FailAnswer;
         return "0";
     }
+
+public:
     void ClearLog() override {}
     void AppendLog(const std::string &) override {}
     void ProgressClear() override {}
@@ -121,6 +133,8 @@ public:
         const std::lock_guard lock(FRecord.Lock);
         FRecord.Speeds.push_back(bitsPerSecond);
     }
+    bool PortClosedByHangUp() const override { return FScript.HangsUp && FLastAnswer == "??"; }
+    const std::string &LastAnswer() const { return FLastAnswer; }
 
 private:
     const TFakeScript &FScript;
@@ -128,6 +142,7 @@ private:
     std::mutex FWakeLock;
     std::condition_variable FWakeCome;
     bool FWoken = false;
+    std::string FLastAnswer;
 };
 
 class TFakeLink final : public TFlashLink {
@@ -153,6 +168,7 @@ public:
         FRecord.EndedUpdate = true;
     }
     std::uint32_t LateAnswers() const override { return FScript.LateAnswers; }
+    bool LastExchangeUnanswered() const override { return FLine.LastAnswer() == "??"; }
     void Release() override
     {
         if (FReleased)

@@ -128,6 +128,15 @@ TDeviceResult Run(const TDeviceRunSetup &setup)
     request.BaudRate = setup.BaudRate;
     request.Address = setup.Address;
     request.Stop = setup.Stop;
+    if (setup.Trace)
+        request.Trace = [&setup](bool sent, std::string_view bytes) {
+            const std::string line =
+                TimedLogLine(std::chrono::system_clock::now(), TraceLine(setup.Port.Given, sent, bytes));
+            if (setup.LogFile)
+                (void)setup.LogFile->WriteLine(line);
+            else
+                setup.Console->Trace(line);
+        };
     TFlashLinkOpening opening = (*setup.Factory)(request);
     if (!opening.Link) {
         const std::string text = PortOpenFailureText(setup.Port, opening.Error, opening.SystemError);

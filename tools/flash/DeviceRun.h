@@ -34,6 +34,7 @@ struct TDeviceRunSetup {
     TFlashStop *Stop = nullptr;
     TFlashConsole *Console = nullptr;
     TDeviceLogFile *LogFile = nullptr;  // none without --log
+    bool Trace = false;                 // every write and read: into the log file, else onto stderr
 };
 
 // Runs the update and tells how it went; never throws.

@@ -26,6 +26,12 @@ void TFlashConsole::Error(const std::string &line)
     PrintAbove(FSetup.Errors, line);
 }
 
+void TFlashConsole::Trace(const std::string &line)
+{
+    const std::lock_guard lock(FLock);
+    PrintAbove(FSetup.Errors, line);
+}
+
 void TFlashConsole::Summary(const std::string &line)
 {
     const std::lock_guard lock(FLock);

@@ -29,6 +29,8 @@ public:
     void LogLine(const std::string &line);
     // A line on the error stream, always.
     void Error(const std::string &line);
+    // A line of --trace, on the error stream, also when quiet.
+    void Trace(const std::string &line);
     // A line of the summary, always, on the human stream.
     void Summary(const std::string &line);
 

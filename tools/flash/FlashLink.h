@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 
 class TFlashStop;
 
@@ -23,6 +24,8 @@ struct TFlashLinkRequest {
     // The line subscribes to it: a wait for an answer ends at once when the
     // stop is requested, and the line sends nothing more.
     TFlashStop *Stop = nullptr;
+    // With --trace: called on the device's thread with every write and read.
+    std::function<void(bool sent, std::string_view bytes)> Trace;
 };
 
 class TFlashLink {
@@ -39,6 +42,9 @@ public:
     virtual void BeginUpdate() = 0;
     virtual void EndUpdate() = 0;
     virtual std::uint32_t LateAnswers() const = 0;
+    // The last exchange's wait ended without an answer: its timeout ran out
+    // or the line was lost (Line().PortClosedByHangUp() tells which).
+    virtual bool LastExchangeUnanswered() const = 0;
 
     // Lets the port go for good: nothing more is sent, the line's settings
     // as they were found at open are put back, the exclusive hold and the

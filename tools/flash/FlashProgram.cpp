@@ -175,6 +175,7 @@ int Update(const TFlashOptions &options, const TFirmware &firmware, TProgramOutp
         device.Stop = &stop;
         device.Console = &console;
         device.LogFile = logFiles[i].get();
+        device.Trace = options.Trace;
         try {
             threads.emplace_back([device, &results, &running, finished, i] {
                 results[i] = RunDevice(device);

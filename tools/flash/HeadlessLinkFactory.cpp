@@ -28,6 +28,10 @@ public:
         // at once and nothing more is sent.
         if (request.Stop)
             FStop = request.Stop->Subscribe([this] { FLine.Stop(); });
+        if (request.Trace)
+            FLine.SetTrace([trace = request.Trace](TLineDirection direction, std::string_view bytes) {
+                trace(direction == TLineDirection::Sent, bytes);
+            });
         return true;
     }
 
@@ -35,6 +39,7 @@ public:
     void BeginUpdate() override { FLine.BeginRun(); }
     void EndUpdate() override { FLine.EndRun(); }
     std::uint32_t LateAnswers() const override { return FLine.LateAnswers(); }
+    bool LastExchangeUnanswered() const override { return FLine.LastExchangeUnanswered(); }
     void Release() override
     {
         FStop.Reset();
@@ -48,6 +53,7 @@ private:
         explicit TExchangeLine(THeadlessLine &line) : FLine(line) {}
         std::string Exchange(const std::string &command) override { return FLine.Exchange(command); }
         void SetLineSpeed(std::uint32_t bitsPerSecond) override { FLine.SetLineSpeed(bitsPerSecond); }
+        bool PortClosedByHangUp() const override { return FLine.HungUp(); }
         void ClearLog() override {}
         void AppendLog(const std::string &) override {}
         void ProgressClear() override {}

@@ -8,3 +8,7 @@
 
 // "COM1: Обновление ..." from the port as given and a Windows-1251 log line.
 std::string DeviceLogLine(std::string_view port, std::string_view cp1251Line);
+
+// A line of --trace: the bytes that went over the line, in hex, e.g.
+// "COM1: sent 00 90 49 6A ..." or "COM1: received 00 09 01 ...".
+std::string TraceLine(std::string_view port, bool sent, std::string_view bytes);

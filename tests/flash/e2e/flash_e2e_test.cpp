@@ -8,6 +8,8 @@
 #include "tools/flash/FlashStop.h"
 #include "tools/flash/HeadlessLinkFactory.h"
 
+#include <QDir>
+#include <QFile>
 #include <QProcess>
 
 #include <gtest/gtest.h>
@@ -282,6 +284,36 @@ TEST_F(FlashEndToEnd, AFullFilesystemExitsFiveAndSaysWhatWasLost)
         ASSERT_TRUE(report);
         EXPECT_EQ(report->Blocks, 7680) << "the update runs to its end";
     }
+}
+
+// -v shows the traffic: every write and read in hex with its time, on
+// stderr, or in the device's log file with --log.
+TEST_F(FlashEndToEnd, TraceShowsEveryRequestAndAnswerInHex)
+{
+    TSimulatorProcess sim;
+    StartSimulator(sim);
+    const auto run = RunFlash({Package(), "-qv", "--port", sim.SlavePath()});
+    ASSERT_TRUE(run.Finished);
+    EXPECT_EQ(run.Status, 0) << run.Err.toStdString();
+    const QStringList lines = run.Err.split('\n');
+    const QString sent = sim.SlavePath() + ": sent 00 ";
+    const QString received = sim.SlavePath() + ": received ";
+    // 7911 exchanges, each request one write; answers may come in pieces.
+    EXPECT_EQ(lines.filter(sent).size(), 7911);
+    EXPECT_GE(lines.filter(received).size(), 7911);
+    const QString first = lines.filter(sent).value(0);
+    EXPECT_TRUE(first.startsWith("20") && first.contains("Z " + sent)) << first.toStdString();
+
+    const QString logs = QString::fromStdString((Tree / "logs").string());
+    TSimulatorProcess again;
+    StartSimulator(again);
+    const auto logged = RunFlash({Package(), "-qv", "--log", logs, "--port", again.SlavePath()});
+    EXPECT_EQ(logged.Status, 0) << logged.Err.toStdString();
+    EXPECT_FALSE(logged.Err.contains(": sent ")) << "the trace goes into the log file";
+    QFile file(QDir(logs).entryInfoList(QDir::Files).value(0).filePath());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString log = QString::fromUtf8(file.readAll());
+    EXPECT_EQ(log.split('\n').filter(again.SlavePath() + ": sent 00 ").size(), 7911);
 }
 
 }  // namespace

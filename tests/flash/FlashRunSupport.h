@@ -8,8 +8,12 @@
 
 #include "tools/flash/FlashProgram.h"
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <fstream>
+#include <memory>
+#include <mutex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -87,8 +91,40 @@ inline TFlashRunResult RunFlashInto(std::FILE *out, const std::vector<std::strin
     return result;
 }
 
+// Hands the run a monitor the test keeps and feeds.
+class TBorrowedMonitor final : public TDeviceMonitor {
+public:
+    explicit TBorrowedMonitor(TDeviceMonitor &monitor) : FMonitor(monitor) {}
+    int Descriptor() const override { return FMonitor.Descriptor(); }
+    std::vector<TDeviceEvent> ReadEvents() override { return FMonitor.ReadEvents(); }
+
+private:
+    TDeviceMonitor &FMonitor;
+};
+
+// Both threads must be in their update at the same time to get past it.
+class TRendezvous {
+public:
+    explicit TRendezvous(int parties) : FLeft(parties) {}
+    void ArriveAndWait()
+    {
+        std::unique_lock lock(FLock);
+        if (--FLeft <= 0)
+            FCome.notify_all();
+        FMet = FCome.wait_for(lock, std::chrono::seconds(30), [this] { return FLeft <= 0; }) && FMet;
+    }
+    bool Met() const { return FMet; }
+
+private:
+    std::mutex FLock;
+    std::condition_variable FCome;
+    int FLeft;
+    bool FMet = true;
+};
+
 inline TFlashRunResult RunFlash(const std::vector<std::string> &args, TFakeDevices &devices,
-                                const std::filesystem::path &portRoot = "/")
+                                const std::filesystem::path &portRoot = "/",
+                                TDeviceMonitor *monitor = nullptr)
 {
     TCapture out;
     TCapture err;
@@ -97,6 +133,10 @@ inline TFlashRunResult RunFlash(const std::vector<std::string> &args, TFakeDevic
     environment.Err = err.File();
     environment.PortRoot = portRoot;
     environment.Factory = devices.Factory();
+    if (monitor)
+        environment.Monitor = [monitor](std::string &) {
+            return std::make_unique<TBorrowedMonitor>(*monitor);
+        };
     TFlashRunResult result;
     result.Status = RunFlashProgram(args, environment);
     result.Out = out.Text();

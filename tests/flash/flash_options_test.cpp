@@ -135,6 +135,17 @@ TEST(FlashOptions, UsageErrorsNameTheArgument)
         {{"--list-ports", "fw.kvn"}, "fw.kvn"},
         {{"--list-ports", "--port", "/dev/a"}, "/dev/a"},
         {{"fw.kvn", "--port", "/dev/nonexistent-a", "--port", "/dev/nonexistent-a"}, "/dev/nonexistent-a"},
+        // The station takes what matches, and nothing else.
+        {{"fw.kvn", "--watch"}, "--watch needs --match"},
+        {{"fw.kvn", "--watch", "--match", "usb-*", "--port", "/dev/a"}, "/dev/a"},
+        {{"fw.kvn", "--watch", "--match", ""}, "--match "},
+        {{"fw.kvn", "--watch", "--match", "/dev/ttyUSB*"}, "--match /dev/ttyUSB*"},
+        {{"fw.kvn", "--watch", "--match", "usb-*", "--max", "0"}, "--max 0"},
+        {{"fw.kvn", "--watch", "--match", "usb-*", "--max", "2x"}, "--max 2x"},
+        {{"fw.kvn", "--watch", "--match", "usb-*", "--verify-only"}, "--verify-only"},
+        {{"fw.kvn", "--port", "/dev/a", "--match", "usb-*"}, "--match goes with --watch"},
+        {{"fw.kvn", "--port", "/dev/a", "--max", "3"}, "--max goes with --watch"},
+        {{"--list-ports", "--watch"}, "--list-ports stands alone"},
     };
     for (const TBadCase &c : cases) {
         const auto line = Parse(c.Args);
@@ -142,6 +153,17 @@ TEST(FlashOptions, UsageErrorsNameTheArgument)
         EXPECT_NE(line.UsageError.find(c.Named), std::string::npos)
             << testing::PrintToString(c.Args) << " gave \"" << line.UsageError << "\"";
     }
+}
+
+TEST(FlashOptions, AStationNeedsAMatchAndTakesAMaximum)
+{
+    const auto line = Parse({"--watch", "--match", "0403:6001", "--max", "12", "fw.kvn"});
+    ASSERT_TRUE(line.Ok()) << line.UsageError;
+    EXPECT_TRUE(line.Options.Watch);
+    ASSERT_TRUE(line.Options.Match);
+    EXPECT_EQ(line.Options.Match->Pattern(), "0403:6001");
+    EXPECT_EQ(line.Options.MaxDevices, 12u);
+    EXPECT_TRUE(line.Options.Ports.empty());
 }
 
 TEST(FlashOptions, ComPortsMapAsInTheWindow)

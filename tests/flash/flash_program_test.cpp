@@ -30,26 +30,6 @@ protected:
     TFakeDevices Devices;
 };
 
-// Both threads must be in their update at the same time to get past it.
-class TRendezvous {
-public:
-    explicit TRendezvous(int parties) : FLeft(parties) {}
-    void ArriveAndWait()
-    {
-        std::unique_lock lock(FLock);
-        if (--FLeft <= 0)
-            FCome.notify_all();
-        FMet = FCome.wait_for(lock, std::chrono::seconds(30), [this] { return FLeft <= 0; }) && FMet;
-    }
-    bool Met() const { return FMet; }
-
-private:
-    std::mutex FLock;
-    std::condition_variable FCome;
-    int FLeft;
-    bool FMet = true;
-};
-
 TEST_F(FlashRun, OneDeviceGetsTheWindowsSequenceAndThePackageImage)
 {
     const auto run = RunFlash(Args({"--port", PortA, "--baud", "19200", "--address", "ab12"}), Devices);

@@ -1,7 +1,22 @@
 #include "tools/flash/FlashConsole.h"
 
+TConsoleSetup FlashConsoleSetup(const TFlashOptions &options, std::FILE *out, std::FILE *err,
+                                TStreamWriter &writer)
+{
+    TConsoleSetup setup;
+    setup.Human = options.Json ? err : out;
+    setup.Errors = err;
+    setup.Quiet = options.Quiet;
+    setup.Terminal = TerminalInfoOf(::fileno(setup.Human));
+    setup.Writer = &writer;
+    return setup;
+}
+
 TFlashConsole::TFlashConsole(const TConsoleSetup &setup, const std::vector<std::string> &ports)
-    : FSetup(setup), FRedraws(!setup.Quiet && setup.Terminal.IsTerminal), FPlain(ports.size())
+    : FSetup(setup),
+      FRedraws(!setup.Quiet && setup.Terminal.IsTerminal),
+      FPlain(ports.size()),
+      FShown(ports.size(), true)
 {
     if (!FSetup.Writer)
         FSetup.Writer = &FOwnWriter;
@@ -10,6 +25,30 @@ TFlashConsole::TFlashConsole(const TConsoleSetup &setup, const std::vector<std::
         progress.Port = port;
         FDevices.push_back(progress);
     }
+}
+
+std::size_t TFlashConsole::AddDevice(const std::string &port)
+{
+    const std::lock_guard lock(FLock);
+    TDeviceProgress progress;
+    progress.Port = port;
+    FDevices.push_back(progress);
+    FPlain.emplace_back();
+    FShown.push_back(true);
+    FChanged = true;
+    return FDevices.size() - 1;
+}
+
+void TFlashConsole::RetireDevice(std::size_t index, const std::string &summary)
+{
+    const std::lock_guard lock(FLock);
+    if (index < FShown.size() && FShown[index]) {
+        FShown[index] = false;
+        FChanged = true;
+    }
+    // The block drawn below the line is one shorter: together they cover
+    // the lines the block held before.
+    PrintAbove(FSetup.Human, summary);
 }
 
 void TFlashConsole::LogLine(const std::string &line)
@@ -40,10 +79,10 @@ void TFlashConsole::Summary(const std::string &line)
 
 void TFlashConsole::Progress(std::size_t index, const TDeviceProgress &progress)
 {
-    if (FSetup.Quiet || index >= FDevices.size())
+    if (FSetup.Quiet)
         return;
     const std::lock_guard lock(FLock);
-    if (FFinished)
+    if (FFinished || index >= FDevices.size())
         return;
     FDevices[index] = progress;
     if (FRedraws) {
@@ -84,8 +123,15 @@ void TFlashConsole::PrintAbove(std::FILE *stream, const std::string &line)
 
 void TFlashConsole::DrawLocked()
 {
-    const std::string text = RedrawProgress(FDevices, FLinesDrawn, FSetup.Terminal.Columns);
+    std::vector<TDeviceProgress> shown;
+    for (std::size_t i = 0; i < FDevices.size(); ++i)
+        if (FShown[i])
+            shown.push_back(FDevices[i]);
+    // A block that shrank without a line above it leaves its old last lines.
+    std::string text = RedrawProgress(shown, FLinesDrawn, FSetup.Terminal.Columns);
+    if (shown.size() < FLinesDrawn)
+        text += "\x1B[J";
     Write(FSetup.Human, text);
-    FLinesDrawn = FDevices.size();
+    FLinesDrawn = shown.size();
     FChanged = false;
 }

@@ -4,6 +4,7 @@
 // device, redrawn in place below everything else printed; otherwise the
 // progress is plain lines at each phase and every 10 %.
 
+#include "tools/flash/FlashOptions.h"
 #include "tools/flash/ProgressView.h"
 #include "tools/flash/StreamWriter.h"
 
@@ -20,10 +21,21 @@ struct TConsoleSetup {
     TStreamWriter *Writer = nullptr;  // notes the failed writes; the console's own when none
 };
 
+// With --json, stdout carries the JSON alone and the rest goes to stderr.
+TConsoleSetup FlashConsoleSetup(const TFlashOptions &options, std::FILE *out, std::FILE *err,
+                                TStreamWriter &writer);
+
 class TFlashConsole {
 public:
     // One progress line per port, in the order given.
     TFlashConsole(const TConsoleSetup &setup, const std::vector<std::string> &ports);
+
+    // A flashing station's devices come and go: a progress line for one
+    // more device, and its index for Progress.
+    std::size_t AddDevice(const std::string &port);
+    // The device's line leaves the progress block and its summary line takes
+    // its place above it.
+    void RetireDevice(std::size_t index, const std::string &summary);
 
     // A device's log line, unless quiet.
     void LogLine(const std::string &line);
@@ -62,4 +74,5 @@ private:
     std::size_t FLinesDrawn = 0;
     std::vector<TDeviceProgress> FDevices;
     std::vector<TPlainProgress> FPlain;
+    std::vector<bool> FShown;  // the device's line is in the progress block
 };

@@ -41,6 +41,7 @@ std::string Code(TFlashExit exit)
 std::string FlashUsageLine()
 {
     return "Usage: korvana-flash [options] PACKAGE.kvn --port DEV [--port DEV ...]\n"
+           "       korvana-flash [options] --watch --match PATTERN [--max N] PACKAGE.kvn\n"
            "       korvana-flash --verify-only PACKAGE.kvn\n"
            "       korvana-flash --list-ports | --help | --version\n";
 }
@@ -66,6 +67,13 @@ does not touch the others.
   -a, --address XXXX the device address, four hex digits of either case,
                      neither byte 00 (default )"
            + std::string(DefaultFlashAddress) + R"()
+  --watch            a flashing station: flash each device that matches
+                     --match as it is plugged in, several at once, one
+                     result each, until a signal or --max; no --port
+  --match PATTERN    a glob on the /dev/serial/by-id name (usb-FTDI_*) or
+                     the adapter's VID:PID (0403:6001); other serial
+                     devices (a modem, a GPS) are left alone
+  --max N            end the station after N devices
   --list-ports       list the serial devices present and whether this user
                      may open them, then exit
   --verify-only      check the package and show what "kvn info" shows
@@ -84,6 +92,11 @@ Progress: on a terminal one line per device (percent, blocks, rate, time
 left), redrawn in place; otherwise plain lines at each phase and every 10 %.
 SIGHUP, SIGQUIT, SIGINT and SIGTERM stop every update: nothing more is sent,
 each port is released, restored and closed, and the devices end "stopped".
+
+A station (--watch) prints each device's result, and with --json its JSON
+line, as soon as it ends, and runs on after failures; a device is flashed
+again only once it was unplugged and plugged in again. A signal stops the
+running updates as above; then the count of each outcome.
 
 Exit status (with several devices, the highest of any device):
   )" + Code(TFlashExit::Updated)

@@ -27,6 +27,9 @@ constexpr TOptionSpec FlashOptionSpecs[] = {
     {"json", 'j'},
     {"quiet", 'q'},
     {"trace", 'v'},
+    {"watch"},
+    {"match", 0, TOptionValue::Required},
+    {"max", 0, TOptionValue::Required},
     {"help", 'h'},
     {"version", 'V'},
 };
@@ -92,6 +95,7 @@ private:
     }
     bool Apply(const TOptionUse &use);
     bool Validate();
+    bool ValidateWatch();
 
     std::span<const std::string> FArgs;
     TFlashCommandLine FResult;
@@ -162,6 +166,19 @@ bool TParser::Apply(const TOptionUse &use)
         options.Quiet = true;
     } else if (name == "trace") {
         options.Trace = true;
+    } else if (name == "watch") {
+        options.Watch = true;
+    } else if (name == "match") {
+        std::string problem;
+        options.Match = TDeviceMatch::Parse(value, problem);
+        if (!options.Match)
+            return Fail(shown + ": " + problem);
+    } else if (name == "max") {
+        std::size_t count = 0;
+        const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), count);
+        if (value.empty() || error != std::errc() || end != value.data() + value.size() || count == 0)
+            return Fail(shown + ": a number of devices, 1 or more");
+        options.MaxDevices = count;
     }
     return true;
 }
@@ -174,6 +191,8 @@ bool TParser::Validate()
             return Fail("--list-ports takes no package: " + FPositional.front());
         if (!options.Ports.empty())
             return Fail("--list-ports takes no --port: " + options.Ports.front().Given);
+        if (options.Watch || options.Match || options.MaxDevices != 0)
+            return Fail("--list-ports stands alone: no --watch, --match or --max");
         return true;
     }
     if (FPositional.empty())
@@ -181,8 +200,30 @@ bool TParser::Validate()
     if (FPositional.size() > 1)
         return Fail("one package at a time: " + FPositional[1] + " is one too many");
     options.PackagePath = FPositional.front();
+    if (options.Watch)
+        return ValidateWatch();
+    if (options.Match)
+        return Fail("--match goes with --watch");
+    if (options.MaxDevices != 0)
+        return Fail("--max goes with --watch");
     if (!options.VerifyOnly && options.Ports.empty())
-        return Fail("no --port given");
+        return Fail("no --port given (or --watch --match PATTERN for a flashing station)");
+    return true;
+}
+
+// A station flashes what is plugged in, and only what matches.
+bool TParser::ValidateWatch()
+{
+    const TFlashOptions &options = FResult.Options;
+    if (options.VerifyOnly)
+        return Fail("--watch and --verify-only do not go together");
+    if (!options.Ports.empty())
+        return Fail("--watch takes no --port: the devices come as they are plugged in ("
+                    + options.Ports.front().Given + ")");
+    if (!options.Match)
+        return Fail(
+            "--watch needs --match PATTERN (a /dev/serial/by-id glob or VID:PID), so that no other "
+            "serial device is ever flashed");
     return true;
 }
 

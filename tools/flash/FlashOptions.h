@@ -1,12 +1,17 @@
 #pragma once
 // The flasher's command line:
 //   korvana-flash [options] PACKAGE.kvn --port DEV [--port DEV ...]
+//   korvana-flash [options] --watch --match PATTERN [--max N] PACKAGE.kvn
 // Read by the programs' shared parser (cli/OptionParser.h): long names taken
 // whole, "--name value" or "--name=value", short options as getopt_long takes
 // them (-p DEV, -pDEV, -jq), "--" ends the options. A usage error names the
 // argument.
 
+#include "tools/flash/DeviceMatch.h"
+
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -31,6 +36,10 @@ struct TFlashOptions {
     bool Json = false;
     bool Quiet = false;
     bool Trace = false;  // every request and answer, in hex with times
+    // A flashing station: each matching device flashed as it is plugged in.
+    bool Watch = false;
+    std::optional<TDeviceMatch> Match;
+    std::size_t MaxDevices = 0;  // --max: the run ends after so many; 0: no end
     bool Help = false;
     bool Version = false;
 };
@@ -44,7 +53,8 @@ struct TFlashCommandLine {
 
 // args are the arguments after the program name. --help and --version need
 // nothing else; --list-ports stands alone; --verify-only needs the package;
-// an update needs the package and at least one --port.
+// an update needs the package and at least one --port, or --watch with
+// --match and no --port.
 TFlashCommandLine ParseFlashCommandLine(std::span<const std::string> args);
 
 // "COMn" as the window maps it ($KORVANA_COMn, else /dev/ttyS(n-1)); any

@@ -13,6 +13,8 @@
 #include "tools/flash/FlashOptions.h"
 #include "tools/flash/FlashStop.h"
 #include "tools/flash/PortListing.h"
+#include "tools/flash/RunLoop.h"
+#include "tools/flash/StationRun.h"
 #include "tools/flash/StreamWriter.h"
 
 #include <atomic>
@@ -26,15 +28,11 @@
 #include <vector>
 
 #include <poll.h>
-#include <pthread.h>
-#include <sys/signalfd.h>
-#include <sys/timerfd.h>
 #include <unistd.h>
 
 namespace {
 
-constexpr const char *Program = "korvana-flash";
-constexpr auto RedrawInterval = std::chrono::milliseconds(200);
+constexpr const char *Program = FlashProgramName;
 
 // The program's surroundings and every write it makes to its streams.
 struct TProgramOutput {
@@ -61,66 +59,9 @@ int ListPorts(TProgramOutput &output)
     return ExitStatus(TFlashExit::Updated);
 }
 
-// The stop signals held back from this thread and the threads it starts, and
-// read through a descriptor instead; the old mask comes back at the end.
-class TSignalReader {
-public:
-    TSignalReader()
-    {
-        sigemptyset(&FSignals);
-        for (const int signalNumber : StopSignals)
-            sigaddset(&FSignals, signalNumber);
-        FBlocked = ::pthread_sigmask(SIG_BLOCK, &FSignals, &FOldMask) == 0;
-        if (FBlocked)
-            FFd = ::signalfd(-1, &FSignals, SFD_CLOEXEC | SFD_NONBLOCK);
-    }
-    ~TSignalReader()
-    {
-        if (FFd >= 0)
-            ::close(FFd);
-        if (FBlocked)
-            (void)::pthread_sigmask(SIG_SETMASK, &FOldMask, nullptr);
-    }
-    TSignalReader(const TSignalReader &) = delete;
-    TSignalReader &operator=(const TSignalReader &) = delete;
-
-    int Descriptor() const { return FFd; }
-    // The signal that came; 0 when none is waiting.
-    int Take()
-    {
-        signalfd_siginfo info{};
-        if (FFd < 0 || ::read(FFd, &info, sizeof info) != static_cast<ssize_t>(sizeof info))
-            return 0;
-        return static_cast<int>(info.ssi_signo);
-    }
-
-private:
-    sigset_t FSignals{};
-    sigset_t FOldMask{};
-    bool FBlocked = false;
-    int FFd = -1;
-};
-
-// A periodic timer for the redraw; -1 when none is wanted.
-int MakeRedrawTimer(bool wanted)
-{
-    if (!wanted)
-        return -1;
-    const int fd = ::timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC | TFD_NONBLOCK);
-    if (fd < 0)
-        return -1;
-    itimerspec period{};
-    period.it_interval.tv_nsec = std::chrono::nanoseconds(RedrawInterval).count();
-    period.it_value = period.it_interval;
-    (void)::timerfd_settime(fd, 0, &period, nullptr);
-    return fd;
-}
-
 int Update(const TFlashOptions &options, const TFirmware &firmware, TProgramOutput &output)
 {
     const TFlashEnvironment &environment = output.Environment;
-    // With --json, stdout carries the JSON alone and the rest goes to stderr.
-    std::FILE *human = options.Json ? environment.Err : environment.Out;
 
     // The log files first: a production record that cannot be kept stops the
     // run before anything is sent.
@@ -141,13 +82,7 @@ int Update(const TFlashOptions &options, const TFirmware &firmware, TProgramOutp
     std::vector<std::string> ports;
     for (const TFlashPort &port : options.Ports)
         ports.push_back(port.Given);
-    TConsoleSetup setup;
-    setup.Human = human;
-    setup.Errors = environment.Err;
-    setup.Quiet = options.Quiet;
-    setup.Terminal = TerminalInfoOf(::fileno(human));
-    setup.Writer = &output.Writer;
-    TFlashConsole console(setup, ports);
+    TFlashConsole console(FlashConsoleSetup(options, environment.Out, environment.Err, output.Writer), ports);
 
     TSignalReader signals;
     TFlashStop stop;
@@ -155,8 +90,7 @@ int Update(const TFlashOptions &options, const TFirmware &firmware, TProgramOutp
     const int timer = MakeRedrawTimer(console.Redraws());
     if (signals.Descriptor() < 0 || finished < 0) {
         WakeDestroy(finished);
-        if (timer >= 0)
-            ::close(timer);
+        CloseRedrawTimer(timer);
         return Fail(output, TFlashExit::PortFailed,
                     std::string("cannot set up the run: ") + std::strerror(errno));
     }
@@ -206,16 +140,14 @@ int Update(const TFlashOptions &options, const TFirmware &firmware, TProgramOutp
         if (watched[1].revents & POLLIN)
             WakeClear(finished);
         if (watched[2].revents & POLLIN) {
-            std::uint64_t ticks = 0;
-            (void)!::read(timer, &ticks, sizeof ticks);
+            TakeRedrawTick(timer);
             console.Redraw();
         }
     }
     for (std::thread &thread : threads)
         thread.join();
     WakeDestroy(finished);
-    if (timer >= 0)
-        ::close(timer);
+    CloseRedrawTimer(timer);
     console.Finish();
 
     std::vector<TFlashExit> exits;
@@ -284,6 +216,8 @@ int Run(std::span<const std::string> args, TProgramOutput &output)
     firmware.Bytes.assign(image.begin(), image.end());
     firmware.Params = ParameterBytes(package->Sums);
     package.reset();
+    if (options.Watch)
+        return RunStation(options, firmware, output.Environment, output.Writer);
     return Update(options, firmware, output);
 }
 

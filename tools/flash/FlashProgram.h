@@ -3,10 +3,13 @@
 // so that tests run it in-process with their own streams, port tree and
 // line factory. main() passes the real ones.
 
+#include "serial/DeviceMonitor.h"
 #include "tools/flash/FlashLink.h"
 
 #include <cstdio>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <span>
 #include <string>
 
@@ -15,6 +18,9 @@ struct TFlashEnvironment {
     std::FILE *Err = stderr;
     std::filesystem::path PortRoot = "/";  // where --list-ports looks for /sys and /dev
     TFlashLinkFactory Factory;             // opens each --port
+    // --watch: the serial devices as they come and go; null, with the
+    // reason in error, when they cannot be followed.
+    std::function<std::unique_ptr<TDeviceMonitor>(std::string &error)> Monitor;
 };
 
 // args are the arguments after the program name; returns the exit status.

@@ -1,5 +1,6 @@
 // korvana-flash: the update from the command line, on one or more devices.
 
+#include "serial/DeviceMonitor.h"
 #include "tools/flash/FlashProgram.h"
 #include "tools/flash/HeadlessLinkFactory.h"
 
@@ -15,5 +16,6 @@ int main(int argc, char **argv)
     const std::vector<std::string> args(argv + 1, argv + argc);
     TFlashEnvironment environment;
     environment.Factory = HeadlessLinkFactory;
+    environment.Monitor = OpenUdevMonitor;
     return RunFlashProgram(args, environment);
 }

@@ -1,5 +1,6 @@
 // Progress: the phases of the update's steps, and both views.
 
+#include "tools/flash/FlashConsole.h"
 #include "tools/flash/ProgressView.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -52,6 +54,70 @@ TEST(RedrawProgress, OneLinePerDeviceRewrittenInPlace)
     // Cut short of the terminal's last column, so that no line wraps and the count of lines holds.
     const std::string narrow = RedrawProgress(std::span(devices).first(1), 0, 11);
     EXPECT_EQ(narrow, "\r\x1B[2KCOM1  upda\n");
+}
+
+// The screen a terminal shows after the text: just the few controls the
+// progress block uses (up, erase line, erase below, carriage return).
+std::vector<std::string> Screen(const std::string &text)
+{
+    std::vector<std::string> lines(1);
+    std::size_t row = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\x1B') {
+            const std::size_t end = text.find_first_of("AJK", i);
+            const std::string argument = text.substr(i + 2, end - i - 2);
+            if (text[end] == 'A')
+                row -= std::min<std::size_t>(row, argument.empty() ? 1 : std::stoul(argument));
+            else if (text[end] == 'J')
+                lines.resize(row + 1);
+            lines[row].clear();  // every erase here starts at column 0
+            i = end;
+        } else if (text[i] == '\n') {
+            if (++row == lines.size())
+                lines.emplace_back();
+        } else if (text[i] != '\r') {
+            lines[row] += text[i];
+        }
+    }
+    if (lines.back().empty())
+        lines.pop_back();
+    return lines;
+}
+
+// A station's devices come and go: each one's summary takes the place of
+// its progress line, and no progress line is left behind.
+TEST(FlashConsole, DevicesThatComeAndGoLeaveTheirSummaryAndNoStaleLine)
+{
+    std::FILE *out = std::tmpfile();
+    ASSERT_TRUE(out);
+    TConsoleSetup setup;
+    setup.Human = out;
+    setup.Errors = out;
+    setup.Terminal = {true, 80};
+    TFlashConsole console(setup, {});
+    const std::size_t a = console.AddDevice("A");
+    const std::size_t b = console.AddDevice("B");
+    console.Progress(a, {"A", TFlashPhase::Updating, 768, 7680, 4.0});
+    console.Redraw();
+    console.RetireDevice(a, "A: updated");
+    const std::size_t c = console.AddDevice("C");
+    console.Redraw();
+    console.RetireDevice(b, "B: device failed");
+    console.Redraw();
+    console.RetireDevice(c, "C: updated");
+    console.Summary("3 devices");
+    console.Finish();
+
+    std::fflush(out);
+    std::rewind(out);
+    std::string text;
+    char chunk[4096];
+    while (const std::size_t n = std::fread(chunk, 1, sizeof chunk, out))
+        text.append(chunk, n);
+    std::fclose(out);
+    EXPECT_EQ(Screen(text),
+              (std::vector<std::string>{"A: updated", "B: device failed", "C: updated", "3 devices"}))
+        << testing::PrintToString(text);
 }
 
 TEST(RedrawProgress, NarrowLinesAreNotCutInsideACharacter)

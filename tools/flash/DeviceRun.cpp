@@ -178,6 +178,20 @@ TDeviceResult Run(const TDeviceRunSetup &setup)
 
 }  // namespace
 
+TDeviceRunSetup SharedDeviceRunSetup(const TFlashOptions &options, const TFirmware &firmware,
+                                     const TFlashLinkFactory &factory, TFlashStop &stop,
+                                     TFlashConsole &console)
+{
+    TDeviceRunSetup setup;
+    setup.BaudRate = options.BaudRate;
+    setup.Address = options.Address;
+    setup.Firmware = &firmware;
+    setup.Factory = &factory;
+    setup.Stop = &stop;
+    setup.Console = &console;
+    return setup;
+}
+
 TDeviceResult RunDevice(const TDeviceRunSetup &setup)
 {
     try {

@@ -37,5 +37,11 @@ struct TDeviceRunSetup {
     bool Trace = false;                 // every write and read: into the log file, else onto stderr
 };
 
+// What every device of a run shares, from the command line; Port, Index and
+// LogFile are the device's own.
+TDeviceRunSetup SharedDeviceRunSetup(const TFlashOptions &options, const TFirmware &firmware,
+                                     const TFlashLinkFactory &factory, TFlashStop &stop,
+                                     TFlashConsole &console);
+
 // Runs the update and tells how it went; never throws.
 TDeviceResult RunDevice(const TDeviceRunSetup &setup);

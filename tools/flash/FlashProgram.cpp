@@ -99,15 +99,9 @@ int Update(const TFlashOptions &options, const TFirmware &firmware, TProgramOutp
     std::atomic<std::size_t> running{options.Ports.size()};
     std::vector<std::thread> threads;
     for (std::size_t i = 0; i < options.Ports.size(); ++i) {
-        TDeviceRunSetup device;
+        TDeviceRunSetup device = SharedDeviceRunSetup(options, firmware, environment.Factory, stop, console);
         device.Port = options.Ports[i];
         device.Index = i;
-        device.BaudRate = options.BaudRate;
-        device.Address = options.Address;
-        device.Firmware = &firmware;
-        device.Factory = &environment.Factory;
-        device.Stop = &stop;
-        device.Console = &console;
         device.LogFile = logFiles[i].get();
         device.Trace = options.Trace;
         try {

@@ -179,15 +179,9 @@ void TStation::Start(const TPlug &plug)
                      + ", flashing");
     device.Line = FConsole.AddDevice(plug.Name);
 
-    TDeviceRunSetup setup;
+    TDeviceRunSetup setup = SharedDeviceRunSetup(FOptions, FFirmware, FEnvironment.Factory, FStop, FConsole);
     setup.Port = {plug.Name, plug.Node};
     setup.Index = device.Line;
-    setup.BaudRate = FOptions.BaudRate;
-    setup.Address = FOptions.Address;
-    setup.Firmware = &FFirmware;
-    setup.Factory = &FEnvironment.Factory;
-    setup.Stop = &FStop;
-    setup.Console = &FConsole;
     setup.LogFile = device.LogFile.get();
     try {
         device.Thread = std::thread([setup, &device, finished = FFinished] {

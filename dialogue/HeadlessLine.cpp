@@ -33,11 +33,14 @@ bool THeadlessLine::Open(const std::string &device, std::uint32_t bitsPerSecond)
         return false;
     }
     TOpenedLine line;
-    if (OpenDeviceLine(device, bitsPerSecond, line) != TPortError::None) {
+    const TPortError opened = OpenDeviceLine(device, bitsPerSecond, line);
+    FDevice = line.Device;
+    if (opened != TPortError::None) {
         FLastError = line.Failure;
         return false;
     }
     FHandle = line.Handle;
+    FLowLatency = line.LowLatency;
     FFoundAtOpen = line.FoundAtOpen;
     FConfig = line.Settings;
     FLastError = line.Failure;

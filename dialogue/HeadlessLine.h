@@ -84,6 +84,10 @@ public:
     // not open; LastError says why. A line open before is released first.
     bool Open(const std::string &device, std::uint32_t bitsPerSecond);
     bool IsOpen() const { return FHandle > 0; }
+    // The device the last open tried: the path a COM name led to, or the path given.
+    const std::string &Device() const { return FDevice; }
+    // The driver's low-latency mode is on for the open line.
+    bool LowLatency() const { return IsOpen() && FLowLatency; }
     // The last failure of the line's platform calls (open, settings, write,
     // wait); a successful open starts afresh.
     TPortFailure LastError() const { return FLastError; }
@@ -157,6 +161,8 @@ private:
     int FWake = -1;
     int FWakeErrno = 0;  // why there is no wake-up, if so (out of descriptors)
     TSavedLine FFoundAtOpen;
+    std::string FDevice;
+    bool FLowLatency = false;
     TLineSettings FConfig;
     TPortFailure FLastError;
     bool FHungUp = false;

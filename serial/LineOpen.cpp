@@ -1,5 +1,6 @@
 #include "serial/LineOpen.h"
 
+#include "serial/LowLatency.h"
 #include "serial/PortAssignment.h"
 
 #include <cerrno>
@@ -19,18 +20,24 @@ TPortError Recorded(TPortFailure &failure, Call call)
 
 }  // namespace
 
-TPortError OpenDeviceLine(const std::string &device, std::uint32_t bitsPerSecond, TOpenedLine &line)
+TPortError OpenDeviceLine(const std::string &device, std::uint32_t bitsPerSecond, TOpenedLine &line,
+                          const TDeviceTree &tree)
 {
     line = TOpenedLine{};
     // "COMn" names the device the window would open; anything else is a path.
     const std::string mapped = PortDevicePath(device);
+    line.Device = mapped.empty() ? device : mapped;
     int handle = -1;
-    const TPortError opened =
-        Recorded(line.Failure, [&] { return PortOpenDevice(mapped.empty() ? device : mapped, handle); });
+    const TPortError opened = Recorded(line.Failure, [&] { return tree.Open(line.Device, handle); });
     if (opened != TPortError::None)
         return opened;
     line.Handle = handle;
     (void)PortSaveLine(line.Handle, line.FoundAtOpen);
+    // An adapter that holds answers for its latency timer would make every
+    // exchange wait for it; a driver without the mode is no failure.
+    const TLowLatency lowLatency = PortSetLowLatency(line.Handle);
+    line.FoundAtOpen.LowLatencyTurnedOn = lowLatency == TLowLatency::TurnedOn;
+    line.LowLatency = lowLatency == TLowLatency::TurnedOn || lowLatency == TLowLatency::WasOn;
 
     // Setting results are not examined: a line that refuses one keeps what it had.
     (void)Recorded(line.Failure, [&] { return PortPrepareLine(line.Handle); });
@@ -41,6 +48,15 @@ TPortError OpenDeviceLine(const std::string &device, std::uint32_t bitsPerSecond
     // pseudo-terminal) refuses it; that is no failure of the open.
     (void)RaiseRts(line.Handle);
     return TPortError::None;
+}
+
+void CloseDeviceLine(int handle, const TSavedLine &foundAtOpen)
+{
+    if (handle <= 0)
+        return;
+    if (foundAtOpen.LowLatencyTurnedOn)
+        PortRestoreLowLatency(handle, TLowLatency::TurnedOn);
+    PortClose(handle);
 }
 
 void ApplyDeviceSpeed(int handle, std::uint32_t bitsPerSecond, TLineSettings &settings, TPortFailure &failure)

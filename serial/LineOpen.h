@@ -14,6 +14,7 @@
 // reject a speed) is recorded in Failure and does not fail the open: the
 // line keeps what it had, as the component always did.
 
+#include "serial/DeviceTree.h"
 #include "serial/SerialPort.h"
 
 #include <chrono>
@@ -28,17 +29,26 @@ inline constexpr std::chrono::milliseconds DeviceWriteTimeout{2000};
 inline constexpr std::size_t DeviceChunkSize = 16384;
 
 struct TOpenedLine {
-    int Handle = -1;         // the open descriptor; -1 when the open failed
-    TSavedLine FoundAtOpen;  // the line's settings before this program's
-    TLineSettings Settings;  // as last read or written
-    TPortFailure Failure;    // the last platform call that failed; none after a clean open
+    std::string Device;       // what was opened: the path a COM name led to, or the path given
+    int Handle = -1;          // the open descriptor; -1 when the open failed
+    TSavedLine FoundAtOpen;   // the line's settings (and low-latency mode) before this program's
+    bool LowLatency = false;  // the driver's low-latency mode is on
+    TLineSettings Settings;   // as last read or written
+    TPortFailure Failure;     // the last platform call that failed; none after a clean open
 };
 
 // Opens "COMn" (mapped as PortDevicePath maps it) or a device path for this
-// program alone, saves its settings, sets it raw with reads that return at
-// once, 8 data bits, no parity, one stop bit at bitsPerSecond, and raises
-// RTS. The result is the open's own: None when line.Handle is open.
-TPortError OpenDeviceLine(const std::string &device, std::uint32_t bitsPerSecond, TOpenedLine &line);
+// program alone, through tree, saves its settings, asks the driver for
+// low-latency mode, sets it raw with reads that return at once, 8 data
+// bits, no parity, one stop bit at bitsPerSecond, and raises RTS. The
+// result is the open's own: None when line.Handle is open.
+TPortError OpenDeviceLine(const std::string &device, std::uint32_t bitsPerSecond, TOpenedLine &line,
+                          const TDeviceTree &tree = SystemDeviceTree());
+
+// Closes a line of OpenDeviceLine's for a reopen: the low-latency mode goes
+// back as it was found; the terminal settings and the lock are the next
+// open's. Handles <= 0 are ignored.
+void CloseDeviceLine(int handle, const TSavedLine &foundAtOpen);
 
 // Switches an open line to bitsPerSecond, 8N1, from its present settings;
 // settings holds what the line took. Nothing on a closed line (handle <= 0)

@@ -76,13 +76,15 @@ void PortClose(int handle);
 struct TSavedLine {
     bool Valid = false;
     alignas(8) std::array<unsigned char, 64> Settings{};
+    // This program turned the driver's low-latency mode on (serial/LowLatency.h).
+    bool LowLatencyTurnedOn = false;
 };
 // Reads the line's present settings into saved (Valid false on failure).
 TPortError PortSaveLine(int handle, TSavedLine &saved);
 // Puts saved settings back on the line.
 TPortError PortRestoreLine(int handle, const TSavedLine &saved);
-// Lets the line go for good: puts back the saved settings (when Valid),
-// clears the exclusive hold, releases the lock and closes the port. A program
+// Lets the line go for good: puts back the saved settings (when Valid) and
+// the low-latency mode as it was found, clears the exclusive hold, releases the lock and closes the port. A program
 // that ends, by a signal too, leaves the line to others as it found it.
 // Handles <= 0 are ignored.
 void PortRelease(int handle, const TSavedLine &saved);

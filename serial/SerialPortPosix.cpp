@@ -4,6 +4,7 @@
 
 #include "serial/SerialPort.h"
 
+#include "serial/LowLatency.h"
 #include "serial/PortAssignment.h"
 
 #include <algorithm>
@@ -123,6 +124,8 @@ void PortRelease(int handle, const TSavedLine &saved)
         return;
     if (saved.Valid)
         (void)PortRestoreLine(handle, saved);
+    if (saved.LowLatencyTurnedOn)
+        PortRestoreLowLatency(handle, TLowLatency::TurnedOn);
     (void)::flock(handle, LOCK_UN);
     PortClose(handle);  // clears the exclusive hold
 }

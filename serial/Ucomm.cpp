@@ -28,7 +28,8 @@ TPortError Recorded(TPortFailure &failure, Call call)
 
 }  // namespace
 
-TnrComm::TnrComm(QObject *owner) : QObject(owner), FThread(std::make_unique<TCommThread>())
+TnrComm::TnrComm(QObject *owner)
+    : QObject(owner), FThread(std::make_unique<TCommThread>()), FTree(&SystemDeviceTree())
 {
     FActive = false;
     FThread->Prepare();
@@ -41,7 +42,7 @@ TnrComm::~TnrComm()
 {
     FThread->Stop();
     FThread.reset();
-    PortClose(FHandle);
+    CloseDeviceLine(FHandle, FFoundAtOpen);
 }
 
 bool TnrComm::Active() const
@@ -65,8 +66,10 @@ void TnrComm::Open()
     FThread->FTotalRecived = 0;
     FThread->FHandedTotal = 0;
     TotalSended = 0;
-    PortClose(FHandle);
+    CloseDeviceLine(FHandle, FFoundAtOpen);
+    FFoundAtOpen = TSavedLine{};
     FHandle = 0;
+    FLowLatency = false;
 
     // On failure FActive and the thread stay as they were.
     if (!FThread->Ready()) {
@@ -75,13 +78,16 @@ void TnrComm::Open()
         return;
     }
     TOpenedLine line;
-    if (OpenDeviceLine(PortName(FComPort), BaudRateTable[FBaudRate], line) != TPortError::None) {
+    const TPortError opened = OpenDeviceLine(PortName(FComPort), BaudRateTable[FBaudRate], line, *FTree);
+    FOpenedDevice = line.Device;
+    if (opened != TPortError::None) {
         FLastError = line.Failure;
         FHandle = -1;
         return;
     }
     FHandle = line.Handle;
     FFoundAtOpen = line.FoundAtOpen;
+    FLowLatency = line.LowLatency;
     FConfig = line.Settings;
     FLastError = line.Failure;
     FHungUp = false;
@@ -95,7 +101,8 @@ void TnrComm::Open()
 void TnrComm::Close()
 {
     FThread->Park();
-    PortClose(FHandle);
+    CloseDeviceLine(FHandle, FFoundAtOpen);
+    FFoundAtOpen.LowLatencyTurnedOn = false;
     FHandle = 0;
     FActive = false;
 }
@@ -118,6 +125,11 @@ void TnrComm::Release()
     FFoundAtOpen = TSavedLine{};
     FHandle = 0;
     FActive = false;
+}
+
+void TnrComm::SetDeviceTree(const TDeviceTree *tree)
+{
+    FTree = tree ? tree : &SystemDeviceTree();
 }
 
 TBaudRate TnrComm::BaudRate() const

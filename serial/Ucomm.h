@@ -4,6 +4,7 @@
 // GUI thread, in order, without waiting for it.
 
 #include "serial/BaudRate.h"
+#include "serial/DeviceTree.h"
 #include "serial/SerialPort.h"
 
 #include <QObject>
@@ -78,6 +79,15 @@ public:
     void ShowConfigDialog();
     void SetConfigEditor(TConfigEditor editor);
 
+    // Where the devices are opened: the system's tree unless a test gives
+    // its own (which must outlive the component).
+    void SetDeviceTree(const TDeviceTree *tree);
+    const TDeviceTree &DeviceTree() const { return *FTree; }
+    // The device the last open tried: the path the COM name led to.
+    const std::string &OpenedDevice() const { return FOpenedDevice; }
+    // The driver's low-latency mode is on for the open port.
+    bool LowLatency() const { return FActive && FLowLatency; }
+
     // The last failure of the component's platform calls (open, line
     // settings, write, RTS); a successful open starts afresh. Like
     // QSerialPort::error(), it is only read, never reported: callers of this
@@ -115,4 +125,7 @@ private:
     bool FActive = false;
     TConfigEditor FConfigEditor;
     TPortFailure FLastError;
+    const TDeviceTree *FTree;
+    std::string FOpenedDevice;
+    bool FLowLatency = false;
 };

@@ -56,3 +56,25 @@ std::vector<TDeliveryChunk> ChunksAsDelivered(std::string_view bytes, const TWir
     }
     return chunks;
 }
+
+std::vector<TDeliveryChunk> ChunksThroughAdapter(std::string_view bytes, const TWireRun &run,
+                                                 std::chrono::milliseconds latency)
+{
+    std::vector<TDeliveryChunk> chunks;
+    if (bytes.empty())
+        return chunks;
+    const auto period = std::max<TLineClock::duration>(latency, std::chrono::milliseconds(1));
+    TLineClock::time_point due = run.EndOf(0) + period;
+    std::size_t first = 0;
+    while (first < bytes.size()) {
+        std::size_t end = first;
+        while (end < bytes.size() && run.EndOf(end) <= due)
+            ++end;
+        if (end > first) {
+            chunks.push_back({due, std::string(bytes.substr(first, end - first))});
+            first = end;
+        }
+        due += period;
+    }
+    return chunks;
+}

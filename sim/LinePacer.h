@@ -56,3 +56,10 @@ struct TDeliveryChunk {
 // gets an answer in a few reads, not one per byte. Unpaced, in one piece.
 inline constexpr std::size_t UartTriggerBytes = 8;  // the 16550A's, as Linux sets it
 std::vector<TDeliveryChunk> ChunksAsDelivered(std::string_view bytes, const TWireRun &run);
+
+// A USB adapter between the line and the reader: it hands over what it has
+// received each time its latency timer runs out, the timer starting with the
+// first byte of an answer; so an answer of a few bytes comes latency after
+// its first byte, in one read.
+std::vector<TDeliveryChunk> ChunksThroughAdapter(std::string_view bytes, const TWireRun &run,
+                                                 std::chrono::milliseconds latency);

@@ -30,6 +30,7 @@ enum TOptionId : int {
     OptSplit,
     OptLate,
     OptPaced,
+    OptAdapterLatency,
     OptHangupAfter,
     OptSeed,
     OptHelp,
@@ -62,6 +63,7 @@ constexpr TSimOption SimOptions[] = {
     {{"split"}, OptSplit},
     {{"late", 0, Value}, OptLate},
     {{"paced"}, OptPaced},
+    {{"adapter-latency", 0, Value}, OptAdapterLatency},
     {{"hangup-after", 0, Value}, OptHangupAfter},
     {{"seed", 0, Value}, OptSeed},
     {{"help", 'h'}, OptHelp},
@@ -238,6 +240,14 @@ TSimOptionsResult ParseSimOptions(int argc, char **argv)
             break;
         }
         case OptPaced: options.Paced = true; break;
+        case OptAdapterLatency: {
+            // An FTDI's latency timer takes 1 to 255 ms.
+            const auto latency = ParseNumber<int>(value, 1, 255);
+            if (!latency)
+                return fail("--adapter-latency needs milliseconds from 1 to 255, got " + shown);
+            options.AdapterLatencyMs = *latency;
+            break;
+        }
         case OptHangupAfter: {
             const auto fault = ParseCountedFault(value, true);
             if (!fault)
@@ -317,6 +327,12 @@ Faults (any may be combined; K counts requests of that command from 1):
                        when its request's last byte and then its own bytes
                        have crossed the wire, and comes in reads of up to 8
                        bytes, as a UART's receive FIFO hands them over
+  --adapter-latency MS a USB adapter with a latency timer of MS ms (1 to
+                       255) between the device and the tool: it holds an
+                       answer's bytes until MS ms after the first of them
+                       came in, and hands over what came by then, the rest
+                       MS ms later (an FTDI's default is 16, its
+                       low-latency mode 1)
   --hangup-after C:K   at the K-th request C (or, as plain K, at the K-th
                        request of any kind) drop the line without
                        answering it: close the pty, write the report with

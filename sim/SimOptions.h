@@ -21,6 +21,7 @@ struct TSimOptions {
     bool BadChecksum = false;
     bool Split = false;
     bool Paced = false;
+    int AdapterLatencyMs = 0;  // 0: no USB adapter between the device and the tool
     std::optional<std::uint32_t> Seed;
 };
 

@@ -221,7 +221,11 @@ void TSimulatorLoop::SendAnswer(std::string bytes, bool acknowledgesBlock, TCloc
     if (acknowledgesBlock)
         FRecorder.OnBlockAcknowledged();
     const TWireRun run = FOutbound.Book(bytes.size(), earliest, CurrentSpeed());
-    for (TDeliveryChunk &chunk : ChunksAsDelivered(bytes, run))
+    std::vector<TDeliveryChunk> chunks =
+        FOptions.AdapterLatencyMs > 0
+            ? ChunksThroughAdapter(bytes, run, std::chrono::milliseconds(FOptions.AdapterLatencyMs))
+            : ChunksAsDelivered(bytes, run);
+    for (TDeliveryChunk &chunk : chunks)
         FOutbox.push_back(std::move(chunk));
 }
 

@@ -40,6 +40,8 @@ struct TFakeScript {
     // Refuse to open, for the port reasons.
     TPortError OpenError = TPortError::None;
     int OpenErrno = 0;
+    // The adapter's latency timer after the open; -1: none.
+    int LatencyTimerMs = -1;
 };
 
 // What a scripted device saw; shared with the test, filled from its thread.
@@ -221,6 +223,7 @@ public:
                 record.Address = request.Address;
                 record.OpenSpeed = request.BaudRate;
             }
+            opening.LatencyTimerMs = script.LatencyTimerMs;
             opening.Link = std::make_unique<TFakeLink>(script, record, *request.Stop);
             return opening;
         };

@@ -175,6 +175,21 @@ TEST_F(FlashRun, APortThatWillNotOpenNamesTheReason)
     EXPECT_TRUE(Contains(run.Err, "dialout")) << run.Err;
 }
 
+// An adapter whose latency timer stays above 1 ms after the open gets one
+// warning line, and its update runs as any other.
+TEST_F(FlashRun, ASlowAdapterTimerIsWarnedOfOnce)
+{
+    TFakeDevices local;
+    local.Script(PortA).LatencyTimerMs = 16;
+    local.Script(PortB).LatencyTimerMs = 1;
+    const auto run = RunFlash(Args({"--port", PortA, "--port", PortB}), local);
+    EXPECT_EQ(run.Status, 0) << run.Err;
+    const std::string warning = PortA + ": warning: the adapter's latency timer stays at 16 ms";
+    EXPECT_TRUE(Contains(run.Err, warning)) << run.Err;
+    EXPECT_EQ(run.Err.find(warning), run.Err.rfind(warning)) << run.Err;
+    EXPECT_FALSE(Contains(run.Err, PortB + ": warning")) << run.Err;
+}
+
 TEST_F(FlashRun, ASignalStopsEveryDeviceAndSaysWhatWasDone)
 {
     const struct {

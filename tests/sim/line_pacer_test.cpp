@@ -109,4 +109,40 @@ TEST(LinePacer, AnAnswerWaitsForTheOneBeforeItOnTheWire)
     EXPECT_EQ(ChunksAsDelivered(std::string(8, 'b'), second).back().Due, t0 + 16ms);
 }
 
+// A USB adapter's latency timer: each answer's bytes wait from the first of
+// them until the timer runs out, and what came by then goes over in one
+// read; a longer answer's rest follows a timer period later.
+TEST(LinePacer, AnAdapterHoldsAnAnswerForItsLatencyTimer)
+{
+    struct TCase {
+        std::size_t Count;
+        std::uint32_t Speed;
+        std::chrono::milliseconds Latency;
+        std::vector<std::size_t> Sizes;
+        std::vector<TClock::duration> Dues;  // from the answer's start
+    };
+    const TCase cases[] = {
+        // 8 bytes at 57600 take 1.39 ms: all in by the 16 ms timer.
+        {8, 57'600, 16ms, {8}, {173'611ns + 16ms}},
+        // At 1 ms, 6 bytes are in when the timer first runs out, the other 2 at the next tick.
+        {8, 57'600, 1ms, {6, 2}, {173'611ns + 1ms, 173'611ns + 2ms}},
+        // At 10000 bit/s a byte takes 1 ms: two are in at the first tick, the third at the next.
+        {3, 10'000, 1ms, {2, 1}, {2ms, 3ms}},
+        // Unpaced: all together, one timer after they came.
+        {8, 0, 16ms, {8}, {16ms}},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Count);
+        TLinePacer outbound(c.Speed != 0);
+        const TClock::time_point t0 = TClock::time_point{} + 1s;
+        const TWireRun run = outbound.Book(c.Count, t0, c.Speed);
+        const auto chunks = ChunksThroughAdapter(std::string(c.Count, 'a'), run, c.Latency);
+        ASSERT_EQ(chunks.size(), c.Sizes.size());
+        for (std::size_t i = 0; i < chunks.size(); ++i) {
+            EXPECT_EQ(chunks[i].Bytes.size(), c.Sizes[i]) << i;
+            EXPECT_EQ(chunks[i].Due - t0, c.Dues[i]) << i;
+        }
+    }
+}
+
 }  // namespace

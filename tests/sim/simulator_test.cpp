@@ -314,11 +314,28 @@ TEST_F(Simulator, PacedAnswersTakeTheirWireTimeAndComeInFewWrites)
     EXPECT_GE(report->AnswerWrites, static_cast<qint64>(cases.size()));
 }
 
+// Behind a simulated USB adapter every answer comes at least its latency
+// timer after its request, and in one read.
+TEST_F(Simulator, AnAdapterHoldsEachAnswerForItsTimer)
+{
+    Start({"--paced", "--adapter-latency", "20"});
+    ASSERT_TRUE(SetLineSpeed(Line->Fd(), 57600));
+    for (int i = 0; i < 3; ++i) {
+        const auto before = std::chrono::steady_clock::now();
+        EXPECT_EQ(Exchange("j"), "0");
+        EXPECT_GE(std::chrono::steady_clock::now() - before, std::chrono::milliseconds(20));
+    }
+    const auto report = Sim.Stop();
+    ASSERT_TRUE(report);
+    EXPECT_EQ(report->AnswerWrites, 3);
+}
+
 TEST(SimulatorOptions, BadOptionsExitWithAMessage)
 {
     for (const QStringList &arguments :
          {QStringList{"--wrong", "N"}, QStringList{"--from", "0100"}, QStringList{"--key", "00"},
-          QStringList{"--letter", "HH"}, QStringList{"--letter", "5"}, QStringList{"--bogus"}}) {
+          QStringList{"--letter", "HH"}, QStringList{"--letter", "5"}, QStringList{"--adapter-latency", "0"},
+          QStringList{"--adapter-latency", "256"}, QStringList{"--bogus"}}) {
         TSimulatorProcess sim;
         EXPECT_FALSE(sim.Start(arguments)) << arguments.join(' ').toStdString();
         ASSERT_TRUE(sim.WaitForExit());

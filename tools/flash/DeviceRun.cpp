@@ -150,6 +150,8 @@ TDeviceResult Run(const TDeviceRunSetup &setup)
 
     TFlashLink &link = *opening.Link;
     TFlashDeviceLine line(setup, link.Line(), start);
+    if (opening.LatencyTimerMs > 1)
+        line.Record(LatencyTimerWarningText(setup.Port, opening.LatencyTimerMs), true);
     line.ShowProgress(TFlashPhase::Waiting);
     link.BeginUpdate();
     const TUpdateOutcome outcome =

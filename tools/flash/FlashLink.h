@@ -58,6 +58,9 @@ struct TFlashLinkOpening {
     std::unique_ptr<TFlashLink> Link;
     TPortError Error = TPortError::None;
     int SystemError = 0;
+    // An open USB adapter's latency timer after the open (an FTDI's sysfs
+    // latency_timer); -1 where there is none.
+    int LatencyTimerMs = -1;
 };
 
 // Called on the device's own thread; must not throw.

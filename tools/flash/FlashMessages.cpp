@@ -30,3 +30,10 @@ std::string UpdateFailureText(const TFlashPort &port, const TUpdateOutcome &outc
     return PortName(port) + ": update failed without an error code, "
            + FailedStepText(TUpdateRequest::None, outcome.BlocksSent);
 }
+
+std::string LatencyTimerWarningText(const TFlashPort &port, int latencyMs)
+{
+    return PortName(port) + ": warning: the adapter's latency timer stays at " + std::to_string(latencyMs)
+           + " ms (the driver refused low-latency mode); every answer waits for it, so the update takes"
+             " about twice as long; writing 1 to its latency_timer in sysfs shortens it";
+}

@@ -16,3 +16,8 @@ std::string PortOpenFailureText(const TFlashPort &port, TPortError error, int sy
 
 // "/dev/ttyUSB0: update failed with #003 at \"N\", block 200".
 std::string UpdateFailureText(const TFlashPort &port, const TUpdateOutcome &outcome);
+
+// The adapter kept its latency timer above 1 ms after the open, e.g.
+// "/dev/ttyUSB0: warning: the adapter's latency timer stays at 16 ms ...":
+// every answer then waits for it, and the update takes about twice as long.
+std::string LatencyTimerWarningText(const TFlashPort &port, int latencyMs);

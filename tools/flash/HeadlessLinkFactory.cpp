@@ -1,6 +1,7 @@
 #include "tools/flash/HeadlessLinkFactory.h"
 
 #include "dialogue/HeadlessLine.h"
+#include "serial/SerialDevices.h"
 #include "tools/flash/FlashStop.h"
 
 #include <charconv>
@@ -20,6 +21,8 @@ public:
             opening.SystemError = FLine.LastError().Errno;
             return false;
         }
+        // Low-latency mode, asked for at open, makes an FTDI's timer 1 ms.
+        opening.LatencyTimerMs = LatencyTimerMs(SystemDeviceTree(), FLine.Device());
         std::uint16_t address = 0;
         const std::string &text = request.Address;
         (void)std::from_chars(text.data(), text.data() + text.size(), address, 16);

@@ -455,7 +455,7 @@ void TFormMain::SendCommand(const std::string &Command, QLineEdit *AnswerEdit, i
 
 void TFormMain::WMAnswer(const TAnswerNotification &Notification)
 {
-    FExchange->AnswerNotified(Notification.Command, Notification.HexText, Notification.CharText);
+    FExchange->AnswerNotified(Notification.Notice);
 }
 
 void TFormMain::customEvent(QEvent *event)

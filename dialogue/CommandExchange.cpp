@@ -61,21 +61,15 @@ std::string TCommandExchange::SendCommand(std::string_view command, TAnswerField
     return answer;
 }
 
-void TCommandExchange::AnswerNotified(std::uint8_t command, std::string_view hexText,
-                                      std::string_view charText)
+void TCommandExchange::AnswerNotified(const TAnswerNotice &notice)
 {
     // A late answer of an earlier request touches neither the storage nor the wait.
-    if (!FLateAnswers.AnswerEndsWait(command))
+    if (!FLateAnswers.AnswerEndsWait(notice.Command))
         return;
-    const bool own = FLateAnswers.Holds();
-    FHost.HexRendering().SetText(Held(own ? hexText : std::string_view(FLine.LastPacket().HexText)));
-    FHost.CharRendering().SetText(Held(own ? charText : std::string_view(FLine.LastPacket().CharText)));
+    const TAnswerNotice &shown = FLateAnswers.Holds() ? notice : FLine.LastAnswer();
+    FHost.HexRendering().SetText(Held(shown.HexText));
+    FHost.CharRendering().SetText(Held(shown.CharText));
     FWaitingAnswer = false;
-}
-
-void TCommandExchange::AnswerNotified(const TLPacket &packet)
-{
-    AnswerNotified(packet.Bytes[CommandBytePos], packet.HexText, packet.CharText);
 }
 
 void TCommandExchange::TimerTick()

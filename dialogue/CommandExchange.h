@@ -33,15 +33,15 @@ public:
     // ("???" while the request waits). Returns the answer text.
     std::string SendCommand(std::string_view command, TAnswerField &answerField, int shownCount);
 
-    // The answer notification of the receive path for one packet: its
-    // command byte and its renderings. Unless the packet is a late answer of
-    // an earlier request, renderings go into the working storage and the wait
-    // ends. While the late-answer rule holds they are the announced packet's
-    // own, the one whose letter was judged; otherwise they are the last
-    // packet's, whatever it is when the notification is handled.
-    void AnswerNotified(std::uint8_t command, std::string_view hexText, std::string_view charText);
-    // The same for the packet now held as the last packet.
-    void AnswerNotified(const TLPacket &packet);
+    // The answer notification of the receive path for one answer packet,
+    // delivered after the chunk that completed it. Unless the packet is a
+    // late answer of an earlier request, renderings go into the working
+    // storage and the wait ends. While the late-answer rule holds they are
+    // the announced packet's own, the one whose letter was judged; otherwise
+    // they are those of the line's last answer when the notification is
+    // handled: a packet from another address that came after it never
+    // supplies them.
+    void AnswerNotified(const TAnswerNotice &notice);
     // The answer timer ran out: it stops, and so does the wait.
     void TimerTick();
     // The line hung up: the wait under way ends as at a timeout.

@@ -153,13 +153,12 @@ void THeadlessLine::ReadChunk(bool hungUp)
     if (FTrace)
         FTrace(TLineDirection::Received,
                std::string_view(reinterpret_cast<const char *>(FChunk.data()), got));
-    // The receive path of the window's terminal; its notification is
-    // handled before the next chunk is read.
-    FRecords.Line().ReceiveChunk(FChunk.data(), static_cast<std::uint32_t>(got),
-                                 [this](const TLPacket &packet) {
-                                     if (packet.IsAnswer)
-                                         FExchange.AnswerNotified(packet);
-                                 });
+    // The receive path of the window's terminal, and its answers delivered
+    // as the window delivers them: after the chunk, in order.
+    const TChunkReceipt receipt =
+        FRecords.Line().ReceiveChunk(FChunk.data(), static_cast<std::uint32_t>(got));
+    for (std::uint8_t i = 0; i < receipt.AnswerCount; ++i)
+        FExchange.AnswerNotified(receipt.Answers[i]);
 }
 
 void THeadlessLine::LineLost()

@@ -9,6 +9,9 @@ namespace {
 // A chunk of a receive thread is at most 16 KiB; anything this large is not one.
 constexpr std::uint32_t ChunkLimit = 65535;
 
+// The program's line keeps its last answer beside LastPacket.
+TAnswerNotice ProgramLastAnswer;
+
 // A FIFO that overflowed holds a backlog of noise that two passes a chunk
 // would take thousands of chunks to read, with every answer queued behind
 // it. The backlog is dropped without delivering a packet from it, and the
@@ -22,10 +25,10 @@ void GiveUpUnreadBytes(TLPacket &receive)
 
 }  // namespace
 
-TPacketLine::TPacketLine() : TPacketLine(SendPacket, RxPacket, ::LastPacket) {}
+TPacketLine::TPacketLine() : TPacketLine(SendPacket, RxPacket, ::LastPacket, ProgramLastAnswer) {}
 
-TPacketLine::TPacketLine(TLPacket &send, TLPacket &receive, TLPacket &last)
-    : FSend(&send), FReceive(&receive), FLast(&last)
+TPacketLine::TPacketLine(TLPacket &send, TLPacket &receive, TLPacket &last, TAnswerNotice &lastAnswer)
+    : FSend(&send), FReceive(&receive), FLast(&last), FLastAnswer(&lastAnswer)
 {
 }
 
@@ -73,6 +76,13 @@ TChunkReceipt TPacketLine::ReceiveChunk(const std::uint8_t *buffer, std::uint32_
         receipt.PacketReady = true;
         receipt.Answer = FLast->IsAnswer;
         receipt.Command = FLast->Bytes[CommandBytePos];
+        if (FLast->IsAnswer) {
+            TAnswerNotice &notice = receipt.Answers[receipt.AnswerCount++];
+            notice.Command = receipt.Command;
+            notice.HexText = FLast->HexText;
+            notice.CharText = FLast->CharText;
+            *FLastAnswer = notice;
+        }
         if (onPacket)
             onPacket(*FLast);
     }

@@ -10,11 +10,20 @@
 
 #include "protocol/LPACKET.h"
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
+
+// An answer as the receive path announces it: the command byte of its
+// packet, as the receiver decoded it, and that packet's own renderings.
+struct TAnswerNotice {
+    std::uint8_t Command = 0;
+    std::string HexText;
+    std::string CharText;
+};
 
 // What one chunk did on its way through the receive path.
 struct TChunkReceipt {
@@ -25,6 +34,11 @@ struct TChunkReceipt {
     bool PacketReady = false;  // a packet completed; the last one is now the last packet
     bool Answer = false;       // ... and that one came from an answering address
     std::uint8_t Command = 0;  // its command byte, as the receiver decoded it
+    // The answers the chunk completed, in order, to be delivered to the
+    // exchange once the chunk is done (the window posts them, the headless
+    // line hands them over), never between the receiver's passes.
+    std::array<TAnswerNotice, 2> Answers;
+    std::uint8_t AnswerCount = 0;
 };
 
 // Called for each packet a chunk completes, right after it was copied into
@@ -35,7 +49,7 @@ class TPacketLine {
 public:
     // The program's line: SendPacket, RxPacket and LastPacket.
     TPacketLine();
-    TPacketLine(TLPacket &send, TLPacket &receive, TLPacket &last);
+    TPacketLine(TLPacket &send, TLPacket &receive, TLPacket &last, TAnswerNotice &lastAnswer);
 
     // The start of every send, also of an empty line: the last packet's
     // bytes and renderings are emptied.
@@ -59,6 +73,10 @@ public:
                                const TPacketSink &onPacket = {});
 
     const TLPacket &LastPacket() const { return *FLast; }
+    // The last packet from an answering address the receiver completed: what
+    // an answer notification delivers, whichever packet came after it. A
+    // send leaves it alone; only the next answer replaces it.
+    const TAnswerNotice &LastAnswer() const { return *FLastAnswer; }
     // The receive FIFO's buffer, for the dump window (of the program's line:
     // a line's own records define only the bytes below the write count).
     const std::uint8_t *ReceiveBuffer() const { return FReceive->Fifo.Buffer; }
@@ -67,6 +85,7 @@ private:
     TLPacket *FSend;
     TLPacket *FReceive;
     TLPacket *FLast;
+    TAnswerNotice *FLastAnswer;
 };
 
 // Three records of a line's own, at their start-up state but for the FIFOs'
@@ -74,10 +93,11 @@ private:
 class TOwnPacketRecords {
 public:
     TOwnPacketRecords();
-    TPacketLine Line() { return {*FSend, *FReceive, *FLast}; }
+    TPacketLine Line() { return {*FSend, *FReceive, *FLast, FLastAnswer}; }
 
 private:
     std::unique_ptr<TLPacket> FSend;
     std::unique_ptr<TLPacket> FReceive;
     std::unique_ptr<TLPacket> FLast;
+    TAnswerNotice FLastAnswer;
 };

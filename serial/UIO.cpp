@@ -390,20 +390,13 @@ void TFormIO::ComRecived(const std::uint8_t *Buffer, std::uint32_t Recived)
 {
     ShowCounters(Comm->TotalRecived(), Comm->TotalSended);
     // The packets are the line's; this window shows and captures the bytes.
-    // A chunk completes at most two packets; each is kept as it completes,
-    // before the next can replace the last packet.
-    struct TCompleted {
-        QString HexText;
-        std::unique_ptr<TAnswerNotification> Notification;  // from an answering address
-    };
-    std::array<TCompleted, 2> completed;
+    // A chunk completes at most two packets; each one's hex rendering is kept
+    // as it completes, before the next can replace the last packet.
+    std::array<QString, 2> completed;
     std::size_t count = 0;
     const TChunkReceipt receipt = FLine.ReceiveChunk(Buffer, Recived, [&](const TLPacket &packet) {
-        TCompleted &entry = completed.at(count++);
-        entry.HexText =
+        completed.at(count++) =
             QString::fromLatin1(packet.HexText.data(), static_cast<qsizetype>(packet.HexText.size()));
-        if (packet.IsAnswer)
-            entry.Notification = std::make_unique<TAnswerNotification>(packet);
     });
     if (!receipt.Taken)
         return;
@@ -411,15 +404,15 @@ void TFormIO::ComRecived(const std::uint8_t *Buffer, std::uint32_t Recived)
         ShowReceived(Buffer, Recived);
     ShowQueued(receipt.Queued);
 
-    // Every packet is shown, and so captured; answers are posted, so the main
-    // window handles them after this chunk is done.
+    // Every packet is shown, and so captured.
     for (std::size_t i = 0; i < count; ++i) {
         // Unchanged, it raises no change; setting it would only lay it out again.
-        if (e_Receive_HEX->text() != completed[i].HexText)
-            e_Receive_HEX->setText(completed[i].HexText);
-        if (completed[i].Notification && FHandleReDirect)
-            QCoreApplication::postEvent(FHandleReDirect, completed[i].Notification.release());
+        if (e_Receive_HEX->text() != completed[i])
+            e_Receive_HEX->setText(completed[i]);
     }
+    // Answers are posted, so the main window handles them after this chunk is done.
+    for (std::uint8_t i = 0; i < receipt.AnswerCount && FHandleReDirect; ++i)
+        QCoreApplication::postEvent(FHandleReDirect, new TAnswerNotification(receipt.Answers[i]));
 }
 
 // A chunk the FIFO took: the DUMP-mode capture lines and e_Receive.

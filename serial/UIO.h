@@ -35,16 +35,8 @@ inline const QEvent::Type WM_USER_ANSWER = static_cast<QEvent::Type>(QEvent::Use
 // whose answer it is even after a later packet or send has replaced LastPacket.
 class TAnswerNotification : public QEvent {
 public:
-    explicit TAnswerNotification(const TLPacket &packet)
-        : QEvent(WM_USER_ANSWER),
-          Command(packet.Bytes[CommandBytePos]),
-          HexText(packet.HexText),
-          CharText(packet.CharText)
-    {
-    }
-    const std::uint8_t Command;
-    const std::string HexText;
-    const std::string CharText;
+    explicit TAnswerNotification(TAnswerNotice notice) : QEvent(WM_USER_ANSWER), Notice(std::move(notice)) {}
+    const TAnswerNotice Notice;
 };
 
 // Posted like the answer notification when the line hung up and the port

@@ -122,11 +122,11 @@ public:
         switch (event.Kind) {
         case TLineEvent::Chunk: {
             const auto *bytes = reinterpret_cast<const std::uint8_t *>(event.Bytes.data());
-            Records.Line().ReceiveChunk(bytes, static_cast<std::uint32_t>(event.Bytes.size()),
-                                        [this](const TLPacket &packet) {
-                                            if (packet.IsAnswer)
-                                                Exchange.AnswerNotified(packet);
-                                        });
+            // Delivered as the window and the headless line deliver: after the chunk.
+            const TChunkReceipt receipt =
+                Records.Line().ReceiveChunk(bytes, static_cast<std::uint32_t>(event.Bytes.size()));
+            for (std::uint8_t i = 0; i < receipt.AnswerCount; ++i)
+                Exchange.AnswerNotified(receipt.Answers[i]);
             break;
         }
         case TLineEvent::Tick: Exchange.TimerTick(); break;

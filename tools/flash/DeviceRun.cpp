@@ -187,6 +187,7 @@ TDeviceRunSetup SharedDeviceRunSetup(const TFlashOptions &options, const TFirmwa
     TDeviceRunSetup setup;
     setup.BaudRate = options.BaudRate;
     setup.Address = options.Address;
+    setup.Trace = options.Trace;
     setup.Firmware = &firmware;
     setup.Factory = &factory;
     setup.Stop = &stop;

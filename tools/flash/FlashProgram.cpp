@@ -103,7 +103,6 @@ int Update(const TFlashOptions &options, const TFirmware &firmware, TProgramOutp
         device.Port = options.Ports[i];
         device.Index = i;
         device.LogFile = logFiles[i].get();
-        device.Trace = options.Trace;
         try {
             threads.emplace_back([device, &results, &running, finished, i] {
                 results[i] = RunDevice(device);

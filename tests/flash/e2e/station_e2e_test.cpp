@@ -71,8 +71,8 @@ TEST(StationEndToEnd, AdaptersAsTheyComeOnePulledAndBackAGpsLeftAlone)
     environment.Err = err;
     environment.Factory = HeadlessLinkFactory;
     environment.Monitor = [&monitor](std::string &) { return std::make_unique<TMonitorHandle>(monitor); };
-    const std::vector<std::string> args{package.string(), "--watch", "--match", "usb-FTDI_*",
-                                        "--max",          "3",       "--json",  "--quiet"};
+    const std::vector<std::string> args{package.string(), "--watch", "--match", "usb-FTDI_*", "--max", "3",
+                                        "--json",         "--quiet", "--trace"};
     const int status = RunFlashProgram(args, environment);
     const std::string json = Read(out);
     const std::string messages = Read(err);
@@ -95,7 +95,10 @@ TEST(StationEndToEnd, AdaptersAsTheyComeOnePulledAndBackAGpsLeftAlone)
     }
     EXPECT_EQ(updated, 2u) << json;
     EXPECT_NE(messages.find("3 devices: updated 2, port-failed 0, device-failed 1,"), std::string::npos)
-        << messages;
+        << messages.substr(messages.size() > 4000 ? messages.size() - 4000 : 0);
+    // Each plug's line traced as a --port's would be.
+    EXPECT_NE(messages.find(byIdFirst + ": sent 00 "), std::string::npos);
+    EXPECT_NE(messages.find(byIdPulled + ": received 00 "), std::string::npos);
 
     const QByteArray image(reinterpret_cast<const char *>(SampleImage().data()), PackageImageSentSize);
     for (TSimulatorProcess *sim : {&first, &back}) {

@@ -306,6 +306,10 @@ void TFormMain::FileAction()
     eFileName_News->setText(*chosen);
     switch (ProcLoadPackage(eFileName_News->text())) {
     case TPackageCheck::NotLoaded: break;
+    case TPackageCheck::Refused:
+        AppendLog(SignatureRefusalText(FSignatureCheck));  // why, then the design's failure line
+        AppendLog(LogBadFile);
+        break;
     case TPackageCheck::Mismatch: AppendLog(LogBadFile); break;
     case TPackageCheck::Verified:
         AppendLog(LogOk);
@@ -373,7 +377,12 @@ void TFormMain::SelectPortFromMenu(int port)
 // The chain of the steps below, as the package core runs it for kvn too.
 TPackageCheck TFormMain::ProcLoadPackage(const QString &FileName)
 {
-    return LoadAndVerifyPackage(FPackage, FSums, LocalPath(FileName), FLoadedCount);
+    // Read at every load, so that a key added or removed counts from the next package on.
+    const TTrustedKeys trusted = LoadTrustedKeys(FTrustFolders);
+    const std::string path = LocalPath(FileName);
+    FSignatureCheck = {};
+    return LoadAndVerifyPackage(FPackage, FSums, path, FLoadedCount,
+                                SignatureRequirement(path, trusted, FSignatureCheck));
 }
 
 bool TFormMain::ProcLoadFileToBuffer(const QString &FileName)

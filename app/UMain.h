@@ -9,6 +9,7 @@
 #include "dialogue/LateAnswerRule.h"
 #include "package/PackageInspect.h"
 #include "package/PackageLayout.h"
+#include "package/SignatureCheck.h"
 
 #include <QImage>
 #include <QPointer>
@@ -91,8 +92,14 @@ public:
     void cbSelectBaudChange();
 
     // --- package ---
-    // The File action's chain once a file is chosen: the four steps below.
+    // The File action's chain once a file is chosen: the four steps below,
+    // with the signature check first while trusted keys require one (the
+    // refusal's reason is then in SignatureCheck()).
     TPackageCheck ProcLoadPackage(const QString &FileName);
+    const TSignatureCheck &SignatureCheck() const { return FSignatureCheck; }
+    // The folders of trusted keys, read at every load; the default ones
+    // unless a test sets others.
+    void SetTrustFoldersForTesting(std::vector<std::string> folders) { FTrustFolders = std::move(folders); }
     bool ProcLoadFileToBuffer(const QString &FileName);
     void ProcCalcCheckSummInBuffer(std::int32_t Count);
     bool ProcVerifyCheckSum();
@@ -230,6 +237,8 @@ private:
     bool FExitEnabled = false;
     TPackageSums FSums{};
     std::size_t FLoadedCount = 0;  // bytes the last load read; a short load never verifies
+    std::vector<std::string> FTrustFolders = DefaultTrustFolders();
+    TSignatureCheck FSignatureCheck;  // of the last load that required a signature
 
     QImage FBanner;         // what imgBanner shows; progress steps paint into it
     QImage FBannerColor;    // source of the progress steps

@@ -41,3 +41,9 @@ std::array<std::uint8_t, PackageParamCount> ParameterBytes(const TPackageSums &s
         params[i] = static_cast<std::uint8_t>(sums[PackageSumFirstParam + i]);
     return params;
 }
+
+bool ImageIsAllZero(const TPackageBuffer &buffer)
+{
+    const auto image = ImageToSend(buffer);
+    return std::all_of(image.begin(), image.end(), [](std::uint8_t byte) { return byte == 0; });
+}

@@ -20,5 +20,9 @@ std::string ExtractBanner(const TPackageBuffer &buffer);
 // The part of the firmware image that an update sends.
 std::span<const std::uint8_t, PackageImageSentSize> ImageToSend(const TPackageBuffer &buffer);
 
+// Whether every byte an update would send is 0x00: an all-zero file passes
+// the checksum only because every sum of zero bytes is zero.
+bool ImageIsAllZero(const TPackageBuffer &buffer);
+
 // The four parameter bytes kept by DecodeBuffer, in order.
 std::array<std::uint8_t, PackageParamCount> ParameterBytes(const TPackageSums &sums);

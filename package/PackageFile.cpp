@@ -35,8 +35,10 @@ std::uint32_t ClockSeed()
 // Reads what the file gives over the start of the buffer and returns how
 // many bytes that was. Only regular files are read: O_NONBLOCK keeps a FIFO
 // or device from blocking the open.
-std::size_t ReadFileOverBuffer(TPackageBuffer &buffer, const std::string &fileName)
+std::size_t ReadFileOverBuffer(TPackageBuffer &buffer, const std::string &fileName, bool *fileIsLonger)
 {
+    if (fileIsLonger)
+        *fileIsLonger = false;
     const int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0)
         return 0;
@@ -50,6 +52,14 @@ std::size_t ReadFileOverBuffer(TPackageBuffer &buffer, const std::string &fileNa
             if (got <= 0)
                 break;
             filled += static_cast<std::size_t>(got);
+        }
+        char next = 0;
+        ssize_t more = 0;
+        if (fileIsLonger && filled == buffer.size()) {
+            do
+                more = ::read(fd, &next, 1);
+            while (more < 0 && errno == EINTR);
+            *fileIsLonger = more != 0;  // a failed read cannot tell: taken as more
         }
     }
     ::close(fd);
@@ -73,13 +83,13 @@ void SetLoadFillSeedForTesting(std::optional<std::uint32_t> seed)
 }
 
 bool LoadFileToBuffer(TPackageBuffer &buffer, TPackageSums &sums, const std::string &fileName,
-                      std::size_t &loaded)
+                      std::size_t &loaded, bool *fileIsLonger)
 {
     loaded = 0;
     try {
         std::fill(sums.begin(), sums.begin() + PackageSumFirstParam, 0);
         FillWithRandomBytes(buffer, FillSeedSet ? FillSeed.load() : ClockSeed());
-        loaded = ReadFileOverBuffer(buffer, fileName);
+        loaded = ReadFileOverBuffer(buffer, fileName, fileIsLonger);
         return true;
     } catch (const std::exception &) {
         return false;

@@ -14,9 +14,11 @@
 // to the failure when a read failed part-way). A file that is missing, not a
 // regular file or unreadable is no fault: the random fill stays, and
 // VerifyCheckSum refuses any load shorter than a package. False only when an
-// unexpected fault broke off the load.
+// unexpected fault broke off the load. When fileIsLonger is given, a full
+// buffer is followed by a read of one byte more, which tells whether the file
+// holds more than the buffer; nothing past that byte is read.
 bool LoadFileToBuffer(TPackageBuffer &buffer, TPackageSums &sums, const std::string &fileName,
-                      std::size_t &loaded);
+                      std::size_t &loaded, bool *fileIsLonger = nullptr);
 
 // The fill of a load: values 0..254 drawn from std::mt19937 seeded with seed.
 void FillWithRandomBytes(TPackageBuffer &buffer, std::uint32_t seed);

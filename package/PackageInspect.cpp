@@ -40,10 +40,16 @@ std::string ProbeReadable(const std::string &fileName, std::uint64_t &size)
 }  // namespace
 
 TPackageCheck LoadAndVerifyPackage(TPackageBuffer &buffer, TPackageSums &sums, const std::string &fileName,
-                                   std::size_t &loaded)
+                                   std::size_t &loaded, const TStoredBytesCheck &storedCheck)
 {
-    if (!LoadFileToBuffer(buffer, sums, fileName, loaded))
+    bool fileIsLonger = false;
+    if (!LoadFileToBuffer(buffer, sums, fileName, loaded, storedCheck ? &fileIsLonger : nullptr))
         return TPackageCheck::NotLoaded;
+    // The very bytes that are summed and sent, from the one read of the file.
+    if (storedCheck
+        && !storedCheck(std::string_view(reinterpret_cast<const char *>(buffer.data()), loaded),
+                        fileIsLonger))
+        return TPackageCheck::Refused;
     CalcCheckSummInBuffer(buffer, sums, PackageChecksumCount);
     if (!VerifyCheckSum(buffer, sums, loaded))
         return TPackageCheck::Mismatch;
@@ -51,17 +57,21 @@ TPackageCheck LoadAndVerifyPackage(TPackageBuffer &buffer, TPackageSums &sums, c
     return TPackageCheck::Verified;
 }
 
-std::string LoadPackage(const std::string &fileName, TLoadedPackage &package)
+std::string LoadPackage(const std::string &fileName, TLoadedPackage &package,
+                        const TStoredBytesCheck &storedCheck)
 {
     package.FileSize = 0;
     package.Loaded = 0;
     package.Valid = false;
+    package.Refused = false;
     std::string problem = ProbeReadable(fileName, package.FileSize);
     if (!problem.empty())
         return problem;
-    const TPackageCheck check = LoadAndVerifyPackage(package.Buffer, package.Sums, fileName, package.Loaded);
+    const TPackageCheck check =
+        LoadAndVerifyPackage(package.Buffer, package.Sums, fileName, package.Loaded, storedCheck);
     if (check == TPackageCheck::NotLoaded)
         return "cannot load '" + fileName + "'";
     package.Valid = check == TPackageCheck::Verified;
+    package.Refused = check == TPackageCheck::Refused;
     return {};
 }

@@ -6,21 +6,31 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <string_view>
 
 // What the File action's chain made of a chosen file.
 enum class TPackageCheck {
     NotLoaded,  // the load broke off (an unexpected fault); nothing to report
+    Refused,    // the check of the stored bytes refused it (its signature)
     Mismatch,   // the trailer does not match: "Некорректный файл !"
     Verified,   // the trailer matches and the buffer is descrambled: "OK."
 };
 
+// A check of the bytes the load read, as the file stores them, before
+// anything else looks at them: stored is what the file gave (at most the
+// buffer), fileIsLonger tells that the file holds more. False refuses the
+// package.
+using TStoredBytesCheck = std::function<bool(std::string_view stored, bool fileIsLonger)>;
+
 // The File action's chain, the one home of it: loads the file into buffer
 // (a file that cannot be read leaves the random fill, which then fails),
-// sums it, verifies the trailer and, when it matches, descrambles it.
-// loaded becomes the number of bytes the file gave.
+// runs storedCheck when one is given, sums it, verifies the trailer and,
+// when it matches, descrambles it. loaded becomes the number of bytes the
+// file gave.
 TPackageCheck LoadAndVerifyPackage(TPackageBuffer &buffer, TPackageSums &sums, const std::string &fileName,
-                                   std::size_t &loaded);
+                                   std::size_t &loaded, const TStoredBytesCheck &storedCheck = {});
 
 struct TLoadedPackage {
     TPackageBuffer Buffer;
@@ -28,6 +38,7 @@ struct TLoadedPackage {
     std::uint64_t FileSize;
     std::size_t Loaded;  // bytes the load read
     bool Valid;          // trailer matched; the buffer is then descrambled
+    bool Refused;        // the stored-bytes check refused it; not Valid then
 };
 
 // Why a load that read fewer than PackageMinimumSize bytes does not verify.
@@ -36,4 +47,5 @@ inline constexpr const char *PackageTooShortText = "shorter than 250,152 bytes";
 // The same chain for tools, which first tell why a file cannot be read.
 // Returns an error text (naming the file) when the file is
 // missing, not a regular file or cannot be read; empty on success.
-std::string LoadPackage(const std::string &fileName, TLoadedPackage &package);
+std::string LoadPackage(const std::string &fileName, TLoadedPackage &package,
+                        const TStoredBytesCheck &storedCheck = {});

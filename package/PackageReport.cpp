@@ -63,5 +63,7 @@ std::string PackageReportText(const std::string &fileName, const TLoadedPackage 
     for (const std::string &line : SplitNoteLines(notes))
         text += "  " + notesText(line) + "\n";
     text += "banner: " + BannerText(ExtractBanner(package.Buffer)) + "\n";
+    if (ImageIsAllZero(package.Buffer))
+        text += std::string("image: ") + PackageAllZeroText + "\n";
     return text;
 }

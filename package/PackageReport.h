@@ -13,10 +13,15 @@
 using TNotesText = std::function<std::string(std::string_view cp1251)>;
 
 // file, size, trailer; for a valid package also the parameter bytes, the
-// release notes line by line and the banner's size and picture format.
+// release notes line by line, the banner's size and picture format, and a
+// line when the image is all zero bytes (PackageAllZeroText).
 // Every line ends with a line end.
 std::string PackageReportText(const std::string &fileName, const TLoadedPackage &package,
                               const TNotesText &notesText);
+
+// The line of an image that is all zero bytes, without its "image: ".
+inline constexpr const char *PackageAllZeroText =
+    "all 122880 bytes an update sends are zero; the trailer of an all-zero file matches by accident";
 
 // The parameter bytes as upper-case hex pairs with separator between them.
 std::string ParameterHexText(const TPackageSums &sums, const char *separator);

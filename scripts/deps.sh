@@ -4,6 +4,7 @@
 
 KORVANA_BUILD_PACKAGES=(cmake ninja-build g++ qt6-base-dev libgl-dev libgtest-dev fonts-dejavu-core
     libpng-dev  # kvn reads PNG banners
+    libsodium-dev  # signed packages
     desktop-file-utils  # the desktop entry's check
     fonts-liberation2  # Liberation Mono: the dump window's "Courier New", metric-compatible
     qt6-translations-l10n  # Qt's own dialogs and buttons in Russian

@@ -149,3 +149,24 @@ bool WriteFileBytes(const std::string &fileName, std::string_view bytes, std::st
     }
     return output.WriteFile(path.filename().string(), bytes, error);
 }
+
+bool WriteNewFile(const std::string &fileName, std::string_view bytes, unsigned mode, std::string &error)
+{
+    const int fd = ::open(fileName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                          static_cast<mode_t>(mode));
+    if (fd < 0) {
+        error = "cannot create " + Quoted(fileName) + ": " + SystemError();
+        return false;
+    }
+    // The umask may only take bits away; the mode is the one asked for.
+    bool written = ::fchmod(fd, static_cast<mode_t>(mode)) == 0 && WriteAll(fd, bytes) && ::fsync(fd) == 0;
+    if (!written)
+        error = "cannot write " + Quoted(fileName) + ": " + SystemError();
+    if (::close(fd) != 0 && written) {
+        error = "cannot write " + Quoted(fileName) + ": " + SystemError();
+        written = false;
+    }
+    if (!written)
+        ::unlink(fileName.c_str());
+    return written;
+}

@@ -36,3 +36,7 @@ private:
 
 // Writes the bytes to fileName the same way, inside fileName's directory.
 bool WriteFileBytes(const std::string &fileName, std::string_view bytes, std::string &error);
+
+// Creates fileName, which must not exist yet (a symlink there counts), with
+// the mode, and writes the bytes; a file left half-written is removed.
+bool WriteNewFile(const std::string &fileName, std::string_view bytes, unsigned mode, std::string &error);

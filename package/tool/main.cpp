@@ -1,6 +1,7 @@
 // kvn: inspect, unpack and build update packages.
 
 #include "package/tool/KvnCommands.h"
+#include "package/tool/SignCommands.h"
 
 #include "cli/OptionParser.h"
 #include "korvana/Version.h"
@@ -18,7 +19,9 @@
 namespace {
 
 constexpr const char *UsageText =
-    "Usage: kvn info FILE | extract FILE DIR | pack OPTIONS -o OUT | --help | --version\n"
+    "Usage: kvn info FILE | extract FILE DIR | pack OPTIONS -o OUT\n"
+    "       kvn keygen NAME | sign --key NAME.key FILE | verify [--trust DIR] FILE\n"
+    "       kvn --help | --version\n"
     "  kvn info FILE\n"
     "      check the trailer and show parameters, release notes and banner\n"
     "  kvn extract FILE DIR\n"
@@ -32,8 +35,18 @@ constexpr const char *UsageText =
     "      depth or a PNG, converted to an 8-bit palette BMP when it does not\n"
     "      fit the 65,532-byte banner region as it is (the window shows\n"
     "      400 x 150); a file that is neither is refused unless --force is given\n"
+    "  kvn keygen NAME\n"
+    "      write a new Ed25519 key pair: NAME.key (secret, mode 0600) and\n"
+    "      NAME.pub; neither is overwritten\n"
+    "  kvn sign --key NAME.key FILE\n"
+    "      write FILE.sig, the signature of the whole package file\n"
+    "  kvn verify [--trust DIR]... FILE\n"
+    "      check FILE.sig against the trusted keys: the .pub files in\n"
+    "      /etc/korvana/trusted-keys/ and ~/.config/korvana/trusted-keys/, or\n"
+    "      in the folders given with --trust instead\n"
     "  kvn -h, --help | -V, --version\n"
-    "exit status: 0 valid, 1 trailer does not match, 2 usage or file error\n";
+    "exit status: 0 valid, 1 trailer does not match, 2 usage or file error;\n"
+    "verify: 0 good signature, 1 bad or missing, 2 no trusted key to check against\n";
 
 int UsageError(const std::string &message)
 {
@@ -119,6 +132,36 @@ int Pack(const std::vector<std::string> &args)
     return RunPack(options);
 }
 
+constexpr TOptionSpec SignOptionSpecs[] = {{"key", 'k', TOptionValue::Required}};
+constexpr TOptionSpec VerifyOptionSpecs[] = {{"trust", 0, TOptionValue::Required}};
+
+int Sign(const std::vector<std::string> &args)
+{
+    const TParsedArguments parsed = ParseArguments(SignOptionSpecs, args);
+    if (!parsed.Ok())
+        return UsageError("sign: " + parsed.Error);
+    if (parsed.Uses.size() > 1)
+        return UsageError("sign: --key given twice");
+    if (parsed.Uses.empty())
+        return UsageError("sign: --key is required");
+    if (parsed.Arguments.size() != 1)
+        return ArgumentsError("sign", parsed.Arguments, {"FILE"});
+    return RunSign(parsed.Uses.front().Value, parsed.Arguments.front());
+}
+
+int Verify(const std::vector<std::string> &args)
+{
+    const TParsedArguments parsed = ParseArguments(VerifyOptionSpecs, args);
+    if (!parsed.Ok())
+        return UsageError("verify: " + parsed.Error);
+    if (parsed.Arguments.size() != 1)
+        return ArgumentsError("verify", parsed.Arguments, {"FILE"});
+    std::vector<std::string> folders;
+    for (const TOptionUse &use : parsed.Uses)
+        folders.push_back(use.Value);
+    return RunVerify(parsed.Arguments.front(), folders);
+}
+
 constexpr TOptionSpec KvnOptionSpecs[] = {{"help", 'h'}, {"version", 'V'}};
 
 }  // namespace
@@ -139,7 +182,7 @@ int main(int argc, char **argv)
         return KvnExitValid;
     }
     if (parsed.Arguments.empty())
-        return UsageError(MissingArgumentText("a command (info, extract, pack)"));
+        return UsageError(MissingArgumentText("a command (info, extract, pack, keygen, sign, verify)"));
     const std::string &command = parsed.Arguments[0];
     const std::vector<std::string> rest(parsed.Arguments.begin() + 1, parsed.Arguments.end());
     if (command == "info")
@@ -149,5 +192,11 @@ int main(int argc, char **argv)
                                 : ArgumentsError(command, rest, {"FILE", "DIR"});
     if (command == "pack")
         return Pack(rest);
+    if (command == "keygen")
+        return rest.size() == 1 ? RunKeygen(rest[0]) : ArgumentsError(command, rest, {"NAME"});
+    if (command == "sign")
+        return Sign(rest);
+    if (command == "verify")
+        return Verify(rest);
     return UsageError("unknown command '" + command + "'");
 }

@@ -6,6 +6,7 @@
 #include "package/BmpInfo.h"
 #include "package/NotesText.h"
 #include "package/PackageLayout.h"
+#include "package/PackageSignature.h"
 #include "protocol/Cp1251.h"
 #include "tests/package/TestPictures.h"
 
@@ -134,6 +135,62 @@ TEST_F(FileActionTest, BannerPackedFromATrueColourBmpShowsItsPicture)
         EXPECT_EQ(Main().BannerPicture(), expected);
         EXPECT_TRUE(Main().StartEnabled());
     }
+}
+
+// With a trusted key, a package passes only with its signature; any other
+// takes the design's failure path with a line saying why before it.
+TEST_F(FileActionTest, WithTrustedKeysOnlyASignedPackageLoads)
+{
+    const QDir files(FFilesDir->path());
+    ASSERT_TRUE(files.mkpath(QStringLiteral("trust")));
+    const TKeyPair vendor = MakeKeyPair();
+    auto write = [](const QString &path, const std::string &bytes) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(bytes.data(), static_cast<qint64>(bytes.size()));
+    };
+    write(files.filePath(QStringLiteral("trust/vendor.pub")), FormatPublicKey(vendor.Public));
+    Main().SetTrustFoldersForTesting({files.filePath(QStringLiteral("trust")).toStdString()});
+
+    const TPackageContents contents = SamplePackageContents();
+    const QString path = Package(contents);
+    const std::vector<std::uint8_t> bytes = BuildPackage(contents);
+    const std::string signature =
+        FormatSignature(SignBytes(vendor.Secret, std::string(bytes.begin(), bytes.end())));
+    const struct {
+        const char *Name;
+        std::string Sig;  // empty: none
+        QString Said;
+    } refused[] = {
+        {"no signature", "", QStringLiteral("No signature: only signed packages are accepted")},
+        {"another key's",
+         FormatSignature(SignBytes(MakeKeyPair().Secret, std::string(bytes.begin(), bytes.end()))),
+         QStringLiteral("Unknown key: signed by ")},
+        {"a changed signature",
+         signature.substr(0, signature.size() - 2) + (signature[signature.size() - 2] == '0' ? "1\n" : "0\n"),
+         QStringLiteral("Bad signature: the package is not the one that was signed")},
+    };
+    for (const auto &c : refused) {
+        SCOPED_TRACE(c.Name);
+        QFile::remove(path + QStringLiteral(".sig"));
+        if (!c.Sig.empty())
+            write(path + QStringLiteral(".sig"), c.Sig);
+        Main().SetStartEnabledForTesting(true);
+        RunFileAction(Main(), path);
+        const QStringList log = Log();
+        ASSERT_GE(log.size(), 2);
+        EXPECT_TRUE(log[log.size() - 2].startsWith(c.Said)) << log[log.size() - 2].toStdString();
+        EXPECT_EQ(log.back(), BadFile);
+        EXPECT_EQ(LogColour(), Lime);  // the notes were not shown
+        EXPECT_EQ(Main().BannerPicture(), FCreationBanner);
+        EXPECT_FALSE(Main().StartEnabled());
+    }
+
+    write(path + QStringLiteral(".sig"), signature);
+    RunFileAction(Main(), path);
+    EXPECT_EQ(Log(), Utf8Lines(SplitNoteLines(contents.Notes)));
+    EXPECT_TRUE(Main().StartEnabled());
+    EXPECT_EQ(Main().SignatureCheck().KeyId, vendor.Public.Id);
 }
 
 TEST_F(FileActionTest, BadTrailerAfterAValidPackage)

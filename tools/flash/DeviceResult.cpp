@@ -36,7 +36,7 @@ std::optional<double> FirmwareBytesPerSecond(const TDeviceResult &result)
     return static_cast<double>(FirmwareBytesToSend) / result.Seconds;
 }
 
-std::string DeviceResultJson(const TDeviceResult &result)
+std::string DeviceResultJson(const TDeviceResult &result, std::string_view signerKeyId)
 {
     std::string json = "{";
     json += "\"port\":" + JsonString(result.Port);
@@ -50,6 +50,8 @@ std::string DeviceResultJson(const TDeviceResult &result)
     json += ",\"signal\":"
             + (result.Outcome == TDeviceOutcome::Stopped ? JsonString(SignalName(result.StopSignal))
                                                          : std::string("null"));
+    if (!signerKeyId.empty())
+        json += ",\"signerKeyId\":" + JsonString(signerKeyId);
     json += "}";
     return json;
 }

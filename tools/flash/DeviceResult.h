@@ -38,7 +38,10 @@ std::optional<double> FirmwareBytesPerSecond(const TDeviceResult &result);
 // One line of JSON, e.g.
 // {"port":"/dev/ttyUSB0","outcome":"updated","errorCode":null,"blocksConfirmed":7680,
 //  "seconds":45.012,"bytesPerSecond":2729.9,"lateAnswers":0}
-std::string DeviceResultJson(const TDeviceResult &result);
+// and ,"signerKeyId":"0123456789abcdef" at the end for a signed package.
+// signerKeyId is the key id of the package's good signature; a record of a
+// package whose signature was not checked has no such field.
+std::string DeviceResultJson(const TDeviceResult &result, std::string_view signerKeyId = {});
 
 // The device's line of the summary at the end, e.g.
 //   "/dev/ttyUSB0: updated, 7680 blocks in 45.0 s (2731 B/s)"

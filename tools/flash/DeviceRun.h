@@ -15,6 +15,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 // What every device gets: the bytes the window's Start sends and the
@@ -22,6 +23,7 @@
 struct TFirmware {
     std::vector<std::uint8_t> Bytes;
     std::array<std::uint8_t, 4> Params{};
+    std::string SignerKeyId;  // the key that signed the package; empty when none was checked
 };
 
 struct TDeviceRunSetup {

@@ -77,6 +77,13 @@ does not touch the others.
   --list-ports       list the serial devices present and whether this user
                      may open them, then exit
   --verify-only      check the package and show what "kvn info" shows
+  --trust DIR        the trusted keys (.pub files) of DIR instead of
+                     /etc/korvana/trusted-keys and ~/.config/korvana/
+                     trusted-keys, for this run; repeatable. While any
+                     trusted key exists, only a package whose PACKAGE.kvn.sig
+                     one of them verifies is sent
+  --force            send an image that is all zero bytes, which the
+                     checksum passes only by accident
   -j, --json         at the end, one JSON object per device on stdout: port,
                      outcome, errorCode, blocksConfirmed, seconds,
                      bytesPerSecond (122880 / seconds), lateAnswers

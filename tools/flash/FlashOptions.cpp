@@ -30,6 +30,8 @@ constexpr TOptionSpec FlashOptionSpecs[] = {
     {"watch"},
     {"match", 0, TOptionValue::Required},
     {"max", 0, TOptionValue::Required},
+    {"trust", 0, TOptionValue::Required},
+    {"force"},
     {"help", 'h'},
     {"version", 'V'},
 };
@@ -179,6 +181,13 @@ bool TParser::Apply(const TOptionUse &use)
         if (value.empty() || error != std::errc() || end != value.data() + value.size() || count == 0)
             return Fail(shown + ": a number of devices, 1 or more");
         options.MaxDevices = count;
+    } else if (name == "trust") {
+        if (value.empty())
+            return Fail(use.Given + " needs a directory");
+        options.TrustFolders.push_back(value);
+        options.TrustGiven = true;
+    } else if (name == "force") {
+        options.Force = true;
     }
     return true;
 }

@@ -40,6 +40,11 @@ struct TFlashOptions {
     bool Watch = false;
     std::optional<TDeviceMatch> Match;
     std::size_t MaxDevices = 0;  // --max: the run ends after so many; 0: no end
+    // --trust DIR, repeatable: these folders of trusted keys instead of the
+    // default ones, for this run.
+    std::vector<std::string> TrustFolders;
+    bool TrustGiven = false;
+    bool Force = false;  // send an image that is all zero bytes
     bool Help = false;
     bool Version = false;
 };

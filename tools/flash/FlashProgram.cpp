@@ -3,6 +3,7 @@
 #include "cli/DisplayText.h"
 #include "cli/OptionParser.h"
 #include "package/Package.h"
+#include "package/SignatureCheck.h"
 #include "protocol/Cp1251.h"
 #include "tools/flash/DeviceLogFile.h"
 #include "tools/flash/DeviceResult.h"
@@ -163,7 +164,7 @@ int Update(const TFlashOptions &options, const TFirmware &firmware, TProgramOutp
                       + "; every port was let go as it was found");
     if (options.Json)
         for (const TDeviceResult &result : results)
-            output.Out(DeviceResultJson(result) + "\n");
+            output.Out(DeviceResultJson(result, firmware.SignerKeyId) + "\n");
     return ExitStatus(HighestExit(exits));
 }
 
@@ -186,15 +187,29 @@ int Run(std::span<const std::string> args, TProgramOutput &output)
     if (options.ListPorts)
         return ListPorts(output);
 
+    // While trusted keys exist, only a package one of them signed goes out.
+    const TTrustedKeys trusted =
+        LoadTrustedKeys(options.TrustGiven ? options.TrustFolders : DefaultTrustFolders());
+    for (const std::string &problem : trusted.Problems)
+        output.Err(std::string(Program) + ": warning: " + EscapeForDisplay(problem) + "\n");
+    TSignatureCheck signature;
+
     // The package buffer is 256 KB: kept off the stack.
     auto package = std::make_unique<TLoadedPackage>();
-    if (const std::string error = LoadPackage(options.PackagePath, *package); !error.empty())
+    if (const std::string error = LoadPackage(options.PackagePath, *package,
+                                              SignatureRequirement(options.PackagePath, trusted, signature));
+        !error.empty())
         return Fail(output, TFlashExit::PackageInvalid, error);
+    if (package->Refused)
+        return Fail(output, TFlashExit::PackageInvalid,
+                    "'" + options.PackagePath + "': " + signature.Detail + ", nothing sent");
+    const bool signedGood = signature.Verdict == TSignatureVerdict::Good;
     if (options.VerifyOnly) {
-        // Word for word what "kvn info" prints.
+        // Word for word what "kvn info" prints, and the signature when one was checked.
         output.Out(
             PackageReportText(EscapeForDisplay(options.PackagePath), *package,
-                              [](std::string_view line) { return EscapeForDisplay(Cp1251ToUtf8(line)); }));
+                              [](std::string_view line) { return EscapeForDisplay(Cp1251ToUtf8(line)); })
+            + (signedGood ? "signature: " + EscapeForDisplay(signature.Detail) + "\n" : ""));
         return ExitStatus(package->Valid ? TFlashExit::Updated : TFlashExit::PackageInvalid);
     }
     if (!package->Valid) {
@@ -203,8 +218,14 @@ int Run(std::span<const std::string> args, TProgramOutput &output)
                     "'" + options.PackagePath + "': "
                         + (reason.empty() ? "the trailer does not match" : reason) + ", nothing sent");
     }
+    if (ImageIsAllZero(package->Buffer) && !options.Force)
+        return Fail(output, TFlashExit::PackageInvalid,
+                    "'" + options.PackagePath + "': " + PackageAllZeroText
+                        + ", nothing sent (--force sends it)");
 
     TFirmware firmware;
+    if (signedGood)
+        firmware.SignerKeyId = signature.KeyId;
     const auto image = ImageToSend(package->Buffer);
     firmware.Bytes.assign(image.begin(), image.end());
     firmware.Params = ParameterBytes(package->Sums);

@@ -242,7 +242,7 @@ void TStation::Report(TStationDevice &device)
         }
     }
     if (FOptions.Json)
-        (void)FWriter.Write(FEnvironment.Out, DeviceResultJson(result) + "\n");
+        (void)FWriter.Write(FEnvironment.Out, DeviceResultJson(result, FFirmware.SignerKeyId) + "\n");
     for (std::size_t i = 0; i < std::size(CountedOutcomes); ++i)
         FCounts[i] += CountedOutcomes[i] == result.Outcome;
 }

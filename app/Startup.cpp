@@ -35,6 +35,7 @@ void CreateProgramWindows()
 
 void EndProgramOnSignals()
 {
+    LetLinesGoOnAbruptEndings();
     auto *ending = new TTerminationSignals(QCoreApplication::instance());
     // Runs on the GUI thread, maybe inside the wait of an update's request;
     // it never returns there, so that update sends nothing more.

@@ -10,7 +10,9 @@ void DestroyProgramWindows();
 
 // SIGTERM, SIGINT, SIGHUP and SIGQUIT end the program from here on, also during an
 // update: no further request goes out, the port is released as it was found
-// (Comm's Release), and the process ends by the signal. Needs the application.
+// (Comm's Release), and the process ends by the signal. abort(), an uncaught
+// exception and exit() from inside Qt (the X connection broke) let the line
+// go as found too (LetLinesGoOnAbruptEndings). Needs the application.
 void EndProgramOnSignals();
 
 // Qt's own texts (standard buttons, the file dialog, message boxes) in the

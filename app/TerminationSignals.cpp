@@ -1,11 +1,14 @@
 #include "app/TerminationSignals.h"
 
+#include "serial/OpenLines.h"
+
 #include <QSocketNotifier>
 
 #include <array>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -78,4 +81,35 @@ void EndBySignal(int signalNumber)
     ::pthread_sigmask(SIG_UNBLOCK, &only, nullptr);
     ::raise(signalNumber);
     ::_exit(128 + signalNumber);  // not reached for the ending signals
+}
+
+namespace {
+
+extern "C" void LetLinesGoOnExit()
+{
+    LetOpenLinesGo();
+}
+
+// abort() goes on to its default action when this returns.
+extern "C" void LetLinesGoOnAbort(int)
+{
+    const int savedErrno = errno;
+    LetOpenLinesGo();
+    errno = savedErrno;
+}
+
+}  // namespace
+
+void LetLinesGoOnAbruptEndings()
+{
+    static bool installed = false;
+    if (installed)
+        return;
+    installed = true;
+    std::atexit(LetLinesGoOnExit);
+    struct sigaction action {};
+    action.sa_handler = LetLinesGoOnAbort;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = static_cast<int>(SA_RESETHAND);
+    ::sigaction(SIGABRT, &action, nullptr);
 }

@@ -30,3 +30,9 @@ private:
 // Ends the process the way the signal's default action does, so the parent
 // sees the signal in the exit status. The caller has released what must be.
 [[noreturn]] void EndBySignal(int signalNumber);
+
+// The endings that run no code of ours in order: abort() (an uncaught
+// exception ends in it too) and exit() from inside Qt, as when the X
+// connection breaks. Each lets every open line go as it was found before
+// the process goes (OpenLines.h). Installed once per process.
+void LetLinesGoOnAbruptEndings();

@@ -1,6 +1,7 @@
 #include "serial/LineOpen.h"
 
 #include "serial/LowLatency.h"
+#include "serial/OpenLines.h"
 #include "serial/PortAssignment.h"
 
 #include <cerrno>
@@ -38,6 +39,7 @@ TPortError OpenDeviceLine(const std::string &device, std::uint32_t bitsPerSecond
     const TLowLatency lowLatency = PortSetLowLatency(line.Handle);
     line.FoundAtOpen.LowLatencyTurnedOn = lowLatency == TLowLatency::TurnedOn;
     line.LowLatency = lowLatency == TLowLatency::TurnedOn || lowLatency == TLowLatency::WasOn;
+    NoteOpenLine(line.Handle, line.FoundAtOpen);
 
     // Setting results are not examined: a line that refuses one keeps what it had.
     (void)Recorded(line.Failure, [&] { return PortPrepareLine(line.Handle); });

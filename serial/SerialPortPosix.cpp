@@ -5,6 +5,7 @@
 #include "serial/SerialPort.h"
 
 #include "serial/LowLatency.h"
+#include "serial/OpenLines.h"
 #include "serial/PortAssignment.h"
 
 #include <algorithm>
@@ -122,6 +123,7 @@ void PortRelease(int handle, const TSavedLine &saved)
 {
     if (handle <= 0)
         return;
+    ForgetOpenLine(handle);
     if (saved.Valid)
         (void)PortRestoreLine(handle, saved);
     if (saved.LowLatencyTurnedOn)

@@ -1,6 +1,8 @@
 // SIGTERM, SIGINT, SIGHUP and SIGQUIT end the program even during an update, and the
 // line is left to others as the program found it: not exclusive, not locked,
-// at its old speed. The program runs as a child process (this suite again, in
+// at its old speed. So do the endings that run no orderly code: abort(), an
+// uncaught exception, and exit() from inside Qt (its end when the X
+// connection breaks). The program runs as a child process (this suite again, in
 // its child role), because the signal ends the process that gets it.
 
 #include "tests/e2e/UpdateRunFixture.h"
@@ -14,23 +16,32 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTest>
+#include <QTimer>
 
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <stdexcept>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
 
 // The child role: set to the port path the program is to open.
 constexpr char ChildPortVariable[] = "KORVANA_ENDING_CHILD_PORT";
+// ... and, for an ending of its own mid-update: "abort", "throw" or "exit".
+constexpr char ChildEndingVariable[] = "KORVANA_ENDING_CHILD_HOW";
 // The speed the line has before the program opens it, unlike any it sets.
 constexpr std::uint32_t SpeedFoundAtOpen = 19200;
 
 struct TEndingCase {
     const char *Name;
-    int Signal;
+    int Signal;               // sent mid-update; 0: the child ends itself
+    const char *ChildEnding;  // how it does, for ChildEndingVariable
+    int ExitCode;             // with a normal exit; else the signal it ends by
 };
 
 void PrintTo(const TEndingCase &c, std::ostream *os)
@@ -83,6 +94,8 @@ TEST_P(ProgramEndingTest, MidUpdateLeavesTheLineAsFound)
     QProcess program;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QString::fromLatin1(ChildPortVariable), port);
+    if (c.ChildEnding)
+        environment.insert(QString::fromLatin1(ChildEndingVariable), QString::fromLatin1(c.ChildEnding));
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     program.setProcessEnvironment(environment);
     program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -102,13 +115,21 @@ TEST_P(ProgramEndingTest, MidUpdateLeavesTheLineAsFound)
     }
     ASSERT_GE(blocks, 300) << "the update did not get going: "
                            << program.readAllStandardOutput().toStdString();
-    ASSERT_EQ(program.state(), QProcess::Running);
 
-    ASSERT_EQ(::kill(static_cast<pid_t>(program.processId()), c.Signal), 0);
-    ASSERT_TRUE(program.waitForFinished(10000)) << "the program did not end on " << c.Name;
-    // Ended by the signal itself, as its default action would.
-    EXPECT_EQ(program.exitStatus(), QProcess::CrashExit) << program.readAllStandardOutput().toStdString();
-    EXPECT_EQ(program.exitCode(), c.Signal);
+    if (c.Signal != 0) {
+        ASSERT_EQ(program.state(), QProcess::Running);
+        ASSERT_EQ(::kill(static_cast<pid_t>(program.processId()), c.Signal), 0);
+    }
+    ASSERT_TRUE(program.waitForFinished(60000)) << "the program did not end on " << c.Name;
+    if (c.ExitCode >= 0) {
+        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit)
+            << program.readAllStandardOutput().toStdString();
+        EXPECT_EQ(program.exitCode(), c.ExitCode);
+    } else {
+        // Ended by the signal itself, as its default action would.
+        EXPECT_EQ(program.exitStatus(), QProcess::CrashExit) << program.readAllStandardOutput().toStdString();
+        EXPECT_EQ(program.exitCode(), -c.ExitCode);
+    }
 
     // Nothing went out after the signal: the requests stop where they were.
     const auto atEnd = FSim.RequestReport();
@@ -128,8 +149,13 @@ TEST_P(ProgramEndingTest, MidUpdateLeavesTheLineAsFound)
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, ProgramEndingTest,
-                         ::testing::Values(TEndingCase{"SIGTERM", SIGTERM}, TEndingCase{"SIGINT", SIGINT},
-                                           TEndingCase{"SIGHUP", SIGHUP}, TEndingCase{"SIGQUIT", SIGQUIT}),
+                         ::testing::Values(TEndingCase{"SIGTERM", SIGTERM, nullptr, -SIGTERM},
+                                           TEndingCase{"SIGINT", SIGINT, nullptr, -SIGINT},
+                                           TEndingCase{"SIGHUP", SIGHUP, nullptr, -SIGHUP},
+                                           TEndingCase{"SIGQUIT", SIGQUIT, nullptr, -SIGQUIT},
+                                           TEndingCase{"Abort", 0, "abort", -SIGABRT},
+                                           TEndingCase{"UncaughtException", 0, "throw", -SIGABRT},
+                                           TEndingCase{"ExitFromALibrary", 0, "exit", 1}),
                          [](const auto &param) { return std::string(param.param.Name); });
 
 // The child role of the test above: the program with its signal handling,
@@ -146,6 +172,25 @@ TEST_F(ProgramEndingChild, UpdatesUntilASignalEndsIt)
     EndProgramOnSignals();
     ASSERT_TRUE(FormIO->Comm->Active());
     LoadPackage();
+    // An ending of its own, a few hundred blocks in, from the event loop of
+    // the update's wait as Qt's own exit would come.
+    const QString how = qEnvironmentVariable(ChildEndingVariable);
+    QTimer ending;
+    QObject::connect(&ending, &QTimer::timeout, &Main(), [this, &how] {
+        if (Main().Progress() < 5)
+            return;
+        if (how == QStringLiteral("abort"))
+            std::abort();
+        if (how == QStringLiteral("throw"))
+            std::thread([] { throw std::runtime_error("nobody catches this"); }).join();
+        if (how == QStringLiteral("exit"))
+            std::exit(1);
+    });
+    if (!how.isEmpty()) {
+        const rlimit noCore{0, 0};  // abort() is expected here: nothing to look at in a core
+        (void)::setrlimit(RLIMIT_CORE, &noCore);
+        ending.start(5);
+    }
     PressStart();
     ADD_FAILURE() << "the update ran to its end: no signal ended it";
 }

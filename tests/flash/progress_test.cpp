@@ -1,5 +1,7 @@
 // Progress: the phases of the update's steps, and both views.
 
+#include "FlashRunSupport.h"
+
 #include "tools/flash/FlashConsole.h"
 #include "tools/flash/ProgressView.h"
 
@@ -88,8 +90,8 @@ std::vector<std::string> Screen(const std::string &text)
 // its progress line, and no progress line is left behind.
 TEST(FlashConsole, DevicesThatComeAndGoLeaveTheirSummaryAndNoStaleLine)
 {
-    std::FILE *out = std::tmpfile();
-    ASSERT_TRUE(out);
+    TCapture capture;
+    std::FILE *out = capture.File();
     TConsoleSetup setup;
     setup.Human = out;
     setup.Errors = out;
@@ -108,13 +110,7 @@ TEST(FlashConsole, DevicesThatComeAndGoLeaveTheirSummaryAndNoStaleLine)
     console.Summary("3 devices");
     console.Finish();
 
-    std::fflush(out);
-    std::rewind(out);
-    std::string text;
-    char chunk[4096];
-    while (const std::size_t n = std::fread(chunk, 1, sizeof chunk, out))
-        text.append(chunk, n);
-    std::fclose(out);
+    const std::string text = capture.Text();
     EXPECT_EQ(Screen(text),
               (std::vector<std::string>{"A: updated", "B: device failed", "C: updated", "3 devices"}))
         << testing::PrintToString(text);

@@ -2,8 +2,7 @@
 // the program's line factory, korvana-sim as the adapters, and a fake device
 // monitor that announces them as udev would.
 
-#include "SamplePackage.h"
-#include "TempTree.h"
+#include "FlashRunSupport.h"
 
 #include "package/PackageLayout.h"
 #include "sim/harness/SimulatorProcess.h"
@@ -13,32 +12,10 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <memory>
 #include <sstream>
 
 namespace {
-
-std::string Read(std::FILE *file)
-{
-    std::fflush(file);
-    std::rewind(file);
-    std::string text;
-    char chunk[4096];
-    while (const std::size_t n = std::fread(chunk, 1, sizeof chunk, file))
-        text.append(chunk, n);
-    return text;
-}
-
-class TMonitorHandle final : public TDeviceMonitor {
-public:
-    explicit TMonitorHandle(TDeviceMonitor &monitor) : FMonitor(monitor) {}
-    int Descriptor() const override { return FMonitor.Descriptor(); }
-    std::vector<TDeviceEvent> ReadEvents() override { return FMonitor.ReadEvents(); }
-
-private:
-    TDeviceMonitor &FMonitor;
-};
 
 // Two adapters plugged in, a GPS receiver beside them; one adapter is pulled
 // at its 100th block and comes back on a new node under the same by-id name.
@@ -63,21 +40,18 @@ TEST(StationEndToEnd, AdaptersAsTheyComeOnePulledAndBackAGpsLeftAlone)
     monitor.Unplug(pulled.SlavePath().toStdString());
     monitor.Plug(back.SlavePath().toStdString(), {byIdPulled}, "0403:6001");
 
-    std::FILE *out = std::tmpfile();
-    std::FILE *err = std::tmpfile();
-    ASSERT_TRUE(out && err);
+    TCapture out;
+    TCapture err;
     TFlashEnvironment environment;
-    environment.Out = out;
-    environment.Err = err;
+    environment.Out = out.File();
+    environment.Err = err.File();
     environment.Factory = HeadlessLinkFactory;
-    environment.Monitor = [&monitor](std::string &) { return std::make_unique<TMonitorHandle>(monitor); };
+    environment.Monitor = [&monitor](std::string &) { return std::make_unique<TBorrowedMonitor>(monitor); };
     const std::vector<std::string> args{package.string(), "--watch", "--match", "usb-FTDI_*", "--max", "3",
                                         "--json",         "--quiet", "--trace"};
     const int status = RunFlashProgram(args, environment);
-    const std::string json = Read(out);
-    const std::string messages = Read(err);
-    std::fclose(out);
-    std::fclose(err);
+    const std::string json = out.Text();
+    const std::string messages = err.Text();
 
     EXPECT_EQ(status, 4) << messages;
     std::vector<std::string> lines;

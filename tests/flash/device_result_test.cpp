@@ -156,28 +156,39 @@ TEST(DeviceResult, ErrorCodesAreTheLogsOwn)
 TEST(FlashMessages, AFailedUpdateCarriesItsCodeAndStep)
 {
     const TFlashPort port{"COM1", "/dev/ttyS0"};
+    // The outcome is made in the loop, not in the table: gcc 12 at -O3 takes
+    // an aggregate holding a string in an array for an uninitialised one.
     struct TFailureCase {
-        TUpdateOutcome Outcome;
+        TUpdateResult Result;
+        TUpdateRequest Request;
+        std::uint32_t BlocksSent;
         std::string Message;
     };
+    const auto outcomeOf = [](const TFailureCase &c) {
+        TUpdateOutcome outcome;
+        outcome.Result = c.Result;
+        outcome.FailedRequest = c.Request;
+        outcome.BlocksSent = c.BlocksSent;
+        return outcome;
+    };
     const TFailureCase cases[] = {
-        {{TUpdateResult::Aborted, TUpdateRequest::Open, 0},
+        {TUpdateResult::Aborted, TUpdateRequest::Open, 0,
          "COM1 (/dev/ttyS0): update failed with #001 at \"j\", opening the update"},
-        {{TUpdateResult::Aborted, TUpdateRequest::Parameters, 0},
+        {TUpdateResult::Aborted, TUpdateRequest::Parameters, 0,
          "COM1 (/dev/ttyS0): update failed with #002 at \"I\", the package parameters"},
-        {{TUpdateResult::Aborted, TUpdateRequest::Block, 200},
+        {TUpdateResult::Aborted, TUpdateRequest::Block, 200,
          "COM1 (/dev/ttyS0): update failed with #003 at \"N\", block 200"},
-        {{TUpdateResult::Aborted, TUpdateRequest::Checkpoint, 76},
+        {TUpdateResult::Aborted, TUpdateRequest::Checkpoint, 76,
          "COM1 (/dev/ttyS0): update failed with #009 at \"k\", after block 76"},
-        {{TUpdateResult::Aborted, TUpdateRequest::Close, 7680},
+        {TUpdateResult::Aborted, TUpdateRequest::Close, 7680,
          "COM1 (/dev/ttyS0): update failed with #004 at \"m\", closing the update"},
-        {{TUpdateResult::Failed, TUpdateRequest::None, 12},
+        {TUpdateResult::Failed, TUpdateRequest::None, 12,
          "COM1 (/dev/ttyS0): update failed without an error code, after block 12"},
     };
     for (const TFailureCase &c : cases)
-        EXPECT_EQ(UpdateFailureText(port, c.Outcome), c.Message);
+        EXPECT_EQ(UpdateFailureText(port, outcomeOf(c)), c.Message);
     // A path given as it is opened is named once.
-    EXPECT_EQ(UpdateFailureText({"/dev/ttyUSB0", "/dev/ttyUSB0"}, cases[2].Outcome),
+    EXPECT_EQ(UpdateFailureText({"/dev/ttyUSB0", "/dev/ttyUSB0"}, outcomeOf(cases[2])),
               "/dev/ttyUSB0: update failed with #003 at \"N\", block 200");
 }
 

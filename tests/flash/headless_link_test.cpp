@@ -107,6 +107,11 @@ TEST(HeadlessLinkFactory, OutOfDescriptorsNamesTheErrnoAndTheLimit)
     TPtyLine pty;
     ASSERT_TRUE(pty.Ok());
     TFlashStop stop;
+    // The undefined-behaviour sanitizer checks a type's vtable through a pipe
+    // the first time it meets the type; it meets the line and the error texts
+    // here, while descriptors are still there, and not under the limit.
+    EXPECT_TRUE(Open(pty.SlavePath(), stop).Link);
+    PortOpenFailureText({pty.SlavePath(), pty.SlavePath()}, TPortError::Other, EMFILE);
     for (const int leftFree : {0, 1}) {
         SCOPED_TRACE(leftFree);
         TFlashLinkOpening opening;

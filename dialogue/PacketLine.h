@@ -35,8 +35,9 @@ struct TChunkReceipt {
     bool Answer = false;       // ... and that one came from an answering address
     std::uint8_t Command = 0;  // its command byte, as the receiver decoded it
     // The answers the chunk completed, in order, to be delivered to the
-    // exchange once the chunk is done (the window posts them, the headless
-    // line hands them over), never between the receiver's passes.
+    // exchange once the chunk is done (the window sends them once ComRecived
+    // has returned, the headless line hands them over), never between the
+    // receiver's passes.
     std::array<TAnswerNotice, 2> Answers;
     std::uint8_t AnswerCount = 0;
 };

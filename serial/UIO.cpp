@@ -81,6 +81,7 @@ TFormIO::TFormIO(QWidget *parent)
     setWindowTitle(QStringLiteral("FormIO"));
     CreateControls();
     FormCreate();
+    LayOutEdits(false);  // created hidden
 }
 
 TFormIO::~TFormIO()
@@ -217,8 +218,10 @@ void TFormIO::FormCreate()
     setFixedSize(FormWidth, FormHeight);
 
     Comm = new TnrComm(this);
-    Comm->SetOnRecived(
-        [this](const std::uint8_t *Buffer, std::uint32_t Recived) { ComRecived(Buffer, Recived); });
+    Comm->SetOnRecived([this](const std::uint8_t *Buffer, std::uint32_t Recived) {
+        ComRecived(Buffer, Recived);
+        DeliverAnswers();
+    });
     // CONFIG: the component reads and applies, this window's dialog edits.
     Comm->SetConfigEditor([this](const std::string &portName, TLineSettings &settings) {
         TConfigDialog dialog(QString::fromStdString(portName), this);
@@ -269,7 +272,7 @@ void TFormIO::SendCommandLine(const std::string &line)
 {
     FLine.ClearLastPacket();
     ClearReceived();
-    e_Receive_HEX->clear();
+    ShowPacketHex(QString());
 
     if (line.empty())
         return;
@@ -378,12 +381,55 @@ void TFormIO::ShowHeld()
     FHeldTotalRecived.reset();
     FHeldTotalSended.reset();
     FHeldQueued.reset();
+    ShowHeldPacketHex();
+}
+
+void TFormIO::ShowHeldPacketHex()
+{
+    if (!FHeldPacketHex)
+        return;
+    const QString hex = std::move(*FHeldPacketHex);
+    FHeldPacketHex.reset();
+    SetPacketHex(hex);
+}
+
+void TFormIO::ShowPacketHex(const QString &hex)
+{
+    if (HoldingPacketHex())
+        FHeldPacketHex = hex;
+    else
+        SetPacketHex(hex);
+}
+
+// Unchanged, it raises no change; setting it would only lay it out again.
+void TFormIO::SetPacketHex(const QString &hex)
+{
+    if (e_Receive_HEX->text() != hex)
+        e_Receive_HEX->setText(hex);
+}
+
+// An edit lays out its text on every set, and that was most of what an
+// exchange cost the hidden window. Without echo the text is kept (text(),
+// the change signal and the capture work as ever) and nothing is laid out;
+// the edits lay out what they hold once, as the window is shown.
+void TFormIO::LayOutEdits(bool shown)
+{
+    const QLineEdit::EchoMode mode = shown ? QLineEdit::Normal : QLineEdit::NoEcho;
+    for (QLineEdit *edit : {e_Send, e_Receive, e_Receive_HEX})
+        edit->setEchoMode(mode);
 }
 
 void TFormIO::showEvent(QShowEvent *event)
 {
     ShowHeld();
+    LayOutEdits(true);
     QDialog::showEvent(event);
+}
+
+void TFormIO::hideEvent(QHideEvent *event)
+{
+    QDialog::hideEvent(event);
+    LayOutEdits(false);
 }
 
 void TFormIO::ComRecived(const std::uint8_t *Buffer, std::uint32_t Recived)
@@ -405,14 +451,22 @@ void TFormIO::ComRecived(const std::uint8_t *Buffer, std::uint32_t Recived)
     ShowQueued(receipt.Queued);
 
     // Every packet is shown, and so captured.
-    for (std::size_t i = 0; i < count; ++i) {
-        // Unchanged, it raises no change; setting it would only lay it out again.
-        if (e_Receive_HEX->text() != completed[i])
-            e_Receive_HEX->setText(completed[i]);
-    }
-    // Answers are posted, so the main window handles them after this chunk is done.
+    for (std::size_t i = 0; i < count; ++i)
+        ShowPacketHex(completed[i]);
+    // Answers wait for DeliverAnswers, so the main window handles them after
+    // this chunk is done.
     for (std::uint8_t i = 0; i < receipt.AnswerCount && FHandleReDirect; ++i)
-        QCoreApplication::postEvent(FHandleReDirect, new TAnswerNotification(receipt.Answers[i]));
+        FAnswers.push_back(std::make_unique<TAnswerNotification>(receipt.Answers[i]));
+}
+
+void TFormIO::DeliverAnswers()
+{
+    // Taken first: whatever the receiver does cannot add to the ones in hand.
+    std::vector<std::unique_ptr<TAnswerNotification>> answers;
+    answers.swap(FAnswers);
+    for (const auto &answer : answers)
+        if (FHandleReDirect)
+            QCoreApplication::sendEvent(FHandleReDirect, answer.get());
 }
 
 // A chunk the FIFO took: the DUMP-mode capture lines and e_Receive.
@@ -447,6 +501,8 @@ void TFormIO::e_Receive_HEXChange()
 
 void TFormIO::bbOpenSwapFileClick()
 {
+    // A held packet rendering came before the capture: it shows now, uncaptured.
+    ShowHeldPacketHex();
     // A second press starts the capture again in a new, empty file.
     FormClose();
     FSwapFile.setFileName(SwapFilePath());

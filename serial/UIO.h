@@ -1,7 +1,7 @@
 #pragma once
 // The terminal window: owns the serial component, sends command lines as
 // packets, feeds received chunks to the packet receiver, and notifies the
-// main window of answers with a posted event.
+// main window of answers once the chunk's handler has returned.
 
 #include "dialogue/PacketLine.h"
 #include "protocol/WireFormat.h"
@@ -15,8 +15,10 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 class QCheckBox;
 class QLabel;
@@ -27,7 +29,10 @@ class QFrame;
 class QButtonGroup;
 class QPixmap;
 
-// The answer notification (the Windows WM_USER message): posted, not sent.
+// The answer notification (the Windows WM_USER message). It reaches the
+// receiver after ComRecived has returned, as a posted message would, but in
+// the same pass of the event loop: the hand-over delivers it right after the
+// handler (DeliverAnswers), before the next chunk.
 inline const QEvent::Type WM_USER_ANSWER = static_cast<QEvent::Type>(QEvent::User);
 
 // It names the command byte of the packet it announces, as the receiver
@@ -39,8 +44,8 @@ public:
     const TAnswerNotice Notice;
 };
 
-// Posted like the answer notification when the line hung up and the port
-// closed: the request under way gets no answer.
+// Posted when the line hung up and the port closed: the request under way
+// gets no answer.
 inline const QEvent::Type WM_USER_LINE_LOST = static_cast<QEvent::Type>(QEvent::User + 1);
 
 class TFormIO : public QDialog {
@@ -67,9 +72,15 @@ public:
     // renderings and counters nobody sees (e_Send, e_Receive, lTotalRecived,
     // lTotalSended, lrepeat) keep their texts here and each control gets only
     // its last one, when the hold ends or the window is shown. e_Receive_HEX
-    // is never held: every change of it reaches the capture as it happens.
+    // is held so too while no capture file is open; while one is, every
+    // change of it reaches the capture as it happens.
     void HoldRenderings(bool hold);
+    // Keeps the chunk's answer notifications for DeliverAnswers; nothing
+    // reaches the receiver while it runs.
     void ComRecived(const std::uint8_t *Buffer, std::uint32_t Recived);
+    // Sends the notifications of the chunks handled so far to the receiver,
+    // in order; the hand-over calls it right after ComRecived.
+    void DeliverAnswers();
     // The component closed the port after a hang-up.
     void ComHangUp();
     void e_Receive_HEXChange();
@@ -123,6 +134,7 @@ signals:
 protected:
     void closeEvent(QCloseEvent *event) override;  // FormClose
     void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
 
 private:
     void CreateControls();
@@ -135,6 +147,14 @@ private:
     // The send of bbSendClick, from the line's bytes.
     void SendCommandLine(const std::string &commandLine);
     bool Holding() const { return FHoldRenderings && !isVisible(); }
+    bool HoldingPacketHex() const { return Holding() && !FSwapFileOpen; }
+    // e_Receive_HEX := hex (held, or set when the text differs, which raises
+    // its change); the held text reaches it now.
+    void ShowPacketHex(const QString &hex);
+    void SetPacketHex(const QString &hex);
+    void ShowHeldPacketHex();
+    // Hidden, the edits keep their texts without laying them out.
+    void LayOutEdits(bool shown);
     void ClearReceived();
     void ShowCounters(std::uint32_t totalRecived, std::uint32_t totalSended);
     void ShowQueued(std::uint16_t queued);
@@ -158,6 +178,9 @@ private:
     std::optional<std::uint32_t> FHeldTotalRecived;
     std::optional<std::uint32_t> FHeldTotalSended;
     std::optional<std::uint16_t> FHeldQueued;
+    std::optional<QString> FHeldPacketHex;
+    // Notifications of handled chunks, not yet delivered.
+    std::vector<std::unique_ptr<TAnswerNotification>> FAnswers;
 };
 
 extern TFormIO *FormIO;

@@ -1,9 +1,10 @@
 // During an exchange the main window's working storage and the hidden
 // terminal's renderings and counters are held back and set once, when the
-// exchange ends. What every exchange leaves must not show it: the working
-// storage holds the value the exchange gives it, the hidden terminal ends
-// each exchange as the shown one (which sets every control as it goes)
-// does, and the packet capture still sees every change of e_Receive_HEX.
+// exchange ends (e_Receive_HEX only while no capture is on). What every
+// exchange leaves must not show it: the working storage holds the value the
+// exchange gives it, the hidden terminal ends each exchange as the shown one
+// (which sets every control as it goes) does, with a capture on or not, and
+// the packet capture still sees every change of e_Receive_HEX.
 
 #include "tests/e2e/UpdateRunFixture.h"
 
@@ -195,14 +196,22 @@ TEST_P(HeldRenderingsCaseTest, EveryExchangeEndsAsIfNothingWereHeld)
     const std::vector<TExchangeEnd> shown = RunExchanges();
     FormIO->hide();
 
+    // Hidden again, no capture: e_Receive_HEX is held too.
+    RestartSimulator(c.SimArguments);
+    FormIO->e_Receive_HEX->setText(QStringLiteral("<"));
+    const std::vector<TExchangeEnd> uncaptured = RunExchanges();
+
     ASSERT_EQ(held.size(), shown.size());
+    ASSERT_EQ(uncaptured.size(), shown.size());
     for (std::size_t i = 0; i < held.size(); ++i) {
-        ExpectStorageAsLeft(held[i]);
-        TExchangeEnd heldEnd = held[i];
-        TExchangeEnd shownEnd = shown[i];
-        if (!c.CompareQueued)
-            heldEnd.Queued = shownEnd.Queued = QString();
-        EXPECT_EQ(heldEnd, shownEnd) << "exchange " << i;
+        for (const TExchangeEnd &end : {held[i], uncaptured[i]}) {
+            ExpectStorageAsLeft(end);
+            TExchangeEnd hiddenEnd = end;
+            TExchangeEnd shownEnd = shown[i];
+            if (!c.CompareQueued)
+                hiddenEnd.Queued = shownEnd.Queued = QString();
+            EXPECT_EQ(hiddenEnd, shownEnd) << "exchange " << i;
+        }
     }
     // The unanswered "k" is in there, and so are answers that differ.
     EXPECT_FALSE(held[14].Answered);
@@ -218,6 +227,30 @@ INSTANTIATE_TEST_SUITE_P(Lines, HeldRenderingsCaseTest,
                          [](const ::testing::TestParamInfo<THeldCase> &param) {
                              return std::string(param.param.Name);
                          });
+
+// A capture started from the wait of an exchange, the terminal hidden: what
+// e_Receive_HEX held back before it is shown then and is not captured; what
+// comes after it is.
+TEST_F(HeldRenderingsTest, ACaptureStartedDuringAnExchangeTakesOnlyWhatFollows)
+{
+    StartSimulator({"--late", "j:1:400"});
+    OpenProgram();
+    ASSERT_TRUE(FormIO->Comm->Active());
+    ASSERT_FALSE(FormIO->isVisible());
+    Exchange("G07");  // e_Receive_HEX ends with its answer
+    QString hexWhenCaptureStarts;
+    QTimer::singleShot(100, FormIO, [&] {
+        FormIO->bbOpenSwapFileClick();  // the send of "j" has emptied e_Receive_HEX
+        hexWhenCaptureStarts = FormIO->e_Receive_HEX->text();
+    });
+    const TExchangeEnd end = Exchange("j");
+    FormIO->done(0);
+    EXPECT_TRUE(end.Answered);
+    EXPECT_EQ(hexWhenCaptureStarts, QString());
+    QFile capture(FormIO->SwapFilePath());
+    ASSERT_TRUE(capture.open(QIODevice::ReadOnly));
+    EXPECT_EQ(capture.readAll().toStdString(), end.ReceiveHex.toStdString() + "\r\n");
+}
 
 // The terminal shown in the middle of an exchange (from its wait, as the
 // service button does) shows at once what the exchange held back so far.

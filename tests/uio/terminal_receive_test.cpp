@@ -5,7 +5,9 @@
 #include "tests/support/PtyLine.h"
 
 #include "protocol/HexText.h"
+#include "serial/CommThread.h"
 
+#include <QDeadlineTimer>
 #include <QLabel>
 #include <QLineEdit>
 
@@ -15,8 +17,9 @@ namespace {
 
 class TerminalReceiveTest : public TerminalTest {
 protected:
-    // Delivers the notifications posted so far.
-    void DeliverPosted() { QCoreApplication::sendPostedEvents(&Receiver, WM_USER_ANSWER); }
+    // Delivers the notifications of the chunks so far, as the hand-over does
+    // after each.
+    void DeliverAnswers() { Form->DeliverAnswers(); }
 
     TAnswerCounter Receiver;
 };
@@ -94,7 +97,7 @@ TEST_F(TerminalReceiveTest, PartialPacketWaitsForTheNextChunk)
     EXPECT_EQ(Form->e_Receive_HEX->text(), QStringLiteral("<"));
     Receive(HexBytes("01 48 C0 85 FF"));
     EXPECT_EQ(Form->e_Receive_HEX->text(), QStringLiteral("96-0901-48-C0-0500"));
-    DeliverPosted();
+    DeliverAnswers();
     EXPECT_EQ(Receiver.Count, 1);
 }
 
@@ -132,9 +135,9 @@ TEST_P(TerminalPacketTest, ReadyPacketIsShownCopiedAndAnswersAreNotified)
         EXPECT_TRUE(LastPacket.HexText.empty());
     }
 
-    // Posted, not sent: nothing has arrived while the handler ran.
+    // Nothing has arrived while the handler ran; it comes once it has returned.
     EXPECT_EQ(Receiver.Count, 0);
-    DeliverPosted();
+    DeliverAnswers();
     EXPECT_EQ(Receiver.Count, c.Notifications);
 }
 
@@ -175,24 +178,54 @@ TEST_F(TerminalReceiveTest, ReceiverThatIsGoneGetsNothing)
     Form->SetHandleReDirect(gone.get());
     gone.reset();
     Receive(HexBytes("00 96 09 01 48 C0 85 FF"));
-    QCoreApplication::sendPostedEvents();
+    DeliverAnswers();
     EXPECT_EQ(LastPacket.HexText, "96-0901-48-C0-0500");
 }
 
-TEST_F(TerminalReceiveTest, BytesFromTheLineReachTheHandler)
-{
-    TPtyLine line;
-    ASSERT_TRUE(line.Ok());
-    Form->SetHandleReDirect(&Receiver);
-    Form->Comm->SetComPort(cpCOM1);
-    Form->Comm->SetBaudRate(cbr9600);
-    Form->Comm->SetActive(true);
-    ASSERT_TRUE(Form->Comm->Active());
+// COM1 open on a pseudo-terminal, answers counted by Receiver.
+class TerminalLineTest : public TerminalReceiveTest {
+protected:
+    void SetUp() override
+    {
+        TerminalReceiveTest::SetUp();
+        ASSERT_TRUE(Line.Ok());
+        Form->SetHandleReDirect(&Receiver);
+        Form->Comm->SetComPort(cpCOM1);
+        Form->Comm->SetBaudRate(cbr9600);
+        Form->Comm->SetActive(true);
+        ASSERT_TRUE(Form->Comm->Active());
+    }
 
-    ASSERT_TRUE(line.Write(HexBytes("00 96 09 01 48 C0 85 FF")));
+    void TearDown() override
+    {
+        Form->Comm->SetActive(false);
+        TerminalReceiveTest::TearDown();
+    }
+
+    TPtyLine Line;
+};
+
+TEST_F(TerminalLineTest, BytesFromTheLineReachTheHandler)
+{
+    ASSERT_TRUE(Line.Write(HexBytes("00 96 09 01 48 C0 85 FF")));
     EXPECT_TRUE(WaitUntil([&] { return Receiver.Count == 1; }));
     EXPECT_EQ(Form->lTotalRecived->text(), QStringLiteral("8"));
     EXPECT_EQ(Form->e_Receive->text(), QStringLiteral("<96090148C085FF"));
     EXPECT_EQ(Form->e_Receive_HEX->text(), QStringLiteral("96-0901-48-C0-0500"));
-    Form->Comm->SetActive(false);
+}
+
+// The notification reaches the receiver in the event-loop pass that hands its
+// chunk over, not in a pass after it.
+TEST_F(TerminalLineTest, AnAnswerArrivesWithTheHandOverOfItsChunk)
+{
+    ASSERT_TRUE(Line.Write(HexBytes("00 96 09 01 48 C0 85 FF")));
+    const QString answer = QStringLiteral("96-0901-48-C0-0500");
+    const QDeadlineTimer deadline(MustHappenWithinMs);
+    // One delivery of what is posted at a time, until the chunk that completes the packet.
+    while (Form->e_Receive_HEX->text() != answer && !deadline.hasExpired()) {
+        ASSERT_TRUE(Form->Comm->ReceiveThread().WaitForChunksInFlight(1, MustHappenWithin));
+        QCoreApplication::sendPostedEvents();
+    }
+    ASSERT_EQ(Form->e_Receive_HEX->text(), answer);
+    EXPECT_EQ(Receiver.Count, 1);
 }

@@ -18,11 +18,13 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPixmap>
 #include <QPushButton>
+#include <QShortcut>
 #include <QShowEvent>
 #include <QSignalBlocker>
 #include <QTimer>
@@ -101,6 +103,8 @@ void TFormMain::ConnectHandlers()
     connect(imgBut_File_1, &TPictureImage::MouseDown, this, &TFormMain::imgBut_File_1MouseDown);
     connect(imgBut_Start_1, &TPictureImage::MouseDown, this, &TFormMain::imgBut_Start_1MouseDown);
     connect(imgBut_Exit_1, &TPictureImage::MouseDown, this, &TFormMain::imgBut_Exit_1MouseDown);
+
+    ConnectButtonKeys();
 
     connect(tmButInfo, &QTimer::timeout, this, &TFormMain::tmButInfoTimer);
     connect(TimerWaitRecive, &QTimer::timeout, this, &TFormMain::TimerWaitReciveTimer);
@@ -228,6 +232,40 @@ void TFormMain::PressButton(TPictureImage *pressed)
     AllImgButtonsPassive();
     pressed->show();
     tmButInfo->start();
+}
+
+// A key runs what a press on its picture button runs, pressed look included,
+// and only when a press could: the button is enabled and no procedure runs.
+// Its name is in the button's hint.
+void TFormMain::ConnectButtonKeys()
+{
+    struct TButtonKey {
+        QKeySequence Keys;
+        const char *Name;
+        bool TFormMain::*Enabled;
+        void (TFormMain::*Press)();
+        QString Hint;
+        TPictureImage *Zone, *Highlight;
+    };
+    const TButtonKey keys[] = {
+        {QKeySequence(Qt::CTRL | Qt::Key_O), "scFile", &TFormMain::FFileEnabled,
+         &TFormMain::imgBut_File_1MouseDown, QStringLiteral("Файл (Ctrl+O)"), imgBut_File_3, imgBut_File_1},
+        {QKeySequence(Qt::Key_F5), "scStart", &TFormMain::FStartEnabled, &TFormMain::imgBut_Start_1MouseDown,
+         QStringLiteral("Старт (F5)"), imgBut_Start_3, imgBut_Start_1},
+        {QKeySequence(Qt::ALT | Qt::Key_X), "scExit", &TFormMain::FExitEnabled,
+         &TFormMain::imgBut_Exit_1MouseDown, QStringLiteral("Выход (Alt+X)"), imgBut_Exit_3, imgBut_Exit_1},
+    };
+    for (const TButtonKey &key : keys) {
+        auto *shortcut = new QShortcut(key.Keys, this);
+        shortcut->setObjectName(QString::fromLatin1(key.Name));
+        shortcut->setAutoRepeat(false);
+        connect(shortcut, &QShortcut::activated, this, [this, enabled = key.Enabled, press = key.Press] {
+            if (FIdle && this->*enabled)
+                (this->*press)();
+        });
+        key.Zone->setToolTip(key.Hint);
+        key.Highlight->setToolTip(key.Hint);
+    }
 }
 
 // The action runs inside the press handler; the button timer ticks meanwhile.

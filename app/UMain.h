@@ -215,6 +215,7 @@ private:
 
     void HoverButton(bool &highlighted, bool enabled, TPictureImage *highlight, TPictureImage *zone);
     void PressButton(TPictureImage *pressed);
+    void ConnectButtonKeys();
     void SelectPortFromMenu(int port);
     void ShowBanner(const QImage &picture);
     void ShowProgressPercent();

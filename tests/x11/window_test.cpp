@@ -79,4 +79,52 @@ TEST_F(WindowTest, TypedNameThatDoesNotExistEndsInTheLog)
         << "the log reads: " << (log ? log->join('|').toStdString() : std::string("(not copied)"));
 }
 
+// The picture buttons by keyboard: Ctrl+O, F5 and Alt+X do what a press
+// does, and only when a press could.
+TEST_F(WindowTest, KeysForFileStartAndExit)
+{
+    X().Activate(Main());
+    X().Key("F5");  // no package yet: Start is not available
+    X().Key("o", {"Control_L"});
+    auto dialog = Activated(X().WaitForWindow(FileDialogName, ReactDeadlineMs, true));
+    ASSERT_TRUE(dialog) << "Ctrl+O opened no file dialog";
+    S().PressTaken();
+    X().Key("Escape");
+    ASSERT_TRUE(X().WaitForNoWindow(FileDialogName, ReactDeadlineMs, true));
+
+    X().Activate(Main());
+    X().Key("o", {"Control_L"});
+    dialog = Activated(X().WaitForWindow(FileDialogName, ReactDeadlineMs, true));
+    ASSERT_TRUE(dialog) << "Ctrl+O opened no file dialog the second time";
+    X().Type(PackagePath());
+    X().Key("Return");
+    ASSERT_TRUE(X().WaitForNoWindow(FileDialogName, ReactDeadlineMs, true));
+    ASSERT_TRUE(WaitForPackageShown()) << "the package's banner did not show";
+    const auto before = S().Simulator().RequestReport();
+    ASSERT_TRUE(before);
+    EXPECT_TRUE(before->Commands.isEmpty()) << "F5 without a package sent " << before->Commands.size();
+
+    // F5 runs the update; Ctrl+O and Alt+X do nothing while it runs.
+    X().Activate(Main());
+    X().Key("F5");
+    ASSERT_TRUE(X().WaitUntil(
+        [&] {
+            const auto report = S().Simulator().RequestReport();
+            return report && report->Count("N") > 0;
+        },
+        ReactDeadlineMs, 100))
+        << "F5 started no update";
+    X().Key("o", {"Control_L"});
+    X().Key("x", {"Alt_L"});
+    const auto report = S().WaitForUpdateEnd(UpdateDeadlineMs);
+    ASSERT_TRUE(report) << "the update did not end";
+    EXPECT_EQ(report->Blocks, 7680);
+    EXPECT_FALSE(X().FindWindow(FileDialogName, true)) << "Ctrl+O opened the dialog during the update";
+    EXPECT_TRUE(S().ProgramRunning()) << "Alt+X ended the program during the update";
+
+    X().Activate(Main());
+    X().Key("x", {"Alt_L"});
+    EXPECT_TRUE(S().WaitForProgramExit(ReactDeadlineMs)) << "Alt+X did not close the window";
+}
+
 }  // namespace

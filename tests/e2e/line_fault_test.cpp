@@ -139,7 +139,7 @@ TEST_P(NoAnswerTest, UpdateFailsAtOpen)
     ASSERT_TRUE(report);
     ExpectNoFalseCompletion(*report);
 
-    EXPECT_EQ(Log(), (QStringList{log_text::Start(), log_text::Error(1)}));
+    EXPECT_EQ(Log(), (QStringList{log_text::Start(), log_text::PortClosedDeviceGone(), log_text::Error(1)}));
     ExpectIdleAfterRun();
     EXPECT_EQ(report->Commands, QStringList{QStringLiteral("j")});
     EXPECT_EQ(RxPacket.GoodAnswerCount, 0);
@@ -227,6 +227,45 @@ TEST_F(UpdateRunTest, HangUpMidTransferClosesThePortAndStartReopensIt)
     // The reopened line began at the selected speed.
     ASSERT_FALSE(second->Speeds.isEmpty());
     EXPECT_EQ(second->Speeds.first(), 9600);
+}
+
+// A reopen that fails leaves the port marked as lost to the hang-up, so every
+// later Start tries again: with the device away, Start opens nothing and ends
+// with "#001"; with the device back under the same name, Start opens the port
+// and the update completes.
+TEST_F(UpdateRunTest, AFailedReopenIsTriedAgainAtTheNextStart)
+{
+    const QString link = FFilesDir->filePath(QStringLiteral("com1"));
+    StartSimulator({"--hangup-after", "N:100"}, link);
+    OpenProgram();
+    LoadPackage();
+    PressStart();
+    EXPECT_EQ(LastLogLine(), log_text::Error(3));
+    ASSERT_TRUE(FSim.WaitForExit());
+    ASSERT_TRUE(FSim.Stop());
+    EXPECT_TRUE(FormIO->Comm->HungUp());
+
+    // The device is away: the link names a pseudo-terminal that is gone. The
+    // wait of "j" proves a timeout, so it is short.
+    Main().SetAnswerTimeoutForTesting(150);
+    PressStart();
+    EXPECT_EQ(Log(), (QStringList{log_text::Start(), log_text::PortClosedDeviceGone(), log_text::Error(1)}));
+    EXPECT_FALSE(FormIO->Comm->Active());
+    EXPECT_TRUE(FormIO->Comm->HungUp()) << "a failed reopen must leave the next Start to try again";
+    EXPECT_EQ(FormIO->lStatus->text(), QStringLiteral("False"));
+
+    // The device is back: the link is pointed at its new pseudo-terminal.
+    StartSimulator({}, link);
+    Main().SetAnswerTimeoutForTesting(2500);
+    PressStart();
+    EXPECT_TRUE(FormIO->Comm->Active());
+    EXPECT_FALSE(FormIO->Comm->HungUp());
+    EXPECT_EQ(FormIO->lStatus->text(), QStringLiteral("True"));
+    EXPECT_EQ(Log(), CompleteRunLog(DefaultIdentityLines()));
+    const auto report = FSim.Stop();
+    ASSERT_TRUE(report) << FSim.ErrorText().toStdString();
+    ExpectNoFalseCompletion(*report);
+    EXPECT_TRUE(report->Image == ExpectedImage());
 }
 
 // The device process is killed part-way (at 10 %), whatever request is under

@@ -8,6 +8,10 @@ check=$1
 style=$2
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+# A home of its own: nothing the programs run here write reaches the user's files.
+export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_DATA_HOME="$work/home/.local/share" \
+    XDG_CACHE_HOME="$work/home/.cache" XDG_STATE_HOME="$work/home/.local/state"
+mkdir -p "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME" "$XDG_STATE_HOME"
 
 cp "$style" "$work/.clang-format"
 mkdir -p "$work/protocol"

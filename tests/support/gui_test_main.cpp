@@ -1,3 +1,5 @@
+#include "tests/support/PrivateHome.h"
+
 #include <QApplication>
 #include <gtest/gtest.h>
 
@@ -7,6 +9,8 @@
 // QApplication exists, and ctest's ENVIRONMENT does not reach test discovery.
 int main(int argc, char **argv)
 {
+    // Before the QApplication, which reads the folders once.
+    const TPrivateHome home;
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);

@@ -14,6 +14,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -442,3 +443,15 @@ TEST(DumpWindowWithoutBuffer, ShowsAddressesOnlyAndCannotSave)
 }
 
 }  // namespace
+
+// The suite's home is its own: what Qt keeps for a file dialog (its history
+// of folders) goes there, never into the user's configuration.
+TEST(PrivateHome, QtKeepsItsSettingsInsideTheSuitesOwnHome)
+{
+    const QString home = QDir::homePath();
+    EXPECT_TRUE(home.contains(QStringLiteral("korvana-test-home-"))) << home.toStdString();
+    for (const auto location : {QStandardPaths::GenericConfigLocation, QStandardPaths::GenericCacheLocation,
+                                QStandardPaths::GenericDataLocation})
+        EXPECT_TRUE(QStandardPaths::writableLocation(location).startsWith(home + QLatin1Char('/')))
+            << QStandardPaths::writableLocation(location).toStdString();
+}

@@ -6,21 +6,6 @@
 
 #include <cerrno>
 
-namespace {
-
-// Runs one platform call; a failure goes to failure with the errno it left.
-template <typename Call>
-TPortError Recorded(TPortFailure &failure, Call call)
-{
-    errno = 0;
-    const TPortError error = call();
-    if (error != TPortError::None)
-        failure = {error, errno};
-    return error;
-}
-
-}  // namespace
-
 TPortError OpenDeviceLine(const std::string &device, std::uint32_t bitsPerSecond, TOpenedLine &line,
                           const TDeviceTree &tree)
 {
@@ -29,7 +14,7 @@ TPortError OpenDeviceLine(const std::string &device, std::uint32_t bitsPerSecond
     const std::string mapped = PortDevicePath(device);
     line.Device = mapped.empty() ? device : mapped;
     int handle = -1;
-    const TPortError opened = Recorded(line.Failure, [&] { return tree.Open(line.Device, handle); });
+    const TPortError opened = RecordFailure(line.Failure, [&] { return tree.Open(line.Device, handle); });
     if (opened != TPortError::None)
         return opened;
     line.Handle = handle;
@@ -42,10 +27,10 @@ TPortError OpenDeviceLine(const std::string &device, std::uint32_t bitsPerSecond
     NoteOpenLine(line.Handle, line.FoundAtOpen);
 
     // Setting results are not examined: a line that refuses one keeps what it had.
-    (void)Recorded(line.Failure, [&] { return PortPrepareLine(line.Handle); });
-    (void)Recorded(line.Failure, [&] { return PortReadLineSettings(line.Handle, line.Settings); });
+    (void)RecordFailure(line.Failure, [&] { return PortPrepareLine(line.Handle); });
+    (void)RecordFailure(line.Failure, [&] { return PortReadLineSettings(line.Handle, line.Settings); });
     SetDeviceFrame(line.Settings, bitsPerSecond);
-    (void)Recorded(line.Failure, [&] { return PortApplyLineSettings(line.Handle, line.Settings); });
+    (void)RecordFailure(line.Failure, [&] { return PortApplyLineSettings(line.Handle, line.Settings); });
     // The device listens only with RTS up. A line without modem lines (a
     // pseudo-terminal) refuses it; that is no failure of the open.
     (void)RaiseRts(line.Handle);
@@ -64,14 +49,15 @@ void CloseDeviceLine(int handle, const TSavedLine &foundAtOpen)
 void ApplyDeviceSpeed(int handle, std::uint32_t bitsPerSecond, TLineSettings &settings, TPortFailure &failure)
 {
     if (handle > 0)
-        (void)Recorded(failure, [&] { return PortReadLineSettings(handle, settings); });
+        (void)RecordFailure(failure, [&] { return PortReadLineSettings(handle, settings); });
     SetDeviceFrame(settings, bitsPerSecond);
     if (handle > 0)
-        (void)Recorded(failure, [&] { return PortApplyLineSettings(handle, settings); });
+        (void)RecordFailure(failure, [&] { return PortApplyLineSettings(handle, settings); });
 }
 
 TPortError WriteDeviceLine(int handle, const void *buffer, std::size_t count, std::size_t &written,
                            TPortFailure &failure)
 {
-    return Recorded(failure, [&] { return PortWrite(handle, buffer, count, written, DeviceWriteTimeout); });
+    return RecordFailure(failure,
+                         [&] { return PortWrite(handle, buffer, count, written, DeviceWriteTimeout); });
 }

@@ -8,7 +8,7 @@
 //   // line.Handle: exclusive, locked, raw, reads return at once, 8N1 at
 //   // 9600 bit/s, RTS raised; line.FoundAtOpen: the settings to put back.
 //   ApplyDeviceSpeed(line.Handle, 57600, line.Settings, line.Failure);
-//   WriteDeviceLine(line.Handle, bytes, count, written);   // every byte, or a failure
+//   WriteDeviceLine(line.Handle, bytes, count, written, line.Failure);  // every byte, or a failure
 //
 // A setting the line refuses (a pseudo-terminal has no RTS, a driver may
 // reject a speed) is recorded in Failure and does not fail the open: the
@@ -17,10 +17,22 @@
 #include "serial/DeviceTree.h"
 #include "serial/SerialPort.h"
 
+#include <cerrno>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <string>
+
+// Runs one platform call; a failure goes to failure with the errno it left.
+template <typename Call>
+TPortError RecordFailure(TPortFailure &failure, Call call)
+{
+    errno = 0;
+    const TPortError error = call();
+    if (error != TPortError::None)
+        failure = {error, errno};
+    return error;
+}
 
 // A write that the line does not take within this time is cut short: the
 // window writes on its GUI thread and must not hang on a blocked line.

@@ -15,17 +15,6 @@ namespace {
 // not matched.
 constexpr std::size_t MatchedSpeeds = 15;
 
-// Runs one platform call; a failure goes to failure with the errno it left.
-template <typename Call>
-TPortError Recorded(TPortFailure &failure, Call call)
-{
-    errno = 0;
-    const TPortError error = call();
-    if (error != TPortError::None)
-        failure = {error, errno};
-    return error;
-}
-
 }  // namespace
 
 TnrComm::TnrComm(QObject *owner)
@@ -224,14 +213,14 @@ bool TnrComm::RaiseRts()
 void TnrComm::ShowConfigDialog()
 {
     if (HandleValid())
-        (void)Recorded(FLastError, [&] { return PortReadLineSettings(FHandle, FConfig); });
+        (void)RecordFailure(FLastError, [&] { return PortReadLineSettings(FHandle, FConfig); });
 
     TLineSettings edited = FConfig;
     if (FConfigEditor && FConfigEditor(PortName(FComPort), edited))
         FConfig = edited;
     // Also after Cancel: the settings go back as they were read.
     if (HandleValid())
-        (void)Recorded(FLastError, [&] { return PortApplyLineSettings(FHandle, FConfig); });
+        (void)RecordFailure(FLastError, [&] { return PortApplyLineSettings(FHandle, FConfig); });
 }
 
 void TnrComm::SetConfigEditor(TConfigEditor editor)

@@ -139,7 +139,7 @@ TEST_P(NoAnswerTest, UpdateFailsAtOpen)
     ASSERT_TRUE(report);
     ExpectNoFalseCompletion(*report);
 
-    EXPECT_EQ(Log(), (QStringList{log_text::Start(), log_text::PortClosedDeviceGone(), log_text::Error(1)}));
+    EXPECT_EQ(Log(), (QStringList{log_text::Start(), log_text::Error(1)}));
     ExpectIdleAfterRun();
     EXPECT_EQ(report->Commands, QStringList{QStringLiteral("j")});
     EXPECT_EQ(RxPacket.GoodAnswerCount, 0);

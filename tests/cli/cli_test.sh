@@ -117,7 +117,7 @@ install_tree() {
     local expected=(
         usr/bin/korvana usr/bin/korvana-flash usr/bin/kvn usr/bin/korvana-sim
         usr/share/applications/korvana.desktop
-        usr/share/icons/hicolor/32x32/apps/korvana.png
+        usr/share/korvana/sample.kvn
         usr/share/doc/korvana/README.md usr/share/doc/korvana/README.Debian
         usr/share/doc/korvana/copyright usr/share/doc/korvana/changelog.gz)
     local file
@@ -130,11 +130,45 @@ install_tree() {
         [ -f "$page" ] || fail "no man page for $(basename "$file")"
         gzip -t "$page" 2>/dev/null || fail "not a gzip file: $page"
     done
-    local icon="$root/usr/share/icons/hicolor/32x32/apps/korvana.png"
-    # A PNG's IHDR: the signature, then width and height as 32-bit big-endian at offset 16.
-    local header
-    header=$(od -An -tx1 -N24 "$icon" | tr -d ' \n')
-    [ "$header" = 89504e470d0a1a0a0000000d494844520000002000000020 ] || fail "$icon is not a 32 x 32 PNG: $header"
+    # The icon at every size the desktop asks for. A PNG's IHDR: the
+    # signature, then width and height as 32-bit big-endian at offset 16.
+    local size icon header
+    for size in 16 32 48 64 128 256; do
+        icon="$root/usr/share/icons/hicolor/${size}x${size}/apps/korvana.png"
+        [ -f "$icon" ] || { fail "not installed: $icon"; continue; }
+        header=$(od -An -tx1 -N24 "$icon" | tr -d ' \n')
+        [ "$header" = "89504e470d0a1a0a0000000d49484452$(printf '%08x%08x' "$size" "$size")" ] ||
+            fail "$icon is not a $size x $size PNG: $header"
+    done
+    "$root/usr/bin/kvn" info "$root/usr/share/korvana/sample.kvn" >"$work/sample.txt" 2>&1 ||
+        fail "the installed sample does not verify: $(cat "$work/sample.txt")"
+    grep -q "SAMPLE PACKAGE for korvana-sim" "$work/sample.txt" || fail "the sample's notes do not say what it is"
+    # One piece of advice on the group and the udev rule, the same wherever it is given.
+    local doc text
+    for doc in usr/share/doc/korvana/README.md usr/share/doc/korvana/README.Debian \
+        usr/share/man/man1/korvana.1.gz usr/share/man/man1/korvana-flash.1.gz; do
+        text=$(gzip -dcf "$root/$doc" | sed 's/\\-/-/g')
+        for advice in 'sudo usermod -aG dialout' '/etc/udev/rules.d/70-korvana.rules' \
+            'ENV{ID_MM_DEVICE_IGNORE}="1"' 'sudo udevadm control --reload && sudo udevadm trigger'; do
+            grep -qF -- "$advice" <<<"$text" || fail "/$doc does not give the advice: $advice"
+        done
+        ! grep -qE 'adduser|99-korvana|SYMLINK\+=' <<<"$text" || fail "/$doc gives other advice on the group or udev"
+    done
+    # Each man page names the other three, and every option its program's
+    # --help lists.
+    local program other option page_text
+    for program in korvana korvana-flash kvn korvana-sim; do
+        page_text=$(gzip -dc "$root/usr/share/man/man1/$program.1.gz" | sed 's/\\-/-/g')
+        for other in korvana korvana-flash kvn korvana-sim; do
+            [ "$other" = "$program" ] && continue
+            grep -qE "^\.BR $other \(1\)" <<<"$(sed -n '/^\.SH SEE ALSO/,$p' <<<"$page_text")" ||
+                fail "$program(1): SEE ALSO does not name $other(1)"
+        done
+        for option in $("$root/usr/bin/$program" --help 2>/dev/null | grep -oE '(^|[][ ,|])--[a-z][a-z-]+' |
+                        grep -oE -- '--[a-z-]+' | sort -u); do
+            grep -qF -- "$option" <<<"$page_text" || fail "$program(1) does not describe $option, which --help lists"
+        done
+    done
     grep -qx "Icon=korvana" "$root/usr/share/applications/korvana.desktop" || fail "the desktop entry names another icon"
     grep -qx "Exec=korvana" "$root/usr/share/applications/korvana.desktop" || fail "the desktop entry runs another program"
 }

@@ -127,14 +127,18 @@ Exit status (with several devices, the highest of any device):
   )" + Code(TFlashExit::Terminated)
            + R"(stopped by SIGTERM
 
-Permissions: serial devices belong to the group dialout. A user who may not
+Permissions: serial devices belong to the group dialout; a user who may not
 open one joins it with
     sudo usermod -aG dialout "$USER"
-and logs in again. For a fixed name, a udev rule (written on one line) in
-/etc/udev/rules.d/99-korvana.rules such as
+and logs in again. For USB serial adapters, one udev rule (one line) in
+/etc/udev/rules.d/70-korvana.rules gives them to that group and keeps
+ModemManager from probing them (its AT commands would reach the device):
     SUBSYSTEM=="tty", ATTRS{idVendor}=="0403", ATTRS{idProduct}=="6001",
-    SYMLINK+="korvana0", GROUP="dialout", MODE="0660"
-gives the adapter /dev/korvana0 (the ids are the adapter's, as lsusb shows).
+    GROUP="dialout", MODE="0660", ENV{ID_MM_DEVICE_IGNORE}="1"
+The ids are the adapter's, as lsusb shows them;
+sudo udevadm control --reload && sudo udevadm trigger applies it. For a name
+that stays the same from one plug-in to the next, use the adapter's link in
+/dev/serial/by-id/, which needs no rule.
 )";
 }
 

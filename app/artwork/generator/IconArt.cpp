@@ -52,11 +52,14 @@ QImage DrawArrowBadge(QColor light, QColor dark, bool right)
 
 }  // namespace
 
-QImage DrawProgramIcon()
+QImage DrawProgramIcon(int size)
 {
-    QImage icon = painting::NewCanvas(layout::Icon);
+    QImage icon = painting::NewCanvas(QSize(size, size));
     QPainter painter(&icon);
     painter.setRenderHint(QPainter::Antialiasing);
+    // Drawn on the 32-pixel grid, at any size.
+    painter.scale(size / static_cast<qreal>(layout::Icon.width()),
+                  size / static_cast<qreal>(layout::Icon.height()));
     const QRectF tile(1.5, 1.5, 29, 29);
     QLinearGradient fill(tile.topLeft(), tile.bottomRight());
     fill.setColorAt(0.0, palette::Cyan);

@@ -4,6 +4,9 @@
 
 #include <QImage>
 
-QImage DrawProgramIcon();  // 32 x 32
+QImage DrawProgramIcon(int size = 32);  // size x size; the window's is 32 x 32
+
+// The sizes of the program's icon that the desktop gets, each drawn anew.
+inline constexpr int DesktopIconSizes[] = {16, 32, 48, 64, 128, 256};
 QImage DrawSendIcon();     // 30 x 30
 QImage DrawReceiveIcon();  // 30 x 30

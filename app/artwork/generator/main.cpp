@@ -1,7 +1,8 @@
 // korvana-artgen OUTDIR [--preview]
 //
 // Draws every picture of the program into OUTDIR together with artwork.qrc,
-// the resource list the build compiles into korvana_artwork. The output
+// the resource list the build compiles into korvana_artwork, and the
+// program's icon at the desktop's sizes in OUTDIR/icons. The output
 // depends on nothing but this code and the installed fonts. --preview also
 // writes preview.png, the window put together from its parts.
 
@@ -112,6 +113,12 @@ int main(int argc, char **argv)
     }
     if (!SaveResourceList(dir, QStringLiteral("artwork.qrc"), written))
         return 1;
+    // The desktop's icons, beside the resources: icons/korvana-SIZE.png.
+    if (!dir.mkpath(QStringLiteral("icons")))
+        return 1;
+    for (const int size : DesktopIconSizes)
+        if (!SavePng(dir, QStringLiteral("icons/korvana-%1.png").arg(size), DrawProgramIcon(size)))
+            return 1;
 
     if (preview) {
         const QImage window = ComposeWindow(background, pictures.at(1).second, banner, figure,

@@ -41,7 +41,7 @@ protected:
     {
         std::vector<std::string> args{Package.string(), "--watch", "--json"};
         args.insert(args.end(), extra.begin(), extra.end());
-        return RunFlash(args, Devices, "/", &Monitor);
+        return RunFlash(args, Devices, Tree.Root(), &Monitor);
     }
     static std::vector<std::string> JsonLines(const TFlashRunResult &run)
     {
@@ -77,6 +77,13 @@ TEST_F(Station, TwoPlugsAtOnceAreFlashedTogetherAndOtherDevicesLeftAlone)
     Monitor.Push(Added(Gps));
     Monitor.Push(Added(AdapterA));
     Monitor.Push(Added(AdapterB));
+    // One attached before the start, and a modem: neither is flashed.
+    for (const std::string name : {"ttyUSB5", "ttyACM3"}) {
+        Tree.Dir("sys/class/tty/" + name);
+        Tree.File("dev/" + name);
+    }
+    Tree.Link("dev/serial/by-id/usb-FTDI_FT232R_OLD-if00-port0", "../../ttyUSB5");
+    Tree.Link("dev/serial/by-id/usb-Modem_X-if00", "../../ttyACM3");
 
     const auto run = Run({"--match", "usb-FTDI_*", "--max", "2"});
     EXPECT_EQ(run.Status, 0) << run.Err;
@@ -98,6 +105,11 @@ TEST_F(Station, TwoPlugsAtOnceAreFlashedTogetherAndOtherDevicesLeftAlone)
     EXPECT_TRUE(Contains(run.Err, AdapterA.ById + ": plugged in (/dev/ttyUSB0), flashing")) << run.Err;
     EXPECT_TRUE(Contains(run.Err, AdapterB.ById + ": updated, 7680 blocks in ")) << run.Err;
     EXPECT_TRUE(Contains(run.Err, "--max 2 reached")) << run.Err;
+    EXPECT_TRUE(Contains(run.Err,
+                         "/dev/serial/by-id/usb-FTDI_FT232R_OLD-if00-port0: attached before the station "
+                         "started; unplug it and plug it in again to flash it"))
+        << run.Err;
+    EXPECT_FALSE(Contains(run.Err, "usb-Modem_X")) << run.Err;
     EXPECT_TRUE(
         Contains(run.Err, "korvana-flash: 2 devices: updated 2, port-failed 0, device-failed 0, stopped 0"))
         << run.Err;

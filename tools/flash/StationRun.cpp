@@ -1,6 +1,7 @@
 #include "tools/flash/StationRun.h"
 
 #include "cli/DisplayText.h"
+#include "serial/SerialDevices.h"
 #include "tools/flash/DeviceLogFile.h"
 #include "tools/flash/DeviceResult.h"
 #include "tools/flash/FlashConsole.h"
@@ -71,6 +72,7 @@ public:
 
 private:
     bool Ending() const { return FStop.Requested() || FPlugs.Full() || FMonitorLost; }
+    void TellAttached();
     void TakeEvents();
     void Start(const TPlug &plug);
     void Reap();
@@ -102,6 +104,7 @@ int TStation::Run(TSignalReader &signals, int timer)
     if (FOptions.MaxDevices != 0)
         watching += ", " + std::to_string(FOptions.MaxDevices) + " at most";
     FConsole.LogLine(watching + "; plug one in (Ctrl+C ends)");
+    TellAttached();
 
     // Sleeps until a device comes or goes, a run ends, a signal comes or the
     // redraw is due.
@@ -142,6 +145,23 @@ int TStation::Run(TSignalReader &signals, int timer)
                        + std::string(SignalName(FStop.SignalNumber()))
                        + "; every port was let go as it was found");
     return ExitStatusOfRun();
+}
+
+// A plug is an add event: a matching adapter attached before the station
+// started waits for its next plug, and the operator is told so.
+void TStation::TellAttached()
+{
+    for (const TListedPort &port : ListSerialPorts(TDeviceTree(FEnvironment.PortRoot))) {
+        if (port.Kind == TPortKind::ById)
+            continue;
+        TDeviceEvent present{TDeviceEvent::TAction::Added, port.Path, {}, port.UsbId};
+        if (!port.ById.empty())
+            present.Links.push_back(port.ById);
+        if (const std::optional<std::string> name = FOptions.Match->Match(present))
+            FConsole.LogLine(
+                EscapeForDisplay(*name)
+                + ": attached before the station started; unplug it and plug it in again to flash it");
+    }
 }
 
 void TStation::TakeEvents()

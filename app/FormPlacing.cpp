@@ -1,6 +1,7 @@
 #include "app/FormPlacing.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QFontMetrics>
 #include <QMenu>
 #include <QPixmap>
@@ -65,10 +66,16 @@ QMenu *PortMenu(QWidget *parent, const char *name,
 {
     auto *menu = new QMenu(parent);
     menu->setObjectName(QString::fromLatin1(name));
+    // Each item's tip names the device it opens; the one in use is marked.
+    menu->setToolTipsVisible(true);
+    auto *group = new QActionGroup(menu);
+    group->setExclusive(true);
     int port = 0;
     for (const auto &[action, actionName] : items) {
         *action = menu->addAction(QStringLiteral("COM%1").arg(++port));
         (*action)->setObjectName(QString::fromLatin1(actionName));
+        (*action)->setCheckable(true);
+        group->addAction(*action);
     }
     return menu;
 }

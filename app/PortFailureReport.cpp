@@ -4,6 +4,9 @@
 #include "serial/PortFailureText.h"
 #include "serial/Ucomm.h"
 
+#include <QAction>
+#include <QMenu>
+
 #include <cstdio>
 #include <string>
 
@@ -13,4 +16,19 @@ void ReportPortFailure(const TnrComm &comm)
     const std::string device = PortDevicePath(name);
     const std::string reason = PortFailureReason(comm.LastError(), device);
     std::fprintf(stderr, "korvana: %s (%s): cannot open: %s\n", name.c_str(), device.c_str(), reason.c_str());
+}
+
+void ShowPortMenuState(QMenu *menu, int current, const std::string &failureReason)
+{
+    const QList<QAction *> items = menu->actions();
+    for (int port = 0; port < items.size(); ++port) {
+        const std::string name = TnrComm::PortName(static_cast<TComPort>(port));
+        std::string tip = name + ": " + ComDeviceText(name);
+        if (port == current && !failureReason.empty())
+            tip += ": cannot open: " + failureReason;
+        const QString text = QString::fromLocal8Bit(tip.data(), static_cast<qsizetype>(tip.size()));
+        items[port]->setChecked(port == current);
+        items[port]->setToolTip(text);
+        items[port]->setStatusTip(text);
+    }
 }

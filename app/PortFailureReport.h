@@ -2,7 +2,16 @@
 // Why the port would not open, for an operator who started the window from
 // a terminal: the window itself shows no dialog, only "False".
 
+#include <string>
+
+class QMenu;
 class TnrComm;
 
 // One line on stderr, e.g. "korvana: COM1 (/dev/ttyS0): cannot open: not found".
 void ReportPortFailure(const TnrComm &comm);
+
+// The port menu as the operator reads it: the COM name in use marked, and
+// each item's tooltip and status tip naming the device it opens, e.g.
+// "COM2: /dev/serial/by-id/usb-FTDI_…-port0 (assigned)"; the one in use
+// also says why it is not open ("…: cannot open: not found").
+void ShowPortMenuState(QMenu *menu, int current, const std::string &failureReason);

@@ -118,6 +118,8 @@ void TFormMain::ConnectHandlers()
     imgGirlColor->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(imgGirlColor, &QWidget::customContextMenuRequested, this,
             [this](const QPoint &pos) { pmSelectPort->popup(imgGirlColor->mapToGlobal(pos)); });
+    // The tips say what each name opens now: an assignment or a re-plug may have changed it.
+    connect(pmSelectPort, &QMenu::aboutToShow, this, &TFormMain::ShowPortState);
     const QAction *portActions[] = {ppm_SelectCOM1, ppm_SelectCOM2, ppm_SelectCOM3, ppmSelectCOM4};
     for (int port = 0; port < 4; ++port)
         connect(portActions[port], &QAction::triggered, this, [this, port] { SelectPortFromMenu(port); });
@@ -388,6 +390,13 @@ void TFormMain::cbSelectPortChange()
     // RTS went up with the open itself (OpenDeviceLine); a failed open has no line to raise it on.
     lPort->setText(cbSelectPort->currentText());
     lBaud->setText(cbSelectBaud->currentText());
+    ShowPortState();
+}
+
+void TFormMain::ShowPortState()
+{
+    if (FTerminal)
+        ShowPortMenuState(pmSelectPort, cbSelectPort->currentIndex(), FTerminal->PortFailureText());
 }
 
 void TFormMain::cbSelectBaudChange()

@@ -217,6 +217,8 @@ private:
     void PressButton(TPictureImage *pressed);
     void ConnectButtonKeys();
     void SelectPortFromMenu(int port);
+    // The port menu's mark and tips, as the port stands now.
+    void ShowPortState();
     void ShowBanner(const QImage &picture);
     void ShowProgressPercent();
 

@@ -11,6 +11,7 @@
 #include "app/ProgramOptions.h"
 #include "app/Startup.h"
 #include "app/UMain.h"
+#include "bench/AdapterRuns.h"
 #include "bench/BareRun.h"
 #include "bench/BenchReport.h"
 #include "bench/BusyFolder.h"
@@ -48,6 +49,7 @@ const TProgramOption BenchOptions[] = {
     {"--flasher-pairs", true},
     {"--flasher-devices", true},
     {"--flasher-only"},
+    {"--adapter-rounds", true},
     {"--no-flasher"},
     {"--quick"},
     // The bench's own child processes.
@@ -62,7 +64,8 @@ const TProgramOption BenchOptions[] = {
 const TProgramUsage BenchUsage{
     "korvana-bench",
     "[--quick] [--pairs N] [--paced-pairs N] [--xvfb-runs N] [--busy-files N] [--chatty-seconds S] "
-    "[--chatty-only] [--flasher-pairs N] [--flasher-devices N] [--flasher-only | --no-flasher] | --help | "
+    "[--chatty-only] [--flasher-pairs N] [--flasher-devices N] [--flasher-only | --no-flasher] | "
+    "--adapter-rounds N | --help | "
     "--version",
     R"(Measures a full firmware update through the program's windows (offscreen)
 against korvana-sim and the same update from the bare client
@@ -94,6 +97,9 @@ JSON object. Exit status 2 when a measurement cannot be set up.
                       devices at once, about 45 s each (64; 0 leaves the
                       paced flasher runs out)
   --flasher-only      measures the flasher alone
+  --adapter-rounds N  measures, alone, N rounds of one update through a
+                      simulated USB adapter with a 16 ms and a 1 ms latency
+                      timer beside the wire alone, about 3.5 min a round
   --no-flasher        leaves the flasher out
   --quick             --pairs 1 --paced-pairs 0 --xvfb-runs 0
                       --chatty-seconds 0 --flasher-pairs 1
@@ -120,6 +126,7 @@ struct TBenchOptions {
     int FlasherPairs = 3;
     int FlasherDevices = 64;
     bool FlasherOnly = false;
+    int AdapterRounds = 0;
     bool NoFlasher = false;
     bool WindowsRunOnly = false;
     bool PacedLine = false;  // the windows-only run on korvana-sim --paced
@@ -154,6 +161,8 @@ TBenchOptions ParseOptions(const QStringList &arguments)
             options.FlasherPairs = Count(argument, value(), 1);
         } else if (argument == QStringLiteral("--flasher-devices")) {
             options.FlasherDevices = Count(argument, value(), 0);
+        } else if (argument == QStringLiteral("--adapter-rounds")) {
+            options.AdapterRounds = Count(argument, value(), 0);
         } else if (argument == QStringLiteral("--flasher-only")) {
             options.FlasherOnly = true;
         } else if (argument == QStringLiteral("--no-flasher")) {
@@ -334,6 +343,15 @@ TBenchResults RunBenchmark(const TBenchOptions &options)
     return results;
 }
 
+// The adapter figures alone: korvana-flash and the simulator, no window.
+void RunAdapterRounds(int rounds)
+{
+    QTemporaryDir files;
+    if (!files.isValid())
+        throw std::runtime_error("no temporary directory");
+    PrintAdapterRounds(MeasureAdapterRounds(WriteOwnPackage(files), rounds), std::cout);
+}
+
 // A child: File used once in the working folder, then one request's wait.
 void RunWaitOnly()
 {
@@ -397,6 +415,8 @@ int main(int argc, char **argv)
             RunWindowsOnly(options.PacedLine);
         else if (options.WaitOnly)
             RunWaitOnly();
+        else if (options.AdapterRounds > 0)
+            RunAdapterRounds(options.AdapterRounds);
         else
             PrintBenchReport(RunBenchmark(options), std::cout);
     } catch (const std::exception &error) {

@@ -1,12 +1,20 @@
 #include "serial/ConfigDialog.h"
 
+#include "serial/DeviceWatch.h"
+#include "serial/PortAssignment.h"
+#include "serial/PortFailureText.h"
 #include "serial/Ucomm.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFormLayout>
+#include <QHeaderView>
 #include <QIntValidator>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QSignalBlocker>
+#include <QTreeWidget>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -31,6 +39,27 @@ void SelectData(QComboBox *box, int value)
         box->setCurrentIndex(index);
 }
 
+QString Text(const std::string &text)
+{
+    return QString::fromLocal8Bit(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+QString AccessText(TPortAccess access)
+{
+    switch (access) {
+    case TPortAccess::MayOpen: return QStringLiteral(u"да");
+    case TPortAccess::NoPermission: return QStringLiteral(u"нет прав (группа dialout)");
+    case TPortAccess::Missing: return QStringLiteral(u"нет устройства");
+    }
+    return {};
+}
+
+// The path a row assigns: its by-id link, which outlives a renumbering.
+QString RowPath(const TListedPort &port)
+{
+    return Text(port.ById.empty() ? port.Path : port.ById);
+}
+
 template <typename T>
 T SelectedData(const QComboBox *box, T fallback)
 {
@@ -44,6 +73,28 @@ TConfigDialog::TConfigDialog(const QString &portName, QWidget *parent) : QDialog
 {
     setObjectName(QStringLiteral("ConfigDialog"));
     setWindowTitle(QStringLiteral(u"Параметры порта ") + portName);
+
+    cbComName = MakeBox(this, "cbComName");
+    for (int port = cpCOM1; port <= cpCOM4; ++port)
+        cbComName->addItem(QString::fromStdString(TnrComm::PortName(static_cast<TComPort>(port))));
+    lPortDevice = new QLabel(this);
+    lPortDevice->setObjectName(QStringLiteral("lPortDevice"));
+    lPortDevice->setWordWrap(true);
+    lPortDevice->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    lvDevices = new QTreeWidget(this);
+    lvDevices->setObjectName(QStringLiteral("lvDevices"));
+    lvDevices->setRootIsDecorated(false);
+    lvDevices->setHeaderLabels({QStringLiteral("/dev/serial/by-id"), QStringLiteral(u"Устройство"),
+                                QStringLiteral(u"Тип"), QStringLiteral(u"Драйвер"),
+                                QStringLiteral(u"Доступ")});
+    lvDevices->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    lvDevices->setMinimumWidth(560);
+    eDevicePath = new QLineEdit(this);
+    eDevicePath->setObjectName(QStringLiteral("eDevicePath"));
+    eDevicePath->setPlaceholderText(QStringLiteral(u"по умолчанию"));
+    eDevicePath->setClearButtonEnabled(true);
+    connect(cbComName, &QComboBox::currentIndexChanged, this, [this] { ShowChosenPort(); });
+    connect(lvDevices, &QTreeWidget::itemSelectionChanged, this, [this] { DeviceChosen(); });
 
     cbBaudRate = MakeBox(this, "cbBaudRate");
     cbBaudRate->setEditable(true);
@@ -77,9 +128,13 @@ TConfigDialog::TConfigDialog(const QString &portName, QWidget *parent) : QDialog
     bbButtons->setObjectName(QStringLiteral("bbButtons"));
     bbButtons->button(QDialogButtonBox::Ok)->setObjectName(QStringLiteral("bbOK"));
     bbButtons->button(QDialogButtonBox::Cancel)->setObjectName(QStringLiteral("bbCancel"));
-    connect(bbButtons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(bbButtons, &QDialogButtonBox::accepted, this, [this] { AcceptChoice(); });
     connect(bbButtons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 
+    auto *port = new QFormLayout;
+    port->addRow(QStringLiteral(u"Порт:"), cbComName);
+    port->addRow(QString(), lPortDevice);
+    port->addRow(QStringLiteral(u"Устройство:"), eDevicePath);
     auto *fields = new QFormLayout;
     fields->addRow(QStringLiteral(u"Бит в секунду:"), cbBaudRate);
     fields->addRow(QStringLiteral(u"Биты данных:"), cbDataBits);
@@ -87,6 +142,8 @@ TConfigDialog::TConfigDialog(const QString &portName, QWidget *parent) : QDialog
     fields->addRow(QStringLiteral(u"Стоповые биты:"), cbStopBits);
     fields->addRow(QStringLiteral(u"Управление потоком:"), cbFlowControl);
     auto *layout = new QVBoxLayout(this);
+    layout->addLayout(port);
+    layout->addWidget(lvDevices);
     layout->addLayout(fields);
     layout->addWidget(bbButtons);
 }
@@ -113,4 +170,97 @@ TLineSettings TConfigDialog::Settings() const
     settings.StopBits = SelectedData<TStopBits>(cbStopBits, settings.StopBits);
     settings.FlowControl = SelectedData<TFlowControl>(cbFlowControl, settings.FlowControl);
     return settings;
+}
+
+void TConfigDialog::SetCurrentPort(const std::string &name, const std::string &failureReason)
+{
+    FCurrentName = name;
+    FCurrentReason = failureReason;
+    const int index = cbComName->findText(QString::fromStdString(name));
+    if (index >= 0 && index != cbComName->currentIndex())
+        cbComName->setCurrentIndex(index);  // shows it
+    else
+        ShowChosenPort();
+}
+
+// What the chosen name opens, said as the menu says it, and the device it is
+// assigned to ready for a change.
+void TConfigDialog::ShowChosenPort()
+{
+    const std::string name = ChosenName();
+    QString text = Text(name + " \u2192 " + ComDeviceText(name));
+    if (name == FCurrentName)
+        text += FCurrentReason.empty() ? QStringLiteral(u": открыт")
+                                       : QStringLiteral(u": не открывается: ") + Text(FCurrentReason);
+    lPortDevice->setText(text);
+    const auto assignments = ReadPortAssignments();
+    const auto assigned = assignments.find(name);
+    eDevicePath->setText(assigned != assignments.end() ? Text(assigned->second) : QString());
+    lvDevices->clearSelection();
+}
+
+void TConfigDialog::SetDevices(const std::vector<TListedPort> &devices)
+{
+    const QString kept = eDevicePath->text();
+    lvDevices->clear();
+    for (const TListedPort &port : devices) {
+        // A by-id link is shown in its device's row.
+        if (port.Kind == TPortKind::ById)
+            continue;
+        QString driver = Text(port.Driver);
+        if (port.LatencyTimerMs >= 0)
+            driver += QStringLiteral(u", таймер %1 мс").arg(port.LatencyTimerMs);
+        auto *row =
+            new QTreeWidgetItem(lvDevices, {Text(port.ById), Text(port.Path), Text(PortKindText(port.Kind)),
+                                            driver, AccessText(port.Access)});
+        row->setData(0, Qt::UserRole, RowPath(port));
+        if (port.Access == TPortAccess::NoPermission)
+            row->setToolTip(4, Text("no permission; " + PermissionHint(port.Group)));
+    }
+    // A re-plug keeps the path typed or chosen; its row is chosen again if it is back.
+    for (int i = 0; i < lvDevices->topLevelItemCount(); ++i) {
+        QTreeWidgetItem *row = lvDevices->topLevelItem(i);
+        if (row->data(0, Qt::UserRole).toString() == kept || row->text(1) == kept) {
+            const QSignalBlocker blocker(lvDevices);
+            row->setSelected(true);
+        }
+    }
+    eDevicePath->setText(kept);
+}
+
+void TConfigDialog::FollowDevices(TDeviceWatch *watch, std::function<std::vector<TListedPort>()> list)
+{
+    SetDevices(list());
+    if (watch)
+        connect(watch, &TDeviceWatch::DevicesChanged, this, [this, list] { SetDevices(list()); });
+}
+
+void TConfigDialog::DeviceChosen()
+{
+    const QList<QTreeWidgetItem *> chosen = lvDevices->selectedItems();
+    if (!chosen.isEmpty())
+        eDevicePath->setText(chosen.front()->data(0, Qt::UserRole).toString());
+}
+
+std::string TConfigDialog::ChosenName() const
+{
+    return cbComName->currentText().toStdString();
+}
+
+std::string TConfigDialog::ChosenDevice() const
+{
+    const QByteArray path = eDevicePath->text().trimmed().toLocal8Bit();
+    return std::string(path.constData(), static_cast<std::size_t>(path.size()));
+}
+
+void TConfigDialog::AcceptChoice()
+{
+    if (Assign) {
+        const std::string error = Assign(ChosenName(), ChosenDevice());
+        if (!error.empty()) {
+            lPortDevice->setText(Text(error));
+            return;
+        }
+    }
+    accept();
 }

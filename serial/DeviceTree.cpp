@@ -43,8 +43,14 @@ std::string TDeviceTree::ResolvedPath(const std::string &systemPath) const
         const fs::path target = fs::read_symlink(path, error);
         if (error)
             break;
-        path =
+        const fs::path next =
             target.is_absolute() ? InTree(target.string()) : (path.parent_path() / target).lexically_normal();
+        // The first link's target counts even when it is gone (a by-id link
+        // of an unplugged adapter); a link out of the tree further on (a
+        // test's node standing for a pty) ends at the node.
+        if (hops > 0 && !fs::exists(fs::symlink_status(next, error)))
+            break;
+        path = next;
     }
     return SystemPath(path);
 }

@@ -27,8 +27,9 @@ public:
     std::filesystem::path InTree(const std::string &systemPath) const;
     // Root()/dev/ttyUSB0 -> "/dev/ttyUSB0"; a path outside Root() stays as it is.
     std::string SystemPath(const std::filesystem::path &inTree) const;
-    // The device a path leads to, links followed within the tree, as the
-    // system names it ("/dev/serial/by-id/usb-…" -> "/dev/ttyUSB0").
+    // The device a path leads to, links followed within the tree while
+    // their targets are there, as the system names it
+    // ("/dev/serial/by-id/usb-…" -> "/dev/ttyUSB0").
     std::string ResolvedPath(const std::string &systemPath) const;
 
     // Whether this user (its effective ids, as open() checks them) may read

@@ -32,6 +32,12 @@ std::optional<TComDevice> ResolveComName(const std::string &name);
 // Its path alone; empty for a name that is not COM1 to COM256.
 std::string PortDevicePath(const std::string &name);
 
+// The device behind a COM name as the window names it: the path, and where
+// it comes from when not the default, e.g.
+// "/dev/serial/by-id/usb-FTDI_…-port0 (assigned)", "/tmp/sim (KORVANA_COM1)",
+// "/dev/ttyS1". Empty for a name that is not COM1 to COM256.
+std::string ComDeviceText(const std::string &name);
+
 // The file that keeps this user's assignments: "COM2=/dev/serial/by-id/…",
 // one a line. Empty when neither XDG_CONFIG_HOME nor HOME is set.
 std::filesystem::path PortAssignmentFile();

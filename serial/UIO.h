@@ -5,6 +5,7 @@
 
 #include "dialogue/PacketLine.h"
 #include "protocol/WireFormat.h"
+#include "serial/DeviceMonitor.h"
 #include "serial/Ucomm.h"
 
 #include <QDialog>
@@ -21,6 +22,7 @@
 #include <vector>
 
 class QCheckBox;
+class TDeviceWatch;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -85,7 +87,18 @@ public:
     void ComHangUp();
     void e_Receive_HEXChange();
     void bbOpenSwapFileClick();
+    // The CONFIG dialog: the device behind each COM name and the line
+    // settings. OK with another device for the port in use, or while it is
+    // not open, runs the port change; Cancel changes nothing.
     void bbCFGClick();
+
+    // Where the devices are found and opened (a test's tree; it must outlive
+    // the window), and what tells of them coming and going (udev's by
+    // default, opened at the first CONFIG).
+    void SetDeviceTree(const TDeviceTree *tree);
+    void SetDeviceMonitor(std::unique_ptr<TDeviceMonitor> monitor);
+    // Why the port in use did not open at its last try, in words; empty when open.
+    std::string PortFailureText() const;
     void bbDumpClick();
 
     // Controls, named as in the form; object names match.
@@ -163,6 +176,9 @@ private:
 
     // The program's line: SendPacket, RxPacket and LastPacket.
     TPacketLine FLine;
+    TDeviceWatch *FDeviceWatch = nullptr;
+    bool FDeviceWatchTried = false;
+    bool FPortChangeAfterConfig = false;
     QButtonGroup *FDumpModeGroup = nullptr;
     // Tracks its object, so a receiver that goes away gets no notification.
     QPointer<QObject> FHandleReDirect;

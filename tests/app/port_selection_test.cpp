@@ -1,11 +1,14 @@
 #include "tests/app/AppTestSupport.h"
 
+#include "serial/PortAssignment.h"
 #include "serial/UIO.h"
+#include "tests/support/PrivateConfig.h"
 
 #include <QAction>
 #include <QComboBox>
 #include <QFile>
 #include <QLabel>
+#include <QMenu>
 #include <QTemporaryDir>
 
 #include <cstdlib>
@@ -105,6 +108,47 @@ TEST_F(PortSelectionTest, LineSpeedOfTheProceduresLeavesTheBoxes)
     EXPECT_EQ(LineSpeed(), 57600u);
     EXPECT_EQ(Main().cbSelectBaud->currentText(), QStringLiteral("9600"));
     EXPECT_EQ(Main().lBaud->text(), QStringLiteral("9600"));
+}
+
+// The girl's menu marks the COM name in use, and each item's tips name the
+// device it opens; the one in use that did not open also says why.
+TEST_F(PortSelectionTest, TheMenuMarksThePortInUseAndNamesEachDevice)
+{
+    TPrivateConfig config;
+    setenv("KORVANA_COM1", FLine.SlavePath().c_str(), 1);
+    std::string error;
+    ASSERT_TRUE(WritePortAssignment("COM2", "/nonexistent/by-id/usb-FTDI-if00-port0", error)) << error;
+    emit Main().pmSelectPort->aboutToShow();
+
+    QAction *items[] = {Main().ppm_SelectCOM1, Main().ppm_SelectCOM2, Main().ppm_SelectCOM3,
+                        Main().ppmSelectCOM4};
+    const auto checked = [&] {
+        std::vector<bool> marks;
+        for (QAction *item : items)
+            marks.push_back(item->isChecked());
+        return marks;
+    };
+    EXPECT_TRUE(Main().pmSelectPort->toolTipsVisible());
+    EXPECT_EQ(checked(), (std::vector<bool>{true, false, false, false}));
+    EXPECT_EQ(items[0]->toolTip().toStdString(), "COM1: " + FLine.SlavePath() + " (KORVANA_COM1)");
+    EXPECT_EQ(items[1]->toolTip(), QStringLiteral("COM2: /nonexistent/by-id/usb-FTDI-if00-port0 (assigned)"));
+    EXPECT_EQ(items[2]->toolTip(), QStringLiteral("COM3: /dev/ttyS2"));
+    EXPECT_EQ(items[3]->statusTip(), QStringLiteral("COM4: /dev/ttyS3"));
+
+    // The assigned adapter is not there: it fails as not found, and COM2's
+    // default /dev/ttyS1 is never tried in its place.
+    items[1]->trigger();
+    EXPECT_EQ(checked(), (std::vector<bool>{false, true, false, false}));
+    EXPECT_EQ(FormIO->Comm->OpenedDevice(), "/nonexistent/by-id/usb-FTDI-if00-port0");
+    EXPECT_EQ(
+        items[1]->toolTip(),
+        QStringLiteral("COM2: /nonexistent/by-id/usb-FTDI-if00-port0 (assigned): cannot open: not found"));
+    EXPECT_EQ(items[1]->statusTip(), items[1]->toolTip());
+    EXPECT_EQ(FormIO->lStatus->text(), QStringLiteral("False"));
+
+    items[0]->trigger();
+    EXPECT_EQ(checked(), (std::vector<bool>{true, false, false, false}));
+    EXPECT_EQ(items[1]->toolTip(), QStringLiteral("COM2: /nonexistent/by-id/usb-FTDI-if00-port0 (assigned)"));
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 // under the user's configuration folder, then /dev/ttyS(n-1); and how an
 // assigned by-id link behaves when its adapter is renumbered or gone.
 
-#include "PrivateConfig.h"
+#include "tests/support/PrivateConfig.h"
 
 #include "serial/PortAssignment.h"
 #include "tests/support/FakeDeviceTree.h"
@@ -136,7 +136,7 @@ TEST(PortAssignment, AnAssignedLinkOpensItsAdapterOrNothing)
     tree.Link("dev/ttyUSB1", adapter.SlavePath());
     tree.Link(std::string(Link).substr(1), "../../ttyUSB1");
     ASSERT_EQ(devices.Open(PortDevicePath("COM2"), handle), TPortError::None);
-    EXPECT_EQ(devices.ResolvedPath(PortDevicePath("COM2")), adapter.SlavePath());
+    EXPECT_EQ(devices.ResolvedPath(PortDevicePath("COM2")), "/dev/ttyUSB1");
     PortClose(handle);
 
     // Unplugged: the link is gone.

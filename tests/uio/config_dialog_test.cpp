@@ -3,13 +3,21 @@
 
 #include "TerminalFixture.h"
 #include "serial/ConfigDialog.h"
+#include "serial/PortAssignment.h"
+#include "tests/flash/TempTree.h"
+#include "tests/support/FakeDeviceMonitor.h"
+#include "tests/support/FakeDeviceTree.h"
+#include "tests/support/PrivateConfig.h"
 #include "tests/support/PtyLine.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
+#include <QTreeWidget>
 
 #include <functional>
 
@@ -106,6 +114,146 @@ TEST_F(ConfigButtonTest, CancelKeepsTheLineAsItWas)
         dialog.bbButtons->button(QDialogButtonBox::Cancel)->click();
     });
     EXPECT_EQ(Form->Comm->BaudRate(), cbr57600);
+}
+
+}  // namespace
+
+namespace {
+
+// The device part of CONFIG over a fake device tree and a fake monitor:
+// what the list shows, how it follows plugs, and what OK and Cancel keep.
+class ConfigDevicesTest : public TerminalTest {
+protected:
+    void SetUp() override
+    {
+        TerminalTest::SetUp();
+        Tree.Dir("sys/class/tty/ttyUSB0/device");
+        Tree.Link("sys/class/tty/ttyUSB0/device/driver", "../../../../bus/usb-serial/drivers/ftdi_sio");
+        Tree.File("sys/class/tty/ttyUSB0/device/latency_timer", "16\n");
+        Tree.Link("dev/ttyUSB0", Adapter.SlavePath());
+        Tree.Link(FtdiLink.substr(1), "../../ttyUSB0");
+        Tree.Dir("sys/class/tty/ttyACM0/device");
+        Tree.File("dev/ttyACM0");
+        Devices.AccessOf["/dev/ttyACM0"] = TPortAccess::NoPermission;
+        Form->SetDeviceTree(&Devices);
+        auto monitor = std::make_unique<TFakeDeviceMonitor>();
+        Monitor = monitor.get();
+        Form->SetDeviceMonitor(std::move(monitor));
+        QObject::connect(Form.get(), &TFormIO::PortChangeWanted, [this] {
+            ++PortChanges;
+            Form->Comm->SetActive(false);
+            Form->Comm->SetActive(true);
+        });
+        Form->Comm->SetComPort(cpCOM2);
+        Form->Comm->SetActive(true);  // COM2 is /dev/ttyS1 in the tree: not there
+        ASSERT_FALSE(Form->Comm->Active());
+    }
+
+    void PressWith(const std::function<void(TConfigDialog &)> &act)
+    {
+        bool acted = false;
+        QTimer::singleShot(0, Form.get(), [&] {
+            auto *dialog = qobject_cast<TConfigDialog *>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            acted = true;
+            act(*dialog);
+        });
+        Form->bbCFG->click();
+        EXPECT_TRUE(acted);
+    }
+
+    static QTreeWidgetItem *Row(TConfigDialog &dialog, const QString &node)
+    {
+        const auto found = dialog.lvDevices->findItems(node, Qt::MatchExactly, 1);
+        return found.isEmpty() ? nullptr : found.front();
+    }
+
+    const std::string FtdiLink = "/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0";
+    TPrivateConfig Config;
+    TPtyLine Adapter{"KORVANA_TEST_ADAPTER"};
+    TTempTree Tree;
+    TFakeDeviceTree Devices{Tree.Root()};
+    TFakeDeviceMonitor *Monitor = nullptr;
+    int PortChanges = 0;
+};
+
+TEST_F(ConfigDevicesTest, ListsTheDevicesAndSaysWhyThePortIsNotOpen)
+{
+    PressWith([this](TConfigDialog &dialog) {
+        EXPECT_EQ(dialog.cbComName->currentText(), QStringLiteral("COM2"));
+        EXPECT_EQ(dialog.lPortDevice->text(),
+                  QStringLiteral(u"COM2 → /dev/ttyS1: не открывается: not found"));
+        ASSERT_EQ(dialog.lvDevices->topLevelItemCount(), 2);
+        QTreeWidgetItem *ftdi = Row(dialog, QStringLiteral("/dev/ttyUSB0"));
+        ASSERT_NE(ftdi, nullptr);
+        EXPECT_EQ(ftdi->text(0).toStdString(), FtdiLink);
+        EXPECT_EQ(ftdi->text(2), QStringLiteral("USB serial"));
+        EXPECT_EQ(ftdi->text(3), QStringLiteral(u"ftdi_sio, таймер 16 мс"));
+        EXPECT_EQ(ftdi->text(4), QStringLiteral(u"да"));
+        QTreeWidgetItem *modem = Row(dialog, QStringLiteral("/dev/ttyACM0"));
+        ASSERT_NE(modem, nullptr);
+        EXPECT_TRUE(modem->text(4).startsWith(QStringLiteral(u"нет прав")));
+        EXPECT_NE(modem->toolTip(4).indexOf(QStringLiteral("dialout")), -1);
+        dialog.bbButtons->button(QDialogButtonBox::Cancel)->click();
+    });
+    EXPECT_TRUE(ReadPortAssignments().empty());
+    EXPECT_EQ(PortChanges, 0);
+}
+
+// Chosen by its row, the adapter is kept by its by-id link; OK runs the port
+// change, which now opens it. Cancel after another choice keeps the first.
+TEST_F(ConfigDevicesTest, OkAssignsTheRowsByIdLinkAndOpensIt)
+{
+    PressWith([this](TConfigDialog &dialog) {
+        Row(dialog, QStringLiteral("/dev/ttyUSB0"))->setSelected(true);
+        EXPECT_EQ(dialog.eDevicePath->text().toStdString(), FtdiLink);
+        dialog.bbButtons->button(QDialogButtonBox::Ok)->click();
+    });
+    EXPECT_EQ(ReadPortAssignments(), (std::map<std::string, std::string>{{"COM2", FtdiLink}}));
+    EXPECT_EQ(PortChanges, 1);
+    EXPECT_TRUE(Form->Comm->Active());
+    EXPECT_EQ(Form->Comm->OpenedDevice(), FtdiLink);
+
+    PressWith([](TConfigDialog &dialog) {
+        Row(dialog, QStringLiteral("/dev/ttyACM0"))->setSelected(true);
+        dialog.bbButtons->button(QDialogButtonBox::Cancel)->click();
+    });
+    EXPECT_EQ(ReadPortAssignments(), (std::map<std::string, std::string>{{"COM2", FtdiLink}}));
+    EXPECT_EQ(PortChanges, 1);
+}
+
+// Another COM name can be assigned while COM2 stays in use: no port change.
+TEST_F(ConfigDevicesTest, AnotherNameIsAssignedWithoutAPortChange)
+{
+    ASSERT_TRUE(Form->Comm->Active() == false);
+    PressWith([](TConfigDialog &dialog) {
+        dialog.cbComName->setCurrentIndex(cpCOM3);
+        EXPECT_EQ(dialog.lPortDevice->text(), QStringLiteral(u"COM3 → /dev/ttyS2"));
+        dialog.eDevicePath->setText(QStringLiteral("/dev/ttyACM0"));
+        dialog.bbButtons->button(QDialogButtonBox::Ok)->click();
+    });
+    EXPECT_EQ(ReadPortAssignments(), (std::map<std::string, std::string>{{"COM3", "/dev/ttyACM0"}}));
+    // COM2 did not open before: OK tries it again, as a port change does.
+    EXPECT_EQ(PortChanges, 1);
+}
+
+// The list follows the monitor while the dialog is open: a plug adds its row,
+// an unplug takes it away.
+TEST_F(ConfigDevicesTest, TheListFollowsPlugAndUnplug)
+{
+    PressWith([this](TConfigDialog &dialog) {
+        ASSERT_EQ(Row(dialog, QStringLiteral("/dev/ttyUSB1")), nullptr);
+        Tree.Dir("sys/class/tty/ttyUSB1/device");
+        Tree.File("dev/ttyUSB1");
+        Monitor->Plug("/dev/ttyUSB1");
+        EXPECT_TRUE(WaitUntil([&] { return Row(dialog, QStringLiteral("/dev/ttyUSB1")) != nullptr; }));
+
+        std::filesystem::remove(Tree / "dev/ttyUSB0");
+        std::filesystem::remove(Tree / FtdiLink.substr(1));
+        Monitor->Unplug("/dev/ttyUSB0", {FtdiLink});
+        EXPECT_TRUE(WaitUntil([&] { return Row(dialog, QStringLiteral("/dev/ttyUSB0")) == nullptr; }));
+        dialog.bbButtons->button(QDialogButtonBox::Cancel)->click();
+    });
 }
 
 }  // namespace

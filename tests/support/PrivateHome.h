@@ -1,19 +1,10 @@
 #pragma once
 // Every suite runs with a home of its own: HOME and the XDG folders point
-// into a fresh temporary folder, removed when the suite ends, so that no test
-// (nor Qt on its behalf: file-dialog history, caches) touches the user's files.
+// into a fresh temporary folder, removed when the process ends, so that no
+// test (nor Qt on its behalf: file-dialog history, caches) touches the
+// user's files.
 
-#include <filesystem>
-
-class TPrivateHome {
-public:
-    TPrivateHome();
-    ~TPrivateHome();
-    TPrivateHome(const TPrivateHome &) = delete;
-    TPrivateHome &operator=(const TPrivateHome &) = delete;
-
-    const std::filesystem::path &Path() const { return FPath; }
-
-private:
-    std::filesystem::path FPath;
-};
+// Call first in main, before anything reads the folders (a QApplication
+// reads them once). The folder goes at exit, after what Qt writes there
+// while the program ends (its settings are written back then).
+void UsePrivateHome();

@@ -10,7 +10,7 @@
 int main(int argc, char **argv)
 {
     // Before the QApplication, which reads the folders once.
-    const TPrivateHome home;
+    UsePrivateHome();
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);

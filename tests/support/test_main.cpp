@@ -4,7 +4,7 @@
 
 int main(int argc, char **argv)
 {
-    const TPrivateHome home;
+    UsePrivateHome();
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -54,10 +54,12 @@ void GetInfoDevice(TDeviceLine &line)
 {
     line.AppendLog(std::string(dialogue_text::Frame));
     const TIdentityKey key = KeyFromAnswer(line.Exchange("G07"));
-    for (const TIdentityItem &item : IdentityItems) {
-        const std::string answer = line.Exchange(item.Request);
-        line.AppendLog(std::string(item.Label) + Unscramble(answer, key));
+    std::array<std::string, IdentityItems.size()> items;
+    for (std::size_t i = 0; i < IdentityItems.size(); ++i) {
+        items[i] = Unscramble(line.Exchange(IdentityItems[i].Request), key);
+        line.AppendLog(std::string(IdentityItems[i].Label) + items[i]);
     }
+    line.IdentityRead(items);
     line.Exchange("G06");  // asked for, never shown
     line.AppendLog(std::string(dialogue_text::Frame));
 }

@@ -6,6 +6,7 @@
 
 #include "dialogue/UpdateSteps.h"
 
+#include <array>
 #include <cstdint>
 #include <string>
 
@@ -37,4 +38,8 @@ public:
     // block the device confirmed, how many it has confirmed in this run.
     virtual void StepEntered(TUpdateStep /*step*/) {}
     virtual void BlockConfirmed(std::uint32_t /*confirmed*/) {}
+    // The identity query's five items as it unscrambled them (name,
+    // manufacturer, date, production batch, serial number; Windows-1251
+    // bytes, up to 16 each), once all five were asked for.
+    virtual void IdentityRead(const std::array<std::string, 5> & /*items*/) {}
 };

@@ -51,6 +51,7 @@ struct TUpdateErrorRow {
     TUpdateStep Step;          // the step it belongs to
     std::string_view Meaning;  // what the refused request was for
     std::string_view LogLine;  // the status log's line, Windows-1251: "Ошибка : #001"
+    std::string_view Check;    // what the operator checks first
 };
 
 // "#003" of "Ошибка : #003": the log's error line is the one home of each code.
@@ -60,20 +61,24 @@ constexpr std::string_view ErrorCodeOfLine(std::string_view errorLine)
 }
 
 constexpr TUpdateErrorRow ErrorRow(TUpdateRequest request, std::string_view letter, TUpdateStep step,
-                                   std::string_view meaning, std::string_view logLine)
+                                   std::string_view meaning, std::string_view logLine, std::string_view check)
 {
-    return {request, ErrorCodeOfLine(logLine), letter, step, meaning, logLine};
+    return {request, ErrorCodeOfLine(logLine), letter, step, meaning, logLine, check};
 }
 
 // In the order of their codes.
 inline constexpr std::array<TUpdateErrorRow, 5> UpdateErrors{{
-    ErrorRow(TUpdateRequest::Open, "j", TUpdateStep::Opening, "opening the update", dialogue_text::Error001),
+    ErrorRow(TUpdateRequest::Open, "j", TUpdateStep::Opening, "opening the update", dialogue_text::Error001,
+             "power, cable and port; the starting speed and the device address"),
     ErrorRow(TUpdateRequest::Parameters, "I", TUpdateStep::Opening, "the package parameters",
-             dialogue_text::Error002),
-    ErrorRow(TUpdateRequest::Block, "N", TUpdateStep::Transfer, "a firmware block", dialogue_text::Error003),
-    ErrorRow(TUpdateRequest::Close, "m", TUpdateStep::Closing, "closing the update", dialogue_text::Error004),
+             dialogue_text::Error002, "that the package is meant for this device"),
+    ErrorRow(TUpdateRequest::Block, "N", TUpdateStep::Transfer, "a firmware block", dialogue_text::Error003,
+             "the cable and adapter at 57600 bit/s; the cause says whether it answered"),
+    ErrorRow(TUpdateRequest::Close, "m", TUpdateStep::Closing, "closing the update", dialogue_text::Error004,
+             "run the update again; the device has every block"),
     ErrorRow(TUpdateRequest::Checkpoint, "k", TUpdateStep::Transfer, "the checkpoint after every 76th block",
-             dialogue_text::Error009),
+             dialogue_text::Error009,
+             "the cable and adapter at 57600 bit/s; the cause says whether it answered"),
 }};
 
 // The row of a request that must succeed; nullptr for TUpdateRequest::None.

@@ -107,7 +107,10 @@ TEST(DeviceResult, JsonObjectHoldsEveryField)
     EXPECT_DOUBLE_EQ(o.value("bytesPerSecond").toDouble(), 2560.0);
     EXPECT_EQ(o.value("lateAnswers").toInt(), 2);
     EXPECT_TRUE(o.value("signal").isNull());
-    EXPECT_EQ(o.size(), 8);
+    EXPECT_EQ(o.value("record").toString(), "device");
+    for (const char *empty : {"byId", "step", "reason", "cause", "answer", "identity"})
+        EXPECT_TRUE(o.value(empty).isNull()) << empty;
+    EXPECT_EQ(o.size(), 17);
     EXPECT_EQ(json.rfind("{\"port\":", 0), 0u) << "the port first, for people reading it";
 
     const TDeviceResult failed{"COM2", TDeviceOutcome::DeviceFailed, "#003", 199, 3.25, 0};
@@ -186,10 +189,15 @@ TEST(FlashMessages, AFailedUpdateCarriesItsCodeAndStep)
          "COM1 (/dev/ttyS0): update failed without an error code, after block 12"},
     };
     for (const TFailureCase &c : cases)
-        EXPECT_EQ(UpdateFailureText(port, outcomeOf(c)), c.Message);
+        EXPECT_EQ(UpdateFailureText(port, UpdateFailureReason(outcomeOf(c), "")), c.Message);
     // A path given as it is opened is named once.
-    EXPECT_EQ(UpdateFailureText({"/dev/ttyUSB0", "/dev/ttyUSB0"}, outcomeOf(cases[2])),
-              "/dev/ttyUSB0: update failed with #003 at \"N\", block 200");
+    EXPECT_EQ(UpdateFailureText(
+                  {"/dev/ttyUSB0", "/dev/ttyUSB0"},
+                  UpdateFailureReason(outcomeOf(cases[2]), FailureCauseText(TFailureCause::NoAnswer, ""))),
+              "/dev/ttyUSB0: update failed with #003 at \"N\", block 200: no answer within 2500 ms");
+    // What the device said is quoted, never obeyed: its control bytes are escaped.
+    EXPECT_EQ(FailureCauseText(TFailureCause::OtherAnswer, "1\x1B[2J"), "the device answered \"1\\x1B[2J\"");
+    EXPECT_EQ(FailureCauseText(TFailureCause::HungUp, ""), "the line hung up (the device went away)");
 }
 
 TEST(FlashMessages, APortThatWouldNotOpenNamesTheDeviceAndTheReason)

@@ -96,7 +96,8 @@ TEST_F(FlashRun, TwoDevicesAtOnceOneFailingBothReported)
             lines.push_back(line);
         return lines;
     }();
-    ASSERT_EQ(json.size(), 2u) << "stdout holds the JSON alone:\n" << run.Out;
+    ASSERT_EQ(json.size(), 3u) << "stdout holds the JSON alone, the summary last:\n" << run.Out;
+    EXPECT_EQ(json[2].rfind("{\"record\":\"summary\",", 0), 0u) << json[2];
     EXPECT_TRUE(Contains(
         json[0], "{\"port\":\"" + PortA
                      + "\",\"outcome\":\"device-failed\",\"errorCode\":\"#003\",\"blocksConfirmed\":199,"))
@@ -108,7 +109,9 @@ TEST_F(FlashRun, TwoDevicesAtOnceOneFailingBothReported)
         << json[1];
     EXPECT_TRUE(Contains(json[1], "\"lateAnswers\":2,")) << json[1];
 
-    EXPECT_TRUE(Contains(run.Err, PortA + ": update failed with #003 at \"N\", block 200\n")) << run.Err;
+    EXPECT_TRUE(Contains(
+        run.Err, PortA + ": update failed with #003 at \"N\", block 200: the device answered \"1\"\n"))
+        << run.Err;
     EXPECT_TRUE(Contains(run.Err, PortA + ": Ошибка : #003\n")) << "the log goes to stderr with --json";
     EXPECT_TRUE(Contains(run.Err, PortB + ": updated, 7680 blocks")) << run.Err;
     EXPECT_EQ(Devices.Record(PortA).Count('N'), 200u);
@@ -263,7 +266,8 @@ TEST_F(FlashRun, QuietPrintsOnlyErrorsAndTheSummary)
     ASSERT_EQ(lines.size(), 2u) << run.Out;
     for (std::size_t i = 0; i < lines.size(); ++i)
         EXPECT_EQ(lines[i].rfind(expected[i], 0), 0u) << lines[i];
-    EXPECT_EQ(run.Err, PortA + ": update failed with #009 at \"k\", after block 76\n");
+    EXPECT_EQ(run.Err,
+              PortA + ": update failed with #009 at \"k\", after block 76: the device answered \"1\"\n");
 }
 
 TEST_F(FlashRun, LogFilesOnePerDeviceWithTimedLines)
@@ -333,6 +337,67 @@ TEST_F(FlashRun, AResultThatCannotBeWrittenExitsFive)
     std::fclose(full);
     std::fclose(closedPipe);
     std::signal(SIGPIPE, oldPipeAction);
+}
+
+// The record and the message tell what the flasher can: no answer, another
+// answer (quoted, escaped) or a line that hung up; a port that would not
+// open carries its reason.
+TEST_F(FlashRun, EachFailureSaysItsCauseInTheMessageAndTheRecord)
+{
+    const struct {
+        std::string Answer;
+        bool HangsUp;
+        std::string Cause;
+        std::string Words;
+    } cases[] = {
+        {"??", false, "no-answer", "no answer within 2500 ms"},
+        {"\x1B[2J1", false, "other-answer", "the device answered \"\\x1B[2J1\""},
+        {"??", true, "hung-up", "the line hung up (the device went away)"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Cause);
+        TFakeDevices local;
+        TFakeScript &a = local.Script(PortA);
+        a.FailPrefix = "N";
+        a.FailOccurrence = 200;
+        a.FailAnswer = c.Answer;
+        a.HangsUp = c.HangsUp;
+        local.Script(PortB).OpenError = TPortError::NotFound;
+        const auto run = RunFlash(Args({"-j", "-p", PortA, "-p", PortB}), local);
+        EXPECT_EQ(run.Status, 4) << run.Err;
+        EXPECT_TRUE(
+            Contains(run.Err, PortA + ": update failed with #003 at \"N\", block 200: " + c.Words + "\n"))
+            << run.Err;
+        EXPECT_TRUE(Contains(
+            run.Out, "\"step\":\"updating\",\"reason\":\"update failed with #003 at \\\"N\\\", block 200: "))
+            << run.Out;
+        EXPECT_TRUE(Contains(run.Out, "\"cause\":\"" + c.Cause + "\"")) << run.Out;
+        EXPECT_FALSE(Contains(run.Out, "\x1B")) << "a device's bytes never reach a terminal raw";
+        // The port that would not open: its reason, no step, no times of an update.
+        EXPECT_TRUE(
+            Contains(run.Out, "{\"port\":\"" + PortB + "\",\"outcome\":\"port-failed\",\"errorCode\":null,"))
+            << run.Out;
+        EXPECT_TRUE(Contains(run.Out, "\"step\":null,\"reason\":\"not found\",\"cause\":null")) << run.Out;
+        EXPECT_TRUE(Contains(run.Out,
+                             "\"counts\":{\"updated\":0,\"port-failed\":1,\"device-failed\":1,\"stopped\":0},"
+                             "\"exitStatus\":4}"))
+            << run.Out;
+    }
+}
+
+// --verify-only --json: one record with the package's identity and contents.
+TEST_F(FlashRun, VerifyOnlyAsJson)
+{
+    TFakeDevices none;
+    const auto run = RunFlash({"--verify-only", "--json", Package.string()}, none);
+    EXPECT_EQ(run.Status, 0) << run.Err;
+    EXPECT_EQ(run.Out.rfind("{\"record\":\"package\",\"path\":\"" + Package.string()
+                                + "\",\"size\":250152,\"sha256\":\"",
+                            0),
+              0u)
+        << run.Out;
+    EXPECT_TRUE(Contains(run.Out, "\"valid\":true,\"params\":\"0102A0FF\",\"notes\":[")) << run.Out;
+    EXPECT_EQ(std::count(run.Out.begin(), run.Out.end(), '\n'), 1) << "one line";
 }
 
 TEST_F(FlashRun, AnInvalidPackageOpensNoPort)

@@ -1,5 +1,6 @@
 // The --help and --version texts.
 
+#include "dialogue/UpdateSteps.h"
 #include "serial/Ucomm.h"
 #include "tools/flash/FlashHelp.h"
 
@@ -18,6 +19,13 @@ TEST(FlashHelp, DocumentsTheExitStatusesAndPermissions)
           "\n  143  stopped by SIGTERM"})
         EXPECT_NE(help.find(status), std::string::npos) << status;
     EXPECT_NE(help.find("highest of any device"), std::string::npos);
+    // The error codes from the update's own table, each with its step and what to check.
+    for (const TUpdateErrorRow &row : UpdateErrors) {
+        const std::string entry = "  " + std::string(row.Code) + "  " + std::string(UpdateStepName(row.Step))
+                                  + ": \"" + std::string(row.Letter) + "\", ";
+        EXPECT_NE(help.find(entry), std::string::npos) << entry;
+    }
+    EXPECT_NE(help.find("check: power, cable and port"), std::string::npos);
     EXPECT_NE(help.find("dialout"), std::string::npos);
     EXPECT_NE(help.find("udev"), std::string::npos);
     for (const char *option : {"--port", "--baud", "--address", "--list-ports", "--verify-only", "--json",

@@ -1,8 +1,10 @@
 // The lines of --list-ports over a fake sysfs and /dev tree.
 
 #include "TempTree.h"
+
 #include "serial/PortFailureText.h"
 #include "tests/support/FakeDeviceTree.h"
+#include "tools/flash/RunRecords.h"
 
 #include "tools/flash/PortListing.h"
 
@@ -89,6 +91,33 @@ TEST_F(PortListing, UsbAdaptersModemsAndByIdLinks)
                   "/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0 -> /dev/ttyUSB0: may open",
                   "/dev/serial/by-id/usb-Gone_Adapter-if00-port0 -> /dev/ttyUSB7: not there",
               }));
+}
+
+// --list-ports --json: one record a line, and the by-id name each port's
+// record carries.
+TEST_F(PortListing, JsonRecordsAndTheByIdNameOfAPort)
+{
+    Usb("ttyUSB0");
+    Usb("ttyUSB1");
+    const std::string byId = "/dev/serial/by-id/usb-FTDI_FT232R-if00-port0";
+    Tree.Link(byId.substr(1), "../../ttyUSB0");
+    Devices.AccessOf["/dev/ttyUSB1"] = TPortAccess::NoPermission;
+    const auto ports = ListSerialPorts(Devices);
+    ASSERT_EQ(ports.size(), 3u);
+    EXPECT_EQ(PortRecordJson(ports[0]),
+              "{\"record\":\"port\",\"path\":\"/dev/ttyUSB0\",\"kind\":\"USB serial\",\"target\":null,"
+              "\"byId\":\""
+                  + byId + "\",\"driver\":null,\"usbId\":null,\"latencyTimerMs\":null,\"access\":\"may open\",\"hint\":null}");
+    EXPECT_NE(PortRecordJson(ports[1]).find("\"access\":\"no permission\",\"hint\":\"add this user"),
+              std::string::npos)
+        << PortRecordJson(ports[1]);
+    EXPECT_NE(PortRecordJson(ports[2]).find("\"kind\":\"by-id link\",\"target\":\"/dev/ttyUSB0\""),
+              std::string::npos)
+        << PortRecordJson(ports[2]);
+
+    EXPECT_EQ(ByIdNameOf({"x", byId}, ports, Devices), byId);
+    EXPECT_EQ(ByIdNameOf({"x", "/dev/ttyUSB0"}, ports, Devices), byId);
+    EXPECT_EQ(ByIdNameOf({"x", "/dev/ttyUSB1"}, ports, Devices), "");
 }
 
 TEST_F(PortListing, EachLineSaysWhetherThisUserMayOpenIt)

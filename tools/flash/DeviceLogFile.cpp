@@ -51,16 +51,21 @@ std::string DeviceLogFileName(std::string_view port, std::chrono::system_clock::
     return SafeFileNamePart(port) + "_" + stamp + ".log";
 }
 
-std::string TimedLogLine(std::chrono::system_clock::time_point when, std::string_view line)
+std::string UtcTimeText(std::chrono::system_clock::time_point when)
 {
     const std::tm utc = UtcTime(when);
     const auto milliseconds =
         std::chrono::duration_cast<std::chrono::milliseconds>(when.time_since_epoch()).count() % 1000;
     char stamp[40];
     const std::size_t length = std::strftime(stamp, sizeof stamp, "%Y-%m-%dT%H:%M:%S", &utc);
-    std::snprintf(stamp + length, sizeof stamp - length, ".%03dZ ",
+    std::snprintf(stamp + length, sizeof stamp - length, ".%03dZ",
                   static_cast<int>(milliseconds < 0 ? milliseconds + 1000 : milliseconds));
-    return stamp + std::string(line);
+    return stamp;
+}
+
+std::string TimedLogLine(std::chrono::system_clock::time_point when, std::string_view line)
+{
+    return UtcTimeText(when) + " " + std::string(line);
 }
 
 std::string MakeLogDirectory(const std::filesystem::path &directory)

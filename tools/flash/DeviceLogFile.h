@@ -18,6 +18,9 @@ std::string SafeFileNamePart(std::string_view port);
 // "<port part>_<YYYYMMDDTHHMMSSZ>.log", the time in UTC.
 std::string DeviceLogFileName(std::string_view port, std::chrono::system_clock::time_point start);
 
+// "2026-12-21T01:17:44.123Z": the time in UTC, ISO 8601, to the millisecond.
+std::string UtcTimeText(std::chrono::system_clock::time_point when);
+
 // "2026-12-21T01:17:44.123Z <line>": a line of the file with its UTC time.
 std::string TimedLogLine(std::chrono::system_clock::time_point when, std::string_view line);
 

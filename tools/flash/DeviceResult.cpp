@@ -2,6 +2,8 @@
 
 #include "cli/DisplayText.h"
 #include "dialogue/UpdateSteps.h"
+#include "protocol/Cp1251.h"
+#include "tools/flash/DeviceLogFile.h"
 #include "tools/flash/JsonText.h"
 
 #include <cmath>
@@ -36,6 +38,54 @@ std::optional<double> FirmwareBytesPerSecond(const TDeviceResult &result)
     return static_cast<double>(FirmwareBytesToSend) / result.Seconds;
 }
 
+namespace {
+
+std::string JsonStringOrNull(std::string_view text)
+{
+    return text.empty() ? std::string("null") : JsonString(text);
+}
+
+// A text the device sent: UTF-8 of its Windows-1251, cut at a NUL as the
+// window's log cuts it, control bytes escaped.
+std::string DeviceText(std::string_view cp1251)
+{
+    return EscapeForDisplay(Cp1251ToUtf8(cp1251.substr(0, cp1251.find('\0'))));
+}
+
+std::string_view CauseName(TFailureCause cause)
+{
+    switch (cause) {
+    case TFailureCause::NoAnswer: return "no-answer";
+    case TFailureCause::OtherAnswer: return "other-answer";
+    case TFailureCause::HungUp: return "hung-up";
+    case TFailureCause::None: break;
+    }
+    return {};
+}
+
+std::string IdentityJson(const std::array<std::string, 5> &items)
+{
+    static constexpr std::array<std::string_view, 5> Names{"name", "manufacturer", "date", "batch",
+                                                           "serialNumber"};
+    std::string json = "{";
+    for (std::size_t i = 0; i < items.size(); ++i)
+        json += (i ? "," : "") + JsonString(Names[i]) + ":" + JsonString(DeviceText(items[i]));
+    return json + "}";
+}
+
+}  // namespace
+
+std::string FailureCauseText(TFailureCause cause, std::string_view cp1251Answer)
+{
+    switch (cause) {
+    case TFailureCause::NoAnswer: return "no answer within 2500 ms";
+    case TFailureCause::OtherAnswer: return "the device answered \"" + DeviceText(cp1251Answer) + "\"";
+    case TFailureCause::HungUp: return "the line hung up (the device went away)";
+    case TFailureCause::None: break;
+    }
+    return {};
+}
+
 std::string DeviceResultJson(const TDeviceResult &result, std::string_view signerKeyId)
 {
     std::string json = "{";
@@ -50,6 +100,17 @@ std::string DeviceResultJson(const TDeviceResult &result, std::string_view signe
     json += ",\"signal\":"
             + (result.Outcome == TDeviceOutcome::Stopped ? JsonString(SignalName(result.StopSignal))
                                                          : std::string("null"));
+    json += ",\"record\":\"device\"";
+    json += ",\"byId\":" + JsonStringOrNull(result.ById);
+    json += ",\"step\":" + (result.Step ? JsonString(UpdateStepName(*result.Step)) : std::string("null"));
+    json += ",\"reason\":" + JsonStringOrNull(result.Reason);
+    json += ",\"cause\":" + JsonStringOrNull(CauseName(result.Cause));
+    json += ",\"answer\":"
+            + (result.Cause == TFailureCause::OtherAnswer ? JsonString(DeviceText(result.Answer))
+                                                          : std::string("null"));
+    json += ",\"started\":" + JsonString(UtcTimeText(result.Started));
+    json += ",\"ended\":" + JsonString(UtcTimeText(result.Ended));
+    json += ",\"identity\":" + (result.Identity ? IdentityJson(*result.Identity) : std::string("null"));
     if (!signerKeyId.empty())
         json += ",\"signerKeyId\":" + JsonString(signerKeyId);
     json += "}";

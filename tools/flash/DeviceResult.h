@@ -5,6 +5,8 @@
 #include "dialogue/FirmwareUpdate.h"
 #include "tools/flash/FlashExit.h"
 
+#include <array>
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -17,6 +19,16 @@ enum class TDeviceOutcome {
     Stopped,       // a signal stopped the run: SIGHUP, SIGINT, SIGQUIT or SIGTERM
 };
 
+// Why a request that must succeed failed, as far as the flasher can tell.
+enum class TFailureCause {
+    None,
+    NoAnswer,     // no answer within the 2500 ms
+    OtherAnswer,  // the device answered something other than "0"
+    HungUp,       // the line hung up: the device went away, the cable was pulled
+};
+
+using TClock = std::chrono::system_clock;
+
 struct TDeviceResult {
     std::string Port;  // as given on the command line
     TDeviceOutcome Outcome = TDeviceOutcome::DeviceFailed;
@@ -25,6 +37,16 @@ struct TDeviceResult {
     double Seconds = 0;  // from opening the port to the end
     std::uint32_t LateAnswers = 0;
     int StopSignal = 0;  // the signal, when Stopped
+
+    std::string ById{};                 // the port's /dev/serial/by-id name; empty when it has none
+    std::optional<TUpdateStep> Step{};  // where the run ended; none when the port did not open
+    TFailureCause Cause = TFailureCause::None;
+    std::string Answer{};          // OtherAnswer: the answer text (Windows-1251)
+    std::string Reason{};          // in words; empty for an updated device
+    TClock::time_point Started{};  // the run's start and end
+    TClock::time_point Ended{};
+    // The identity query's five items (Windows-1251), once it ran.
+    std::optional<std::array<std::string, 5>> Identity{};
 };
 
 // "updated", "port-failed", "device-failed", "stopped".
@@ -35,13 +57,21 @@ TFlashExit ExitOf(const TDeviceResult &result);
 // updated device (the others did not send them all).
 std::optional<double> FirmwareBytesPerSecond(const TDeviceResult &result);
 
-// One line of JSON, e.g.
+// One line of JSON (a JSON Lines record), e.g.
 // {"port":"/dev/ttyUSB0","outcome":"updated","errorCode":null,"blocksConfirmed":7680,
-//  "seconds":45.012,"bytesPerSecond":2729.9,"lateAnswers":0}
+//  "seconds":45.012,"bytesPerSecond":2729.9,"lateAnswers":0,"signal":null,"record":"device",
+//  "byId":"/dev/serial/by-id/usb-FTDI_…","step":"closing","reason":null,"cause":null,"answer":null,
+//  "started":"2026-12-21T01:17:44.123Z","ended":"2026-12-21T01:18:29.135Z",
+//  "identity":{"name":"…","manufacturer":"…","date":"…","batch":"…","serialNumber":"…"}}
 // and ,"signerKeyId":"0123456789abcdef" at the end for a signed package.
 // signerKeyId is the key id of the package's good signature; a record of a
-// package whose signature was not checked has no such field.
+// package whose signature was not checked has no such field. Texts from the
+// device (identity, answer) have their control bytes escaped.
 std::string DeviceResultJson(const TDeviceResult &result, std::string_view signerKeyId = {});
+
+// The cause in words: "no answer within 2500 ms", "the device answered \"1\"",
+// "the line hung up (the device went away)"; empty for None.
+std::string FailureCauseText(TFailureCause cause, std::string_view cp1251Answer);
 
 // The device's line of the summary at the end, e.g.
 //   "/dev/ttyUSB0: updated, 7680 blocks in 45.0 s (2731 B/s)"

@@ -5,8 +5,10 @@
 #include "tools/flash/FlashMessages.h"
 #include "tools/flash/LogLine.h"
 
+#include <array>
 #include <chrono>
 #include <csignal>
+#include <optional>
 #include <span>
 #include <system_error>
 
@@ -40,6 +42,7 @@ public:
             FStopped = FSetup.Stop->Requested();
             throw;
         }
+        FLastAnswer = answer;
         ShowProgress(FPhase);  // the rate and time left move on
         CheckStop();           // an answer the stop cut short goes no further
         return answer;
@@ -57,7 +60,13 @@ public:
         CheckStop();
         FLink.SetLineSpeed(bitsPerSecond);
     }
-    void StepEntered(TUpdateStep step) override { ShowProgress(PhaseOf(step)); }
+    void StepEntered(TUpdateStep step) override
+    {
+        FStep = step;
+        ShowProgress(PhaseOf(step));
+    }
+    void IdentityRead(const std::array<std::string, 5> &items) override { FIdentity = items; }
+    bool PortClosedByHangUp() const override { return FLink.PortClosedByHangUp(); }
     void BlockConfirmed(std::uint32_t confirmed) override { FBlocks = confirmed; }
 
     // A line of the device's own: on the console (as an error or a log
@@ -87,6 +96,9 @@ public:
     }
 
     bool Stopped() const { return FStopped; }
+    const std::string &LastAnswer() const { return FLastAnswer; }
+    std::optional<TUpdateStep> Step() const { return FStep; }
+    const std::optional<std::array<std::string, 5>> &Identity() const { return FIdentity; }
 
 private:
     void CheckStop()
@@ -105,7 +117,18 @@ private:
     TDeviceProgress FProgress;
     bool FStopped = false;
     bool FLogFileFailed = false;
+    std::string FLastAnswer;
+    std::optional<TUpdateStep> FStep;
+    std::optional<std::array<std::string, 5>> FIdentity;
 };
+
+// Why the last request failed, as the line tells it.
+TFailureCause CauseOf(TFlashLink &link)
+{
+    if (link.Line().PortClosedByHangUp())
+        return TFailureCause::HungUp;
+    return link.LastExchangeUnanswered() ? TFailureCause::NoAnswer : TFailureCause::OtherAnswer;
+}
 
 double SecondsSince(TSteady::time_point start)
 {
@@ -117,9 +140,14 @@ TDeviceResult Run(const TDeviceRunSetup &setup)
     const auto start = TSteady::now();
     TDeviceResult result;
     result.Port = setup.Port.Given;
+    result.ById = setup.ById;
+    result.Started = TClock::now();
+    result.Ended = result.Started;
     if (setup.Stop->Requested()) {
         result.Outcome = TDeviceOutcome::Stopped;
         result.StopSignal = setup.Stop->SignalNumber();
+        result.Reason =
+            "stopped by " + std::string(SignalName(result.StopSignal)) + " before the port was opened";
         return result;
     }
 
@@ -144,7 +172,9 @@ TDeviceResult Run(const TDeviceRunSetup &setup)
         if (setup.LogFile)
             (void)setup.LogFile->WriteLine(TimedLogLine(std::chrono::system_clock::now(), text));
         result.Outcome = TDeviceOutcome::PortFailed;
+        result.Reason = PortOpenFailureReason(setup.Port, opening.Error, opening.SystemError);
         result.Seconds = SecondsSince(start);
+        result.Ended = TClock::now();
         return result;
     }
 
@@ -158,13 +188,19 @@ TDeviceResult Run(const TDeviceRunSetup &setup)
         RunFirmwareUpdate(line, std::span<const std::uint8_t>(setup.Firmware->Bytes), setup.Firmware->Params);
     link.EndUpdate();
     result.LateAnswers = link.LateAnswers();
+    const TFailureCause cause =
+        outcome.Result == TUpdateResult::Aborted ? CauseOf(link) : TFailureCause::None;
     link.Release();
     result.Seconds = SecondsSince(start);
+    result.Ended = TClock::now();
     result.BlocksConfirmed = outcome.BlocksConfirmed;
+    result.Step = line.Step();
+    result.Identity = line.Identity();
 
     if (line.Stopped()) {
         result.Outcome = TDeviceOutcome::Stopped;
         result.StopSignal = setup.Stop->SignalNumber();
+        result.Reason = "stopped by " + std::string(SignalName(result.StopSignal));
         line.ShowProgress(TFlashPhase::Stopped);
     } else if (outcome.Result == TUpdateResult::Completed) {
         result.Outcome = TDeviceOutcome::Updated;
@@ -172,8 +208,14 @@ TDeviceResult Run(const TDeviceRunSetup &setup)
     } else {
         result.Outcome = TDeviceOutcome::DeviceFailed;
         result.ErrorCode = std::string(ErrorCodeOf(outcome.FailedRequest));
+        if (const TUpdateErrorRow *row = UpdateErrorRow(outcome.FailedRequest))
+            result.Step = row->Step;
+        result.Cause = cause;
+        if (cause == TFailureCause::OtherAnswer)
+            result.Answer = line.LastAnswer();
+        result.Reason = UpdateFailureReason(outcome, FailureCauseText(cause, result.Answer));
         line.ShowProgress(TFlashPhase::Failed);
-        line.Record(UpdateFailureText(setup.Port, outcome), true);
+        line.Record(UpdateFailureText(setup.Port, result.Reason), true);
     }
     return result;
 }

@@ -1,5 +1,6 @@
 #include "tools/flash/FlashHelp.h"
 
+#include "dialogue/UpdateSteps.h"
 #include "serial/BaudRate.h"
 #include "tools/flash/FlashExit.h"
 #include "tools/flash/FlashOptions.h"
@@ -28,6 +29,43 @@ std::string Speeds()
         column += item.size();
     }
     return list;
+}
+
+// Words wrapped at 78 columns, every line after the first indented.
+std::string Wrapped(const std::string &first, std::string_view words, std::size_t indent)
+{
+    constexpr std::size_t Width = 78;
+    std::string text = first;
+    std::size_t column = first.size();
+    while (!words.empty()) {
+        const std::size_t space = words.find(' ');
+        const std::string_view word = words.substr(0, space);
+        words = space == std::string_view::npos ? std::string_view() : words.substr(space + 1);
+        if (column + 1 + word.size() > Width && column > indent) {
+            text += "\n" + std::string(indent, ' ');
+            column = indent;
+        } else if (column > indent || !text.empty()) {
+            text += ' ';
+            ++column;
+        }
+        text += word;
+        column += word.size();
+    }
+    return text + "\n";
+}
+
+// The update's error codes from its own table: step, meaning, what to check.
+std::string ErrorCodesText()
+{
+    std::string text =
+        "Error codes (the window's; the message and the JSON add the cause: no\n"
+        "answer within 2500 ms, the answer the device gave, or the line hung up):\n";
+    for (const TUpdateErrorRow &row : UpdateErrors) {
+        text += Wrapped("  " + std::string(row.Code) + "  " + std::string(UpdateStepName(row.Step)) + ":",
+                        "\"" + std::string(row.Letter) + "\", " + std::string(row.Meaning), 8);
+        text += Wrapped("        check:", row.Check, 15);
+    }
+    return text;
 }
 
 std::string Code(TFlashExit exit)
@@ -84,9 +122,13 @@ does not touch the others.
                      one of them verifies is sent
   --force            send an image that is all zero bytes, which the
                      checksum passes only by accident
-  -j, --json         at the end, one JSON object per device on stdout: port,
-                     outcome, errorCode, blocksConfirmed, seconds,
-                     bytesPerSecond (122880 / seconds), lateAnswers
+  -j, --json         JSON Lines on stdout, one object a line: at the end one
+                     record per device (port, outcome, errorCode,
+                     blocksConfirmed, seconds, bytesPerSecond, lateAnswers,
+                     signal, byId, step, reason, cause, answer, started,
+                     ended, identity), then a summary (version, package with
+                     its sha256, counts, exitStatus); with --list-ports and
+                     --verify-only their records; "jq -s" makes an array
   --log DIR          write one log file per device and run into DIR (made
                      when missing), named by port and time (UTC)
   -q, --quiet        print only errors and the summary
@@ -105,6 +147,8 @@ line, as soon as it ends, and runs on after failures; a device is flashed
 again only once it was unplugged and plugged in again. A signal stops the
 running updates as above; then the count of each outcome.
 
+)" + ErrorCodesText()
+           + R"(
 Exit status (with several devices, the highest of any device):
   )" + Code(TFlashExit::Updated)
            + R"(every device updated

@@ -16,19 +16,30 @@ std::string PortName(const TFlashPort &port)
 
 }  // namespace
 
-std::string PortOpenFailureText(const TFlashPort &port, TPortError error, int systemError)
+std::string PortOpenFailureReason(const TFlashPort &port, TPortError error, int systemError)
 {
-    return PortName(port) + ": cannot open: " + PortFailureReason({error, systemError}, port.Device);
+    return PortFailureReason({error, systemError}, port.Device);
 }
 
-std::string UpdateFailureText(const TFlashPort &port, const TUpdateOutcome &outcome)
+std::string PortOpenFailureText(const TFlashPort &port, TPortError error, int systemError)
+{
+    return PortName(port) + ": cannot open: " + PortOpenFailureReason(port, error, systemError);
+}
+
+std::string UpdateFailureReason(const TUpdateOutcome &outcome, const std::string &causeText)
 {
     const std::string_view code = ErrorCodeOf(outcome.FailedRequest);
+    const std::string cause = causeText.empty() ? "" : ": " + causeText;
     if (outcome.Result == TUpdateResult::Aborted && !code.empty())
-        return PortName(port) + ": update failed with " + std::string(code) + " at "
-               + FailedStepText(outcome.FailedRequest, outcome.BlocksSent);
-    return PortName(port) + ": update failed without an error code, "
-           + FailedStepText(TUpdateRequest::None, outcome.BlocksSent);
+        return "update failed with " + std::string(code) + " at "
+               + FailedStepText(outcome.FailedRequest, outcome.BlocksSent) + cause;
+    return "update failed without an error code, " + FailedStepText(TUpdateRequest::None, outcome.BlocksSent)
+           + cause;
+}
+
+std::string UpdateFailureText(const TFlashPort &port, const std::string &reason)
+{
+    return PortName(port) + ": " + reason;
 }
 
 std::string LatencyTimerWarningText(const TFlashPort &port, int latencyMs)

@@ -15,6 +15,7 @@
 #include "tools/flash/FlashStop.h"
 #include "tools/flash/PortListing.h"
 #include "tools/flash/RunLoop.h"
+#include "tools/flash/RunRecords.h"
 #include "tools/flash/StationRun.h"
 #include "tools/flash/StreamWriter.h"
 
@@ -50,17 +51,18 @@ int Fail(TProgramOutput &output, TFlashExit exit, const std::string &message)
     return ExitStatus(exit);
 }
 
-int ListPorts(TProgramOutput &output)
+int ListPorts(const TFlashOptions &options, TProgramOutput &output)
 {
     const std::vector<TListedPort> ports = ListSerialPorts(TDeviceTree(output.Environment.PortRoot));
     if (ports.empty())
         output.Err(std::string(Program) + ": no serial devices found\n");
     for (const TListedPort &port : ports)
-        output.Out(PortListLine(port) + "\n");
+        output.Out((options.Json ? PortRecordJson(port) : PortListLine(port)) + "\n");
     return ExitStatus(TFlashExit::Updated);
 }
 
-int Update(const TFlashOptions &options, const TFirmware &firmware, TProgramOutput &output)
+int Update(const TFlashOptions &options, const TFirmware &firmware, const TPackageIdentity &package,
+           TProgramOutput &output)
 {
     const TFlashEnvironment &environment = output.Environment;
 
@@ -96,12 +98,15 @@ int Update(const TFlashOptions &options, const TFirmware &firmware, TProgramOutp
                     std::string("cannot set up the run: ") + std::strerror(errno));
     }
 
+    const TDeviceTree tree(environment.PortRoot);
+    const std::vector<TListedPort> listed = ListSerialPorts(tree);
     std::vector<TDeviceResult> results(options.Ports.size());
     std::atomic<std::size_t> running{options.Ports.size()};
     std::vector<std::thread> threads;
     for (std::size_t i = 0; i < options.Ports.size(); ++i) {
         TDeviceRunSetup device = SharedDeviceRunSetup(options, firmware, environment.Factory, stop, console);
         device.Port = options.Ports[i];
+        device.ById = ByIdNameOf(device.Port, listed, tree);
         device.Index = i;
         device.LogFile = logFiles[i].get();
         try {
@@ -162,10 +167,13 @@ int Update(const TFlashOptions &options, const TFirmware &firmware, TProgramOutp
     if (stop.Requested())
         console.Error(std::string(Program) + ": stopped by " + std::string(SignalName(stop.SignalNumber()))
                       + "; every port was let go as it was found");
-    if (options.Json)
+    const int status = ExitStatus(HighestExit(exits));
+    if (options.Json) {
         for (const TDeviceResult &result : results)
             output.Out(DeviceResultJson(result, firmware.SignerKeyId) + "\n");
-    return ExitStatus(HighestExit(exits));
+        output.Out(SummaryRecordJson(package, results, status) + "\n");
+    }
+    return status;
 }
 
 int Run(std::span<const std::string> args, TProgramOutput &output)
@@ -185,7 +193,7 @@ int Run(std::span<const std::string> args, TProgramOutput &output)
         return ExitStatus(TFlashExit::Updated);
     }
     if (options.ListPorts)
-        return ListPorts(output);
+        return ListPorts(options, output);
 
     // While trusted keys exist, only a package one of them signed goes out.
     const TTrustedKeys trusted =
@@ -204,6 +212,10 @@ int Run(std::span<const std::string> args, TProgramOutput &output)
         return Fail(output, TFlashExit::PackageInvalid,
                     "'" + options.PackagePath + "': " + signature.Detail + ", nothing sent");
     const bool signedGood = signature.Verdict == TSignatureVerdict::Good;
+    if (options.VerifyOnly && options.Json) {
+        output.Out(PackageRecordJson(IdentifyPackage(options.PackagePath), *package) + "\n");
+        return ExitStatus(package->Valid ? TFlashExit::Updated : TFlashExit::PackageInvalid);
+    }
     if (options.VerifyOnly) {
         // Word for word what "kvn info" prints, and the signature when one was checked.
         output.Out(
@@ -232,7 +244,9 @@ int Run(std::span<const std::string> args, TProgramOutput &output)
     package.reset();
     if (options.Watch)
         return RunStation(options, firmware, output.Environment, output.Writer);
-    return Update(options, firmware, output);
+    const TPackageIdentity identity =
+        options.Json ? IdentifyPackage(options.PackagePath) : TPackageIdentity{};
+    return Update(options, firmware, identity, output);
 }
 
 // A result that could not be written is said on stderr, where that still

@@ -44,7 +44,7 @@ std::string StepsAndCodes()
     for (const TUpdateErrorRow &row : UpdateErrors)
         page << ".TP\n.B " << Roff(row.Code) << "\n\"" << Roff(row.Letter) << "\", " << Roff(row.Meaning)
              << ", in the step " << Roff(UpdateStepName(row.Step)) << "; the log reads \""
-             << Roff(Cp1251ToUtf8(row.LogLine)) << "\".\n";
+             << Roff(Cp1251ToUtf8(row.LogLine)) << "\". Check: " << Roff(row.Check) << ".\n";
     return page.str();
 }
 

@@ -8,8 +8,15 @@
 #include "tools/flash/FlashStop.h"
 #include "tools/flash/HeadlessLinkFactory.h"
 
+#include "korvana/Version.h"
+
+#include <QCryptographicHash>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonParseError>
 #include <QProcess>
 
 #include <gtest/gtest.h>
@@ -177,7 +184,7 @@ TEST_F(FlashEndToEnd, TwoDevicesOneFailingTheOtherCompletes)
     ASSERT_TRUE(run.Finished);
     EXPECT_EQ(run.Status, 4);
     const QStringList json = run.Out.split('\n', Qt::SkipEmptyParts);
-    ASSERT_EQ(json.size(), 2) << run.Out.toStdString();
+    ASSERT_EQ(json.size(), 3) << run.Out.toStdString();
     EXPECT_TRUE(json[0].startsWith(
         "{\"port\":\"" + failing.SlavePath()
         + "\",\"outcome\":\"device-failed\",\"errorCode\":\"#003\",\"blocksConfirmed\":199,"))
@@ -186,6 +193,55 @@ TEST_F(FlashEndToEnd, TwoDevicesOneFailingTheOtherCompletes)
         json[1].startsWith("{\"port\":\"" + good.SlavePath()
                            + "\",\"outcome\":\"updated\",\"errorCode\":null,\"blocksConfirmed\":7680,"))
         << json[1].toStdString();
+
+    // JSON Lines: each line an object of its own, the summary last.
+    std::vector<QJsonObject> records;
+    for (const QString &line : json) {
+        QJsonParseError error{};
+        records.push_back(QJsonDocument::fromJson(line.toUtf8(), &error).object());
+        ASSERT_EQ(error.error, QJsonParseError::NoError) << line.toStdString();
+    }
+    const QJsonObject &failed = records[0];
+    EXPECT_EQ(failed.value("record").toString(), "device");
+    EXPECT_EQ(failed.value("step").toString(), "updating");
+    EXPECT_EQ(failed.value("cause").toString(), "other-answer");
+    EXPECT_EQ(failed.value("answer").toString(), "1");
+    EXPECT_EQ(failed.value("reason").toString(),
+              "update failed with #003 at \"N\", block 200: the device answered \"1\"");
+    const QJsonObject &updated = records[1];
+    EXPECT_EQ(updated.value("step").toString(), "closing");
+    EXPECT_TRUE(updated.value("reason").isNull() && updated.value("cause").isNull());
+    const QJsonObject identity = updated.value("identity").toObject();
+    EXPECT_EQ(identity.value("name").toString(), "Корвана-М2");
+    EXPECT_EQ(identity.value("manufacturer").toString(), "НПП Сигнал");
+    EXPECT_EQ(identity.value("date").toString(), "20.12.2026");
+    EXPECT_EQ(identity.value("batch").toString(), "П-0042");
+    EXPECT_EQ(identity.value("serialNumber").toString(), "000123456");
+    for (const QJsonObject &device : {failed, updated}) {
+        const auto started = QDateTime::fromString(device.value("started").toString(), Qt::ISODateWithMs);
+        const auto ended = QDateTime::fromString(device.value("ended").toString(), Qt::ISODateWithMs);
+        EXPECT_TRUE(started.isValid() && started.timeSpec() == Qt::UTC)
+            << device.value("started").toString().toStdString();
+        EXPECT_LE(started, ended);
+        EXPECT_TRUE(device.value("byId").isNull()) << "a pseudo-terminal has no by-id name";
+    }
+    const QJsonObject &summary = records[2];
+    EXPECT_EQ(summary.value("record").toString(), "summary");
+    EXPECT_EQ(summary.value("version").toString(), KorvanaVersion);
+    EXPECT_EQ(summary.value("exitStatus").toInt(), 4);
+    EXPECT_EQ(summary.value("devices").toInt(), 2);
+    const QJsonObject counts = summary.value("counts").toObject();
+    EXPECT_EQ(counts.value("updated").toInt(), 1);
+    EXPECT_EQ(counts.value("device-failed").toInt(), 1);
+    EXPECT_EQ(counts.value("port-failed").toInt(), 0);
+    EXPECT_EQ(counts.value("stopped").toInt(), 0);
+    const QJsonObject package = summary.value("package").toObject();
+    EXPECT_EQ(package.value("path").toString(), Package());
+    EXPECT_EQ(package.value("size").toInt(), 250152);
+    QFile packageFile(Package());
+    ASSERT_TRUE(packageFile.open(QIODevice::ReadOnly));
+    EXPECT_EQ(package.value("sha256").toString(),
+              QCryptographicHash::hash(packageFile.readAll(), QCryptographicHash::Sha256).toHex());
     const auto goodReport = good.Stop();
     ASSERT_TRUE(goodReport);
     EXPECT_TRUE(goodReport->Image == ExpectedImage());
@@ -314,6 +370,21 @@ TEST_F(FlashEndToEnd, TraceShowsEveryRequestAndAnswerInHex)
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QString log = QString::fromUtf8(file.readAll());
     EXPECT_EQ(log.split('\n').filter(again.SlavePath() + ": sent 00 ").size(), 7911);
+}
+
+// Identity items are the device's text: a terminal escape in them is shown
+// escaped, in the log lines as in the JSON.
+TEST_F(FlashEndToEnd, IdentityItemsReachNoTerminalRaw)
+{
+    TSimulatorProcess sim;
+    StartSimulator(sim, {"--name", "A\x1B]0;owned\x07", "--batch", "\x1B[2J"});
+    const auto run = RunFlash({Package(), "-j", "-p", sim.SlavePath()});
+    ASSERT_TRUE(run.Finished);
+    EXPECT_EQ(run.Status, 0) << run.Err.toStdString();
+    EXPECT_FALSE(run.Out.contains('\x1B') || run.Err.contains('\x1B') || run.Err.contains('\x07'));
+    EXPECT_TRUE(run.Err.contains(": Наименование : A\\x1B]0;owned\\x07\n")) << run.Err.toStdString();
+    EXPECT_TRUE(run.Out.contains("\"name\":\"A\\\\x1B]0;owned\\\\x07\",")) << run.Out.toStdString();
+    EXPECT_TRUE(run.Out.contains("\"batch\":\"\\\\x1B[2J\",")) << run.Out.toStdString();
 }
 
 }  // namespace

@@ -1,0 +1,153 @@
+#include "tools/flash/RunRecords.h"
+
+#include "cli/DisplayText.h"
+#include "korvana/Version.h"
+#include "package/BmpInfo.h"
+#include "package/NotesText.h"
+#include "package/PackageExtract.h"
+#include "package/PackageReport.h"
+#include "protocol/Cp1251.h"
+#include "serial/PortFailureText.h"
+#include "tools/flash/JsonText.h"
+
+#include <sodium.h>
+
+#include <array>
+#include <fstream>
+
+namespace {
+
+std::string Sha256Of(const std::string &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in || sodium_init() < 0)
+        return {};
+    crypto_hash_sha256_state state;
+    crypto_hash_sha256_init(&state);
+    std::array<char, 65536> chunk{};
+    while (in) {
+        in.read(chunk.data(), chunk.size());
+        const auto got = in.gcount();
+        if (got > 0)
+            crypto_hash_sha256_update(&state, reinterpret_cast<const unsigned char *>(chunk.data()),
+                                      static_cast<unsigned long long>(got));
+    }
+    if (in.bad())
+        return {};
+    std::array<unsigned char, crypto_hash_sha256_BYTES> digest{};
+    crypto_hash_sha256_final(&state, digest.data());
+    std::array<char, crypto_hash_sha256_BYTES * 2 + 1> hex{};
+    sodium_bin2hex(hex.data(), hex.size(), digest.data(), digest.size());
+    return hex.data();
+}
+
+std::string OptionalString(const std::string &text)
+{
+    return text.empty() ? std::string("null") : JsonString(EscapeForDisplay(text));
+}
+
+std::string_view AccessName(TPortAccess access)
+{
+    switch (access) {
+    case TPortAccess::MayOpen: return "may open";
+    case TPortAccess::NoPermission: return "no permission";
+    case TPortAccess::Missing: return "not there";
+    }
+    return "not there";
+}
+
+}  // namespace
+
+TPackageIdentity IdentifyPackage(const std::string &path)
+{
+    TPackageIdentity identity;
+    identity.Path = path;
+    std::error_code error;
+    const auto size = std::filesystem::file_size(path, error);
+    identity.Size = error ? 0 : size;
+    identity.Sha256 = Sha256Of(path);
+    return identity;
+}
+
+std::string PackageIdentityJson(const TPackageIdentity &package)
+{
+    return "{\"path\":" + JsonString(package.Path) + ",\"size\":" + std::to_string(package.Size)
+           + ",\"sha256\":" + OptionalString(package.Sha256) + "}";
+}
+
+std::string PackageRecordJson(const TPackageIdentity &identity, const TLoadedPackage &package)
+{
+    std::string json = "{\"record\":\"package\"";
+    json += ",\"path\":" + JsonString(identity.Path);
+    json += ",\"size\":" + std::to_string(identity.Size);
+    json += ",\"sha256\":" + OptionalString(identity.Sha256);
+    json += std::string(",\"valid\":") + (package.Valid ? "true" : "false");
+    if (!package.Valid) {
+        const std::string reason = ShortLoadText(package);
+        json += ",\"reason\":" + JsonString(reason.empty() ? "the trailer does not match" : reason);
+        return json + "}";
+    }
+    json += ",\"params\":" + JsonString(ParameterHexText(package.Sums, ""));
+    // Notes come from whoever made the package: escaped as on the terminal.
+    json += ",\"notes\":[";
+    const std::vector<std::string> lines = SplitNoteLines(ExtractNotes(package.Buffer));
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        json += (i ? "," : "") + JsonString(EscapeForDisplay(Cp1251ToUtf8(lines[i])));
+    json += "]";
+    const std::string banner = ExtractBanner(package.Buffer);
+    json += ",\"banner\":{\"bytes\":" + std::to_string(banner.size());
+    if (const auto info = ReadBmpInfo(banner))
+        json += ",\"width\":" + std::to_string(info->Width) + ",\"height\":" + std::to_string(info->Height)
+                + ",\"bitsPerPixel\":" + std::to_string(info->BitsPerPixel);
+    return json + "}}";
+}
+
+std::string PortRecordJson(const TListedPort &port)
+{
+    std::string json = "{\"record\":\"port\"";
+    json += ",\"path\":" + JsonString(port.Path);
+    json += ",\"kind\":" + JsonString(PortKindText(port.Kind));
+    json += ",\"target\":" + OptionalString(port.Target);
+    json += ",\"byId\":" + OptionalString(port.ById);
+    json += ",\"driver\":" + OptionalString(port.Driver);
+    json += ",\"usbId\":" + OptionalString(port.UsbId);
+    json += ",\"latencyTimerMs\":"
+            + (port.LatencyTimerMs >= 0 ? std::to_string(port.LatencyTimerMs) : std::string("null"));
+    json += ",\"access\":" + JsonString(AccessName(port.Access));
+    json += ",\"hint\":"
+            + (port.Access == TPortAccess::NoPermission ? JsonString(PermissionHint(port.Group))
+                                                        : std::string("null"));
+    return json + "}";
+}
+
+std::string SummaryRecordJson(const TPackageIdentity &package, std::span<const TDeviceResult> results,
+                              int exitStatus)
+{
+    constexpr TDeviceOutcome Outcomes[] = {TDeviceOutcome::Updated, TDeviceOutcome::PortFailed,
+                                           TDeviceOutcome::DeviceFailed, TDeviceOutcome::Stopped};
+    std::string json = "{\"record\":\"summary\"";
+    json += ",\"version\":" + JsonString(KorvanaVersion);
+    json += ",\"package\":" + PackageIdentityJson(package);
+    json += ",\"devices\":" + std::to_string(results.size());
+    json += ",\"counts\":{";
+    for (std::size_t i = 0; i < std::size(Outcomes); ++i) {
+        std::size_t count = 0;
+        for (const TDeviceResult &result : results)
+            count += result.Outcome == Outcomes[i];
+        json += (i ? "," : "") + JsonString(OutcomeName(Outcomes[i])) + ":" + std::to_string(count);
+    }
+    json += "},\"exitStatus\":" + std::to_string(exitStatus);
+    return json + "}";
+}
+
+std::string ByIdNameOf(const TFlashPort &port, const std::vector<TListedPort> &listed,
+                       const TDeviceTree &tree)
+{
+    if (port.Device.rfind(ByIdFolder, 0) == 0)
+        return port.Device;
+    const std::string device = tree.ResolvedPath(port.Device);
+    for (const TListedPort &entry : listed)
+        if (entry.Kind != TPortKind::ById && entry.Path == device)
+            return entry.ById;
+    return {};
+}

@@ -15,7 +15,7 @@ QString TVirtualDisplay::ServerPath()
     return QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
 }
 
-bool TVirtualDisplay::Start(int timeoutMs)
+bool TVirtualDisplay::Start(int timeoutMs, QSize screen)
 {
     const QString server = ServerPath();
     if (server.isEmpty()) {
@@ -25,9 +25,10 @@ bool TVirtualDisplay::Start(int timeoutMs)
     FServer.setProcessChannelMode(QProcess::SeparateChannels);
     // The display number arrives on stdout as one line; no TCP, no reset
     // when the last client goes.
-    FServer.start(server, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                           QStringLiteral("0"), QStringLiteral("1024x768x24"), QStringLiteral("-nolisten"),
-                           QStringLiteral("tcp"), QStringLiteral("-noreset")});
+    FServer.start(server,
+                  {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                   QStringLiteral("0"), QStringLiteral("%1x%2x24").arg(screen.width()).arg(screen.height()),
+                   QStringLiteral("-nolisten"), QStringLiteral("tcp"), QStringLiteral("-noreset")});
     if (!FServer.waitForStarted(timeoutMs)) {
         FError = QStringLiteral("Xvfb did not start: ") + FServer.errorString();
         return false;

@@ -4,6 +4,7 @@
 // itself and reports it (-displayfd), so parallel runs never share one.
 
 #include <QProcess>
+#include <QSize>
 #include <QString>
 
 class TVirtualDisplay {
@@ -13,8 +14,9 @@ public:
     TVirtualDisplay(const TVirtualDisplay &) = delete;
     TVirtualDisplay &operator=(const TVirtualDisplay &) = delete;
 
-    // Starts the server and waits for its display number.
-    bool Start(int timeoutMs = 30000);
+    // Starts the server and waits for its display number; the screen is
+    // 1024 x 768 unless given.
+    bool Start(int timeoutMs = 30000, QSize screen = QSize(1024, 768));
     void Stop();
 
     // ":N", for DISPLAY.

@@ -8,6 +8,8 @@
 #include <QFile>
 #include <QProcessEnvironment>
 
+#include <algorithm>
+
 #include <chrono>
 #include <thread>
 
@@ -75,7 +77,10 @@ bool TKorvanaSession::Start(const QString &workDir, const QStringList &simulator
 {
     if (!FLooks.Load(&FError))
         return false;
-    if (!FDisplay.Start(timeoutMs)) {
+    const double scale = FScale.isEmpty() ? 1.0 : FScale.toDouble();
+    const QSize screen(static_cast<int>(1024 * std::max(scale, 1.0)),
+                       static_cast<int>(768 * std::max(scale, 1.0)));
+    if (!FDisplay.Start(timeoutMs, screen)) {
         FError = FDisplay.ErrorText();
         return false;
     }
@@ -99,6 +104,9 @@ bool TKorvanaSession::Start(const QString &workDir, const QStringList &simulator
     environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
     environment.insert(QStringLiteral("DISPLAY"), FDisplay.Name());
     environment.insert(QStringLiteral("KORVANA_COM1"), FSim.SlavePath());
+    environment.remove(QStringLiteral("QT_SCALE_FACTOR"));
+    if (!FScale.isEmpty())
+        environment.insert(QStringLiteral("QT_SCALE_FACTOR"), FScale);
     environment.insert(QStringLiteral("HOME"), home);
     environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/config"));
     environment.insert(QStringLiteral("XDG_CACHE_HOME"), home + QStringLiteral("/cache"));
@@ -117,8 +125,9 @@ bool TKorvanaSession::Start(const QString &workDir, const QStringList &simulator
         return false;
     }
     FMain = *main;
-    // Drawn: the File button's place shows the background.
-    if (!FX->WaitUntil([this] { return ButtonsPassive(); }, timeoutMs)) {
+    // Drawn: the File button's place shows the background (the looks are
+    // the pictures at their own size, so only unscaled).
+    if (scale == 1.0 && !FX->WaitUntil([this] { return ButtonsPassive(); }, timeoutMs)) {
         FError = QStringLiteral("the main window was not drawn as designed");
         return false;
     }

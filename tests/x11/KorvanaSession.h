@@ -57,6 +57,10 @@ public:
     static QString ProgramPath();
     static QString SkinDirectory();
 
+    // Before Start: the program runs at this scale (QT_SCALE_FACTOR, e.g.
+    // "1.5"), on a screen large enough for its windows at that scale.
+    void SetScale(const QString &factor) { FScale = factor; }
+
     // Display, simulator, program in `workDir` (the file dialog opens
     // there), until the main window shows. What failed is in errorText().
     bool Start(const QString &workDir, const QStringList &simulatorOptions = {}, int timeoutMs = 30000);
@@ -119,4 +123,5 @@ private:
     QString FError;
     QByteArray FProgramOutput;
     QElapsedTimer FSinceButtonPress;  // invalid until the first press
+    QString FScale;
 };

@@ -24,6 +24,7 @@ protected:
         ASSERT_TRUE(FWork.isValid());
         QString error;
         ASSERT_TRUE(WriteSamplePackage(PackagePath(), &error)) << error.toStdString();
+        FSession.SetScale(Scale());
         ASSERT_TRUE(FSession.Start(FWork.path(), {}, ShowDeadlineMs)) << FSession.ErrorText().toStdString();
     }
 
@@ -49,6 +50,9 @@ protected:
         if (X().GrabScreen().save(path))
             std::cerr << "Screen at the failure: " << path.toStdString() << std::endl;
     }
+
+    // The program's scale (QT_SCALE_FACTOR); empty: as the environment has none.
+    virtual QString Scale() const { return {}; }
 
     QString PackagePath() const { return FWork.filePath(QStringLiteral("sample.kvn")); }
     TKorvanaSession &S() { return FSession; }
@@ -97,7 +101,8 @@ protected:
     // Tabs reach bbCallFormIO, Space presses it.
     std::optional<TXWindowId> OpenTerminalByKeyboard()
     {
-        X().Click(Main(), OnStatusLog);
+        const double scale = Scale().isEmpty() ? 1.0 : Scale().toDouble();
+        X().Click(Main(), OnStatusLog * scale);
         Tabs(5, false);
         X().Key("space");
         return Activated(X().WaitForWindow(TerminalWindowName, ReactDeadlineMs, true));

@@ -3,6 +3,10 @@
 
 #include "tests/x11/X11TestSupport.h"
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 namespace {
 
 using WindowTest = X11Test;
@@ -126,5 +130,117 @@ TEST_F(WindowTest, KeysForFileStartAndExit)
     X().Key("x", {"Alt_L"});
     EXPECT_TRUE(S().WaitForProgramExit(ReactDeadlineMs)) << "Alt+X did not close the window";
 }
+
+// The dump window at 1x, 1.5x and 2x: its three columns show all 16 rows.
+// The memos are white bold text on teal; a row is a band of lines with
+// white in it, and each column's teal area holds 16 whole bands.
+class DumpWindowScaleTest : public X11Test, public ::testing::WithParamInterface<const char *> {
+protected:
+    QString Scale() const override { return QString::fromLatin1(GetParam()); }
+};
+
+// The teal areas with white text in them, left to right, as (x range).
+struct TTealArea {
+    int Left, Right, Top, Bottom;
+};
+
+std::vector<TTealArea> TextAreas(const QImage &shot)
+{
+    const QRgb teal = qRgb(0, 128, 128);
+    // Columns where a tall run of teal stands: a memo, not a heading's letters.
+    std::vector<TTealArea> areas;
+    int runLeft = -1;
+    const auto tealHeight = [&](int x) {
+        int count = 0;
+        for (int y = 0; y < shot.height(); ++y)
+            count += shot.pixel(x, y) == teal ? 1 : 0;
+        return count;
+    };
+    for (int x = 0; x <= shot.width(); ++x) {
+        const bool memo = x < shot.width() && tealHeight(x) > shot.height() / 4;
+        if (memo && runLeft < 0)
+            runLeft = x;
+        if (!memo && runLeft >= 0) {
+            // The longest run of lines with no grey in them: the memo, between
+            // its frame, the heading above it and the base address edit below.
+            TTealArea area{runLeft, x - 1, 0, -1};
+            const auto memoLine = [&](int y) {
+                for (int i = runLeft; i < x; ++i) {
+                    const QRgb pixel = shot.pixel(i, y);
+                    if (qRed(pixel) == qGreen(pixel) && qGreen(pixel) == qBlue(pixel) && qRed(pixel) < 250)
+                        return false;
+                }
+                return true;
+            };
+            for (int y = 0, runTop = -1; y <= shot.height(); ++y) {
+                const bool inMemo = y < shot.height() && memoLine(y);
+                if (inMemo && runTop < 0)
+                    runTop = y;
+                if (!inMemo && runTop >= 0) {
+                    if (y - 1 - runTop > area.Bottom - area.Top)
+                        area = {runLeft, x - 1, runTop, y - 1};
+                    runTop = -1;
+                }
+            }
+            areas.push_back(area);
+            runLeft = -1;
+        }
+    }
+    return areas;
+}
+
+// Bands of lines with white pixels in them (not the yellow of the base
+// address edit below), each closed by a line without white inside the area.
+int TextRows(const QImage &shot, const TTealArea &area)
+{
+    int rows = 0;
+    bool inRow = false;
+    for (int y = area.Top; y <= area.Bottom; ++y) {
+        bool white = false;
+        for (int x = area.Left; x <= area.Right && !white; ++x)
+            white = qRed(shot.pixel(x, y)) > 200 && qGreen(shot.pixel(x, y)) > 200
+                    && qBlue(shot.pixel(x, y)) > 200;
+        if (white)
+            inRow = true;
+        else if (inRow) {
+            ++rows;
+            inRow = false;
+        }
+    }
+    return rows;  // a band cut off at the bottom is not counted
+}
+
+TEST_P(DumpWindowScaleTest, AllSixteenRowsInEveryColumn)
+{
+    const auto terminal = OpenTerminalByKeyboard();
+    ASSERT_TRUE(terminal) << "the terminal window did not open";
+    const auto dump = OpenDumpWindowFrom(*terminal);
+    ASSERT_TRUE(dump);
+    std::vector<TTealArea> areas;
+    QImage shot;
+    std::vector<int> rows;
+    const bool shown = X().WaitUntil(
+        [&] {
+            shot = X().Grab(*dump);
+            areas = TextAreas(shot);
+            rows.clear();
+            for (const TTealArea &area : areas)
+                rows.push_back(TextRows(shot, area));
+            return areas.size() == 3 && std::count(rows.begin(), rows.end(), 16) == 3;
+        },
+        ReactDeadlineMs, 200);
+    std::string seen;
+    for (const int count : rows)
+        seen += std::to_string(count) + " ";
+    EXPECT_TRUE(shown) << areas.size() << " text columns, rows in each: " << seen;
+    X().Key("Escape");
+}
+
+INSTANTIATE_TEST_SUITE_P(Scale, DumpWindowScaleTest, ::testing::Values("1", "1.5", "2"),
+                         [](const auto &param) {
+                             std::string name = param.param;
+                             std::replace(name.begin(), name.end(), '.', '_');
+                             return "x" + name;
+                         });
 
 }  // namespace

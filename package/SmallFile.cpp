@@ -17,7 +17,7 @@ TSmallFileStatus ReadSmallFile(const std::string &path, std::size_t limit, bool 
     if (fd < 0) {
         const int openError = errno;
         if (openError == ENOENT) {
-            error = name + " does not exist";
+            error = "cannot open " + name + ": " + std::strerror(openError);
             return TSmallFileStatus::Missing;
         }
         if (openError == ELOOP && !followLinks) {

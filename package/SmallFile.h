@@ -1,5 +1,6 @@
 #pragma once
-// Reading the small text files of signing: keys and signatures.
+// Reading a whole file of bounded size: the keys and signatures of signing,
+// and the files kvn packs.
 
 #include <cstddef>
 #include <string>

@@ -2,8 +2,8 @@
 
 #include "package/BmpInfo.h"
 #include "package/PackageLayout.h"
+#include "package/SmallFile.h"
 #include "package/tool/PngPicture.h"
-#include "package/tool/ToolFiles.h"
 
 #include <cstdint>
 
@@ -73,8 +73,9 @@ bool Convert(const std::string &fileName, const TRgbPicture &picture, const std:
 bool MakeBanner(const std::string &fileName, bool force, TBannerInput &banner, std::string &error)
 {
     std::string bytes;
-    if (!ReadFileBytes(fileName, PictureFileLimit, bytes, error)) {
-        if (bytes.size() > PictureFileLimit)
+    const TSmallFileStatus read = ReadSmallFile(fileName, PictureFileLimit, true, bytes, error);
+    if (read != TSmallFileStatus::Read) {
+        if (read == TSmallFileStatus::TooLarge)
             error += "; the banner region holds " + std::to_string(PackageBannerMaxLength)
                      + " bytes, which a " + std::to_string(ShownWidth) + " x " + std::to_string(ShownHeight)
                      + " picture fits as an 8-bit palette BMP";

@@ -1,5 +1,7 @@
 #include "package/tool/ToolFiles.h"
 
+#include "package/SmallFile.h"
+
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -53,41 +55,7 @@ int CreateTemporary(int dirFd, const std::string &name, std::string &temporary)
 
 bool ReadFileBytes(const std::string &fileName, std::size_t limit, std::string &bytes, std::string &error)
 {
-    // O_NONBLOCK: opening a FIFO with no writer must not wait.
-    const int fd = ::open(fileName.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) {
-        error = "cannot open " + Quoted(fileName) + ": " + SystemError();
-        return false;
-    }
-    struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        error = Quoted(fileName) + (S_ISDIR(info.st_mode) ? " is a directory" : " is not a regular file");
-        ::close(fd);
-        return false;
-    }
-    // One byte past the limit tells a file that is too large.
-    bytes.assign(limit + 1, '\0');
-    std::size_t filled = 0;
-    while (filled < bytes.size()) {
-        const ssize_t got = ::read(fd, bytes.data() + filled, bytes.size() - filled);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0) {
-            error = "cannot read " + Quoted(fileName) + ": " + SystemError();
-            ::close(fd);
-            return false;
-        }
-        if (got == 0)
-            break;
-        filled += static_cast<std::size_t>(got);
-    }
-    ::close(fd);
-    bytes.resize(filled);
-    if (bytes.size() > limit) {
-        error = Quoted(fileName) + " is larger than " + std::to_string(limit) + " bytes";
-        return false;
-    }
-    return true;
+    return ReadSmallFile(fileName, limit, true, bytes, error) == TSmallFileStatus::Read;
 }
 
 TOutputDir::TOutputDir(const std::string &path) : FPath(path)

@@ -5,9 +5,10 @@
 #include <string>
 #include <string_view>
 
-// Reads the whole file when it is a regular file of at most limit bytes. A
-// FIFO, device or directory is refused without being read, so nothing waits
-// for a writer. On failure returns false and sets error.
+// Reads the whole file when it is a regular file of at most limit bytes
+// (ReadSmallFile, following a symlink). A FIFO, device or directory is
+// refused without being read, so nothing waits for a writer. On failure
+// returns false and sets error.
 bool ReadFileBytes(const std::string &fileName, std::size_t limit, std::string &bytes, std::string &error);
 
 // A directory that files are written into by name, held open so that every

@@ -151,7 +151,11 @@ TEST_F(PackageSignatureTest, OnlyTheSignedBytesWithATrustedKeyPass)
          [&] { WriteFile(FDir.File("update.kvn"), Flipped(FPackageBytes, PackageImageOffset + 5)); },
          TSignatureVerdict::Bad, "Bad signature"},
         {"one digit of the signature flipped",
-         [&] { WriteFile(FDir.File("update.kvn.sig"), Flipped(signature, signatureDigit)); },
+         [&] {
+             std::string changed = signature;  // another hex digit, so that it still parses
+             changed[signatureDigit] = changed[signatureDigit] == '0' ? '1' : '0';
+             WriteFile(FDir.File("update.kvn.sig"), changed);
+         },
          TSignatureVerdict::Bad, "Bad signature"},
         {"another package's signature",
          [&] {

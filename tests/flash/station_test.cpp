@@ -48,7 +48,8 @@ protected:
         std::vector<std::string> lines;
         std::istringstream in(run.Out);
         for (std::string line; std::getline(in, line);)
-            lines.push_back(line);
+            if (line.find("\"record\":\"device\"") != std::string::npos)
+                lines.push_back(line);
         return lines;
     }
 
@@ -100,6 +101,12 @@ TEST_F(Station, TwoPlugsAtOnceAreFlashedTogetherAndOtherDevicesLeftAlone)
     for (const std::string &line : json)
         EXPECT_TRUE(Contains(line, "\"outcome\":\"updated\"")) << line;
     EXPECT_TRUE(Contains(run.Out, "\"port\":\"" + AdapterA.ById + "\"")) << run.Out;
+    EXPECT_TRUE(Contains(json[0], "\"byId\":\"/dev/serial/by-id/usb-FTDI_FT232R_")) << json[0];
+    // The summary record comes last, once the station has ended.
+    EXPECT_TRUE(
+        Contains(run.Out.substr(run.Out.rfind('\n', run.Out.size() - 2) + 1), "{\"record\":\"summary\""))
+        << run.Out;
+    EXPECT_TRUE(Contains(run.Out, "\"devices\":2,\"counts\":{\"updated\":2,")) << run.Out;
     EXPECT_TRUE(Contains(run.Err, "/dev/ttyACM0 plugged in: it does not match 'usb-FTDI_*', left alone"))
         << run.Err;
     EXPECT_TRUE(Contains(run.Err, AdapterA.ById + ": plugged in (/dev/ttyUSB0), flashing")) << run.Err;

@@ -242,10 +242,10 @@ int Run(std::span<const std::string> args, TProgramOutput &output)
     firmware.Bytes.assign(image.begin(), image.end());
     firmware.Params = ParameterBytes(package->Sums);
     package.reset();
-    if (options.Watch)
-        return RunStation(options, firmware, output.Environment, output.Writer);
     const TPackageIdentity identity =
         options.Json ? IdentifyPackage(options.PackagePath) : TPackageIdentity{};
+    if (options.Watch)
+        return RunStation(options, firmware, identity, output.Environment, output.Writer);
     return Update(options, firmware, identity, output);
 }
 

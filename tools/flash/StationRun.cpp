@@ -44,10 +44,12 @@ struct TStationDevice {
 
 class TStation {
 public:
-    TStation(const TFlashOptions &options, const TFirmware &firmware, const TFlashEnvironment &environment,
-             TStreamWriter &writer, TFlashConsole &console, TDeviceMonitor &monitor, int finished)
+    TStation(const TFlashOptions &options, const TFirmware &firmware, const TPackageIdentity &package,
+             const TFlashEnvironment &environment, TStreamWriter &writer, TFlashConsole &console,
+             TDeviceMonitor &monitor, int finished)
         : FOptions(options),
           FFirmware(firmware),
+          FPackage(package),
           FEnvironment(environment),
           FWriter(writer),
           FConsole(console),
@@ -82,6 +84,7 @@ private:
 
     const TFlashOptions &FOptions;
     const TFirmware &FFirmware;
+    const TPackageIdentity &FPackage;
     const TFlashEnvironment &FEnvironment;
     TStreamWriter &FWriter;
     TFlashConsole &FConsole;
@@ -91,6 +94,7 @@ private:
     TPlugTracker FPlugs;
     std::list<TStationDevice> FDevices;  // the runs under way; the nodes stay put
     std::vector<TFlashExit> FExits;
+    std::vector<TDeviceResult> FResults;  // of the ended runs, for the summary record
     std::size_t FCounts[std::size(CountedOutcomes)] = {};
     bool FMonitorLost = false;
     bool FLogFailed = false;
@@ -144,7 +148,10 @@ int TStation::Run(TSignalReader &signals, int timer)
         FConsole.Error(std::string(FlashProgramName) + ": stopped by "
                        + std::string(SignalName(FStop.SignalNumber()))
                        + "; every port was let go as it was found");
-    return ExitStatusOfRun();
+    const int status = ExitStatusOfRun();
+    if (FOptions.Json)
+        (void)FWriter.Write(FEnvironment.Out, SummaryRecordJson(FPackage, FResults, status) + "\n");
+    return status;
 }
 
 // A plug is an add event: a matching adapter attached before the station
@@ -201,6 +208,8 @@ void TStation::Start(const TPlug &plug)
 
     TDeviceRunSetup setup = SharedDeviceRunSetup(FOptions, FFirmware, FEnvironment.Factory, FStop, FConsole);
     setup.Port = {plug.Name, plug.Node};
+    if (plug.Name.rfind(ByIdFolder, 0) == 0)
+        setup.ById = plug.Name;
     setup.Index = device.Line;
     setup.LogFile = device.LogFile.get();
     try {
@@ -263,6 +272,7 @@ void TStation::Report(TStationDevice &device)
     }
     if (FOptions.Json)
         (void)FWriter.Write(FEnvironment.Out, DeviceResultJson(result, FFirmware.SignerKeyId) + "\n");
+    FResults.push_back(result);
     for (std::size_t i = 0; i < std::size(CountedOutcomes); ++i)
         FCounts[i] += CountedOutcomes[i] == result.Outcome;
 }
@@ -295,8 +305,8 @@ int TStation::ExitStatusOfRun() const
 
 }  // namespace
 
-int RunStation(const TFlashOptions &options, const TFirmware &firmware, const TFlashEnvironment &environment,
-               TStreamWriter &writer)
+int RunStation(const TFlashOptions &options, const TFirmware &firmware, const TPackageIdentity &package,
+               const TFlashEnvironment &environment, TStreamWriter &writer)
 {
     const auto fail = [&](TFlashExit exit, const std::string &message) {
         (void)writer.Write(environment.Err,
@@ -320,7 +330,7 @@ int RunStation(const TFlashOptions &options, const TFirmware &firmware, const TF
     if (signals.Descriptor() < 0 || finished < 0) {
         status = fail(TFlashExit::PortFailed, std::string("cannot set up the run: ") + std::strerror(errno));
     } else {
-        TStation station(options, firmware, environment, writer, console, *monitor, finished);
+        TStation station(options, firmware, package, environment, writer, console, *monitor, finished);
         status = station.Run(signals, timer);
     }
     WakeDestroy(finished);

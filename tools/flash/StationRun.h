@@ -9,10 +9,12 @@
 #include "tools/flash/DeviceRun.h"
 #include "tools/flash/FlashOptions.h"
 #include "tools/flash/FlashProgram.h"
+#include "tools/flash/RunRecords.h"
 #include "tools/flash/StreamWriter.h"
 
 // The station's run, every write to the program's streams through writer;
-// the exit status: the signal's when one stopped it, else the highest of
-// the devices' (0 when none was plugged in).
-int RunStation(const TFlashOptions &options, const TFirmware &firmware, const TFlashEnvironment &environment,
-               TStreamWriter &writer);
+// with --json the summary record (of package) follows the devices' records.
+// The exit status: the signal's when one stopped it, else the highest of the
+// devices' (0 when none was plugged in).
+int RunStation(const TFlashOptions &options, const TFirmware &firmware, const TPackageIdentity &package,
+               const TFlashEnvironment &environment, TStreamWriter &writer);

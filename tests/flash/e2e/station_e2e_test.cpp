@@ -57,7 +57,8 @@ TEST(StationEndToEnd, AdaptersAsTheyComeOnePulledAndBackAGpsLeftAlone)
     std::vector<std::string> lines;
     std::istringstream in(json);
     for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
+        if (line.find("\"record\":\"device\"") != std::string::npos)
+            lines.push_back(line);
     ASSERT_EQ(lines.size(), 3u) << json;
     std::size_t updated = 0;
     for (const std::string &line : lines) {

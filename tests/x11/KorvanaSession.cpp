@@ -275,6 +275,12 @@ bool TKorvanaSession::WaitForProgramExit(int timeoutMs)
     return FProgram.state() == QProcess::NotRunning || FProgram.waitForFinished(timeoutMs);
 }
 
+void TKorvanaSession::KillDisplay()
+{
+    FX.reset();
+    FDisplay.Stop();
+}
+
 void TKorvanaSession::Stop()
 {
     EndChildProcess(FProgram);

@@ -109,6 +109,17 @@ public:
     // ("m", then "H05") has arrived.
     std::optional<TSimReport> WaitForUpdateEnd(int timeoutMs);
 
+    // The X server goes away under the program: this side's own connection
+    // is closed first, so that only the program sees the server vanish.
+    void KillDisplay();
+    // The window manager's "kill": XKillClient on the window's client.
+    void KillClientOf(TXWindowId window) { FX->KillClient(window); }
+    bool DisplayRunning() const { return FX != nullptr; }
+    // The pseudo-terminal the program's COM1 is.
+    QString PortPath() const { return FSim.SlavePath(); }
+    int ProgramExitCode() const { return FProgram.exitCode(); }
+    bool ProgramCrashed() const { return FProgram.exitStatus() == QProcess::CrashExit; }
+
     bool ProgramRunning() const { return FProgram.state() != QProcess::NotRunning; }
     bool WaitForProgramExit(int timeoutMs);
     void Stop();

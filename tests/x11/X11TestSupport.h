@@ -42,7 +42,7 @@ protected:
     {
         const QString folder = qEnvironmentVariable("KORVANA_TEST_ARTIFACTS");
         const auto *test = ::testing::UnitTest::GetInstance()->current_test_info();
-        if (folder.isEmpty() || test == nullptr || !QDir().mkpath(folder))
+        if (folder.isEmpty() || test == nullptr || !S().DisplayRunning() || !QDir().mkpath(folder))
             return;
         QString name = QString::fromStdString(std::string(test->test_suite_name()) + "." + test->name());
         name.replace(QLatin1Char('/'), QLatin1Char('_'));

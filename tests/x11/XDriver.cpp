@@ -158,6 +158,12 @@ bool TXDriver::WaitForNoWindow(const QString &name, int timeoutMs, bool prefix)
     return WaitUntil([&] { return !FindWindow(name, prefix); }, timeoutMs);
 }
 
+void TXDriver::KillClient(TXWindowId window)
+{
+    XKillClient(FDisplay, window);
+    Sync();
+}
+
 void TXDriver::Activate(TXWindowId window)
 {
     XRaiseWindow(FDisplay, window);

@@ -43,6 +43,10 @@ public:
     // The window's area on the screen (root coordinates).
     QRect Geometry(TXWindowId window);
 
+    // Closes the connection of the client that owns the window, as a window
+    // manager's kill does.
+    void KillClient(TXWindowId window);
+
     // --- input ---
     void MoveTo(TXWindowId window, QPoint windowPos);
     void Press(int button = 1);

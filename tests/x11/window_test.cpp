@@ -3,8 +3,17 @@
 
 #include "tests/x11/X11TestSupport.h"
 
+#include "sim/LineSpeed.h"
+
+#include <QFile>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
 #include <string>
+#include <sys/ioctl.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -242,5 +251,49 @@ INSTANTIATE_TEST_SUITE_P(Scale, DumpWindowScaleTest, ::testing::Values("1", "1.5
                              std::replace(name.begin(), name.end(), '.', '_');
                              return "x" + name;
                          });
+
+// The display goes mid-update, the X server itself or the program's
+// connection to it (a window manager's kill): Qt ends the program, and the
+// line is left as it was found: not exclusive, at the speed it had (the
+// simulator's pty starts at 9600 bit/s), not the update's 57600.
+class DisplayLossTest : public X11Test, public ::testing::WithParamInterface<const char *> {};
+
+TEST_P(DisplayLossTest, MidUpdateLeavesTheLineAsFound)
+{
+    const TXWindowId dialog = OpenFileDialog();
+    ASSERT_NE(dialog, 0u);
+    X().Type(PackagePath());
+    X().Key("Return");
+    ASSERT_TRUE(X().WaitForNoWindow(FileDialogName, ReactDeadlineMs, true));
+    ASSERT_TRUE(WaitForPackageShown()) << "the package's banner did not show";
+    ASSERT_TRUE(S().HoverLights(OnStart, &TKorvanaSession::StartHighlighted, ReactDeadlineMs));
+    S().PressButton(OnStart);
+    ASSERT_TRUE(X().WaitUntil(
+        [&] {
+            const auto report = S().Simulator().RequestReport();
+            return report && report->Count("N") >= 300;
+        },
+        UpdateDeadlineMs, 100))
+        << "the update did not get going";
+
+    if (std::string(GetParam()) == "XServerGone")
+        S().KillDisplay();
+    else
+        S().KillClientOf(Main());
+    ASSERT_TRUE(S().WaitForProgramExit(ShowDeadlineMs)) << "the program did not end";
+    EXPECT_FALSE(S().ProgramCrashed()) << "the program crashed: " << S().ProgramOutput().toStdString();
+    EXPECT_EQ(S().ProgramExitCode(), 1);
+
+    const int fd = ::open(QFile::encodeName(S().PortPath()).constData(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    ASSERT_GE(fd, 0) << std::strerror(errno);
+    int exclusive = -1;
+    EXPECT_EQ(::ioctl(fd, TIOCGEXCL, &exclusive), 0) << std::strerror(errno);
+    EXPECT_EQ(exclusive, 0) << "the line is still exclusive";
+    EXPECT_EQ(ReadLineSpeed(fd).value_or(0), 9600u) << "the line is not back at its speed";
+    ::close(fd);
+}
+
+INSTANTIATE_TEST_SUITE_P(Display, DisplayLossTest, ::testing::Values("XServerGone", "XKillClient"),
+                         [](const auto &param) { return std::string(param.param); });
 
 }  // namespace

@@ -29,7 +29,9 @@ constexpr TDeviceOutcome CountedOutcomes[] = {TDeviceOutcome::Updated, TDeviceOu
 
 std::string Quoted(const std::string &text)
 {
-    return "'" + EscapeForDisplay(text) + "'";
+    // Appended, not "'" + string: gcc 12 at -O3 mistakes that for an overlapping copy.
+    std::string quoted = "'";
+    return quoted.append(EscapeForDisplay(text)).append("'");
 }
 
 // One plug's run.

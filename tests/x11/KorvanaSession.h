@@ -21,6 +21,7 @@
 inline const QString MainWindowName = QStringLiteral("  KORVANA!");
 inline const QString TerminalWindowName = QStringLiteral("FormIO");
 inline const QString DumpWindowName = QStringLiteral("   BUFFER :");
+inline const QString ConfigDialogName = QStringLiteral("Параметры порта");  // + the COM name
 inline const QString FileDialogName = QStringLiteral("Выберите файл Обновление KORVANA!");
 
 // The log's last line after a complete update.
@@ -36,6 +37,7 @@ inline constexpr QPoint OnStart(555, 94);
 inline constexpr QPoint OnExit(567, 141);
 inline constexpr QPoint OnBackground(470, 195);
 inline constexpr QPoint OnStatusLog(200, 300);
+inline constexpr QPoint OnGirl(595, 250);  // imgGirlColor, whose right-button menu chooses the port
 
 // The pictures the program draws, as the build's artwork generator made them.
 struct TSkinLooks {

@@ -4,6 +4,7 @@
 #include "tests/x11/X11TestSupport.h"
 
 #include <QDir>
+#include <QFile>
 
 #include <ostream>
 
@@ -102,6 +103,69 @@ public:
         ExpectStartRunsTheUpdate();
     }
 
+    // CONFIG from the terminal: COM2 chosen in the dialog and a device typed
+    // in (a link to the simulator's line, standing for an adapter's by-id
+    // name), OK; the terminal closed; COM2 from the girl's right-button menu;
+    // then Start runs the update on COM2.
+    void ConfigAssignCom2MenuStart()
+    {
+        // The adapter is a second simulated device: the update must reach it, not COM1's.
+        TSimulatorProcess adapterDevice;
+        ASSERT_TRUE(adapterDevice.Start()) << adapterDevice.ErrorText().toStdString();
+        const QString adapter = FWork.filePath(QStringLiteral("usb-FTDI_FT232R_USB_UART-if00-port0"));
+        ASSERT_TRUE(QFile::link(adapterDevice.SlavePath(), adapter));
+        const TXWindowId dialog = OpenFileDialog();
+        ASSERT_NE(dialog, 0u);
+        X().Type(PackagePath());
+        X().Key("Return");
+        ASSERT_TRUE(X().WaitForNoWindow(FileDialogName, ReactDeadlineMs, true));
+        ASSERT_TRUE(WaitForPackageShown());
+
+        const auto terminal = OpenTerminalByKeyboard();
+        ASSERT_TRUE(terminal) << "the terminal window did not open";
+        // CONFIG is the terminal's second button: four Tabs from e_Send.
+        Tabs(4, false);
+        X().Key("space");
+        const auto config = Activated(X().WaitForWindow(ConfigDialogName, ReactDeadlineMs, true));
+        ASSERT_TRUE(config) << "the CONFIG dialog did not open";
+        // The name box has the focus: Down chooses COM2; two Tabs reach the device's path.
+        X().Key("Down");
+        Tabs(2, false);
+        X().Type(adapter);
+        X().Key("Return");
+        ASSERT_TRUE(X().WaitForNoWindow(ConfigDialogName, ReactDeadlineMs, true)) << "the dialog stayed";
+        X().Activate(*terminal);
+        X().Key("Escape");
+        ASSERT_TRUE(X().WaitForNoWindow(TerminalWindowName, ReactDeadlineMs, true)) << "the terminal stayed";
+
+        // The girl's menu, drawn over the window where the right button went
+        // down: COM1 is its first item, COM2 the second.
+        const QRect menuArea(OnGirl.x() + 2, OnGirl.y() + 2, 24, 40);
+        const QImage before = S().MainArea(menuArea);
+        X().Click(Main(), OnGirl, 3);
+        ASSERT_TRUE(X().WaitUntil([&] { return S().MainArea(menuArea) != before; }, ReactDeadlineMs))
+            << "no menu under the right button";
+        X().Key("Down");
+        X().Key("Down");
+        X().Key("Return");
+
+        ASSERT_TRUE(S().HoverLights(OnStart, &TKorvanaSession::StartHighlighted, ReactDeadlineMs))
+            << "Start did not light up under the mouse";
+        S().PressButton(OnStart);
+        std::optional<TSimReport> report;
+        const auto ended = [&] {
+            report = adapterDevice.RequestReport();
+            return report && report->Commands.size() >= 2 && report->Commands.last() == QStringLiteral("H05")
+                   && report->Commands.at(report->Commands.size() - 2) == QStringLiteral("m");
+        };
+        ASSERT_TRUE(X().WaitUntil(ended, UpdateDeadlineMs, 250)) << "the update did not reach COM2's device";
+        EXPECT_EQ(report->Blocks, 7680);
+        const auto first = S().Simulator().RequestReport();
+        ASSERT_TRUE(first);
+        EXPECT_TRUE(first->Commands.isEmpty()) << "COM1's device got requests";
+        adapterDevice.Stop();
+    }
+
 private:
     std::optional<QPoint> FindListedFile(TXWindowId dialog)
     {
@@ -123,6 +187,7 @@ const TOperatorPath Paths[] = {
     {"FileCancelFile", &OperatorPathTest::FileCancelFile},
     {"FileDoubleClickStart", &OperatorPathTest::FileDoubleClickStart},
     {"TerminalOpenCloseStart", &OperatorPathTest::TerminalOpenCloseStart},
+    {"ConfigAssignCom2MenuStart", &OperatorPathTest::ConfigAssignCom2MenuStart},
 };
 
 INSTANTIATE_TEST_SUITE_P(RealInput, OperatorPathTest, ::testing::ValuesIn(Paths),

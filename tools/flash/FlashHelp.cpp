@@ -95,8 +95,9 @@ does not touch the others.
 
   -p, --port DEV     a device path (/dev/ttyUSB0, /dev/serial/by-id/..., a
                      pseudo-terminal) or COMn, which means $KORVANA_COMn when
-                     set, else /dev/ttyS(n-1), as in the window; repeatable,
-                     each device once
+                     set, else the device assigned to COMn in the window's
+                     CONFIG, else /dev/ttyS(n-1), as in the window;
+                     repeatable, each device once
   -b, --baud N       the starting speed (default )"
            + std::to_string(DefaultFlashBaudRate) + R"(; the blocks go at
                      57600), one of

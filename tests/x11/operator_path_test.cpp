@@ -29,12 +29,7 @@ public:
     // File, the package's path typed into the name box, Enter; then Start.
     void FileEnterStart()
     {
-        const TXWindowId dialog = OpenFileDialog();
-        ASSERT_NE(dialog, 0u);
-        X().Type(PackagePath());
-        X().Key("Return");
-        ASSERT_TRUE(X().WaitForNoWindow(FileDialogName, ReactDeadlineMs, true)) << "the dialog stayed";
-        ASSERT_TRUE(WaitForPackageShown()) << "the package's banner did not show";
+        ASSERT_NO_FATAL_FAILURE(LoadPackageByTyping());
         ExpectStartRunsTheUpdate();
     }
 
@@ -86,12 +81,7 @@ public:
     // with a click on DUMP and closed, the terminal closed; then Start.
     void TerminalOpenCloseStart()
     {
-        const TXWindowId dialog = OpenFileDialog();
-        ASSERT_NE(dialog, 0u);
-        X().Type(PackagePath());
-        X().Key("Return");
-        ASSERT_TRUE(X().WaitForNoWindow(FileDialogName, ReactDeadlineMs, true));
-        ASSERT_TRUE(WaitForPackageShown());
+        ASSERT_NO_FATAL_FAILURE(LoadPackageByTyping());
         const auto terminal = OpenTerminalByKeyboard();
         ASSERT_TRUE(terminal) << "the terminal window did not open";
         OpenDumpWindowFrom(*terminal);
@@ -114,12 +104,7 @@ public:
         ASSERT_TRUE(adapterDevice.Start()) << adapterDevice.ErrorText().toStdString();
         const QString adapter = FWork.filePath(QStringLiteral("usb-FTDI_FT232R_USB_UART-if00-port0"));
         ASSERT_TRUE(QFile::link(adapterDevice.SlavePath(), adapter));
-        const TXWindowId dialog = OpenFileDialog();
-        ASSERT_NE(dialog, 0u);
-        X().Type(PackagePath());
-        X().Key("Return");
-        ASSERT_TRUE(X().WaitForNoWindow(FileDialogName, ReactDeadlineMs, true));
-        ASSERT_TRUE(WaitForPackageShown());
+        ASSERT_NO_FATAL_FAILURE(LoadPackageByTyping());
 
         const auto terminal = OpenTerminalByKeyboard();
         ASSERT_TRUE(terminal) << "the terminal window did not open";
@@ -167,6 +152,17 @@ public:
     }
 
 private:
+    // File, the package's path typed into the name box, Enter: the package shows.
+    void LoadPackageByTyping()
+    {
+        const TXWindowId dialog = OpenFileDialog();
+        ASSERT_NE(dialog, 0u);
+        X().Type(PackagePath());
+        X().Key("Return");
+        ASSERT_TRUE(X().WaitForNoWindow(FileDialogName, ReactDeadlineMs, true)) << "the dialog stayed";
+        ASSERT_TRUE(WaitForPackageShown()) << "the package's banner did not show";
+    }
+
     std::optional<QPoint> FindListedFile(TXWindowId dialog)
     {
         std::optional<QPoint> found;

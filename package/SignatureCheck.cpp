@@ -56,14 +56,38 @@ std::string SignatureRefusalText(const TSignatureCheck &check)
 {
     switch (check.Verdict) {
     case TSignatureVerdict::Good: return {};
-    case TSignatureVerdict::Missing: return "No signature: only signed packages are accepted";
-    case TSignatureVerdict::Unreadable: return "Bad signature: its .sig file is not a file that can be read";
-    case TSignatureVerdict::Malformed: return "Bad signature: its .sig file is not a signature";
+    case TSignatureVerdict::Missing:
+        // "Нет подписи: принимаются только подписанные пакеты"
+        return "\xCD\xE5\xF2 \xEF\xEE\xE4\xEF\xE8\xF1\xE8: \xEF\xF0\xE8\xED\xE8\xEC\xE0\xFE\xF2\xF1\xFF "
+               "\xF2\xEE\xEB\xFC\xEA\xEE \xEF\xEE\xE4\xEF\xE8\xF1\xE0\xED\xED\xFB\xE5 "
+               "\xEF\xE0\xEA\xE5\xF2\xFB";
+    case TSignatureVerdict::Unreadable:
+        // "Неверная подпись: файл .sig не удаётся прочитать"
+        return "\xCD\xE5\xE2\xE5\xF0\xED\xE0\xFF \xEF\xEE\xE4\xEF\xE8\xF1\xFC: \xF4\xE0\xE9\xEB .sig "
+               "\xED\xE5 \xF3\xE4\xE0\xB8\xF2\xF1\xFF \xEF\xF0\xEE\xF7\xE8\xF2\xE0\xF2\xFC";
+    case TSignatureVerdict::Malformed:
+        // "Неверная подпись: файл .sig не является подписью"
+        return "\xCD\xE5\xE2\xE5\xF0\xED\xE0\xFF \xEF\xEE\xE4\xEF\xE8\xF1\xFC: \xF4\xE0\xE9\xEB .sig "
+               "\xED\xE5 \xFF\xE2\xEB\xFF\xE5\xF2\xF1\xFF \xEF\xEE\xE4\xEF\xE8\xF1\xFC\xFE";
     case TSignatureVerdict::UnknownKey:
-        return "Unknown key: signed by " + check.KeyId + ", which is not trusted";
-    case TSignatureVerdict::Bad: return "Bad signature: the package is not the one that was signed";
-    case TSignatureVerdict::TooLong: return "Bad signature: the file is longer than a package";
-    case TSignatureVerdict::NoUsableKey: return "Unknown key: no trusted key can be read";
+        // "Неизвестный ключ: пакет подписан ключом <id>, которому нет доверия"
+        return std::string(
+                   "\xCD\xE5\xE8\xE7\xE2\xE5\xF1\xF2\xED\xFB\xE9 \xEA\xEB\xFE\xF7: \xEF\xE0\xEA\xE5\xF2 "
+                   "\xEF\xEE\xE4\xEF\xE8\xF1\xE0\xED \xEA\xEB\xFE\xF7\xEE\xEC ")
+               + check.KeyId + ", \xEA\xEE\xF2\xEE\xF0\xEE\xEC\xF3 \xED\xE5\xF2 \xE4\xEE\xE2\xE5\xF0\xE8\xFF";
+    case TSignatureVerdict::Bad:
+        // "Неверная подпись: пакет не тот, что был подписан"
+        return "\xCD\xE5\xE2\xE5\xF0\xED\xE0\xFF \xEF\xEE\xE4\xEF\xE8\xF1\xFC: \xEF\xE0\xEA\xE5\xF2 \xED\xE5 "
+               "\xF2\xEE\xF2, \xF7\xF2\xEE \xE1\xFB\xEB \xEF\xEE\xE4\xEF\xE8\xF1\xE0\xED";
+    case TSignatureVerdict::TooLong:
+        // "Неверная подпись: файл длиннее пакета"
+        return "\xCD\xE5\xE2\xE5\xF0\xED\xE0\xFF \xEF\xEE\xE4\xEF\xE8\xF1\xFC: \xF4\xE0\xE9\xEB "
+               "\xE4\xEB\xE8\xED\xED\xE5\xE5 \xEF\xE0\xEA\xE5\xF2\xE0";
+    case TSignatureVerdict::NoUsableKey:
+        // "Неизвестный ключ: ни один доверенный ключ не читается"
+        return "\xCD\xE5\xE8\xE7\xE2\xE5\xF1\xF2\xED\xFB\xE9 \xEA\xEB\xFE\xF7: \xED\xE8 \xEE\xE4\xE8\xED "
+               "\xE4\xEE\xE2\xE5\xF0\xE5\xED\xED\xFB\xE9 \xEA\xEB\xFE\xF7 \xED\xE5 "
+               "\xF7\xE8\xF2\xE0\xE5\xF2\xF1\xFF";
     }
     return {};
 }

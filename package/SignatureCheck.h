@@ -43,6 +43,6 @@ TSignatureCheck CheckSignature(const std::string &packageFile, std::string_view 
 TStoredBytesCheck SignatureRequirement(const std::string &packageFile, const TTrustedKeys &trusted,
                                        TSignatureCheck &check);
 
-// One short line saying why a package was refused, in ASCII, for the
-// window's log; empty for Good.
+// One short line saying why a package was refused, for the window's log:
+// Windows-1251 bytes, as the log's other lines; empty for Good.
 std::string SignatureRefusalText(const TSignatureCheck &check);

@@ -162,13 +162,13 @@ TEST_F(FileActionTest, WithTrustedKeysOnlyASignedPackageLoads)
         std::string Sig;  // empty: none
         QString Said;
     } refused[] = {
-        {"no signature", "", QStringLiteral("No signature: only signed packages are accepted")},
+        {"no signature", "", QStringLiteral("Нет подписи: принимаются только подписанные пакеты")},
         {"another key's",
          FormatSignature(SignBytes(MakeKeyPair().Secret, std::string(bytes.begin(), bytes.end()))),
-         QStringLiteral("Unknown key: signed by ")},
+         QStringLiteral("Неизвестный ключ: пакет подписан ключом ")},
         {"a changed signature",
          signature.substr(0, signature.size() - 2) + (signature[signature.size() - 2] == '0' ? "1\n" : "0\n"),
-         QStringLiteral("Bad signature: the package is not the one that was signed")},
+         QStringLiteral("Неверная подпись: пакет не тот, что был подписан")},
     };
     for (const auto &c : refused) {
         SCOPED_TRACE(c.Name);

@@ -149,14 +149,16 @@ TEST_F(PackageSignatureTest, OnlyTheSignedBytesWithATrustedKeyPass)
     const TCase cases[] = {
         {"one byte of the package flipped",
          [&] { WriteFile(FDir.File("update.kvn"), Flipped(FPackageBytes, PackageImageOffset + 5)); },
-         TSignatureVerdict::Bad, "Bad signature"},
+         TSignatureVerdict::Bad,
+         "\xCD\xE5\xE2\xE5\xF0\xED\xE0\xFF \xEF\xEE\xE4\xEF\xE8\xF1\xFC" /* "Неверная подпись" */},
         {"one digit of the signature flipped",
          [&] {
              std::string changed = signature;  // another hex digit, so that it still parses
              changed[signatureDigit] = changed[signatureDigit] == '0' ? '1' : '0';
              WriteFile(FDir.File("update.kvn.sig"), changed);
          },
-         TSignatureVerdict::Bad, "Bad signature"},
+         TSignatureVerdict::Bad,
+         "\xCD\xE5\xE2\xE5\xF0\xED\xE0\xFF \xEF\xEE\xE4\xEF\xE8\xF1\xFC" /* "Неверная подпись" */},
         {"another package's signature",
          [&] {
              auto contents = SamplePackageContents();
@@ -166,32 +168,38 @@ TEST_F(PackageSignatureTest, OnlyTheSignedBytesWithATrustedKeyPass)
              std::filesystem::copy_file(FDir.File("other.kvn.sig"), FDir.File("update.kvn.sig"),
                                         std::filesystem::copy_options::overwrite_existing);
          },
-         TSignatureVerdict::Bad, "Bad signature"},
+         TSignatureVerdict::Bad,
+         "\xCD\xE5\xE2\xE5\xF0\xED\xE0\xFF \xEF\xEE\xE4\xEF\xE8\xF1\xFC" /* "Неверная подпись" */},
         {"signed by a key that is not trusted", [&] { Sign("update.kvn", stranger); },
-         TSignatureVerdict::UnknownKey, "Unknown key"},
+         TSignatureVerdict::UnknownKey,
+         "\xCD\xE5\xE8\xE7\xE2\xE5\xF1\xF2\xED\xFB\xE9 \xEA\xEB\xFE\xF7" /* "Неизвестный ключ" */},
         {"no .sig", [&] { std::filesystem::remove(FDir.File("update.kvn.sig")); }, TSignatureVerdict::Missing,
-         "No signature"},
+         "\xCD\xE5\xF2 \xEF\xEE\xE4\xEF\xE8\xF1\xE8" /* "Нет подписи" */},
         {"the .sig a symlink to the good one",
          [&] {
              std::filesystem::rename(FDir.File("update.kvn.sig"), FDir.File("elsewhere.sig"));
              std::filesystem::create_symlink(FDir.File("elsewhere.sig"), FDir.File("update.kvn.sig"));
          },
-         TSignatureVerdict::Unreadable, "Bad signature"},
+         TSignatureVerdict::Unreadable,
+         "\xCD\xE5\xE2\xE5\xF0\xED\xE0\xFF \xEF\xEE\xE4\xEF\xE8\xF1\xFC" /* "Неверная подпись" */},
         {"the .sig a directory",
          [&] {
              std::filesystem::remove(FDir.File("update.kvn.sig"));
              std::filesystem::create_directory(FDir.File("update.kvn.sig"));
          },
-         TSignatureVerdict::Unreadable, "Bad signature"},
+         TSignatureVerdict::Unreadable,
+         "\xCD\xE5\xE2\xE5\xF0\xED\xE0\xFF \xEF\xEE\xE4\xEF\xE8\xF1\xFC" /* "Неверная подпись" */},
         {"the .sig not a signature", [&] { WriteFile(FDir.File("update.kvn.sig"), std::string("hello\n")); },
-         TSignatureVerdict::Malformed, "Bad signature"},
+         TSignatureVerdict::Malformed,
+         "\xCD\xE5\xE2\xE5\xF0\xED\xE0\xFF \xEF\xEE\xE4\xEF\xE8\xF1\xFC" /* "Неверная подпись" */},
         {"a byte after the buffer, signature over all of it",
          [&] {
              WriteFile(FDir.File("update.kvn"),
                        FPackageBytes + std::string(PackageBufferSize + 1 - FPackageBytes.size(), 'x'));
              Sign("update.kvn", FVendor);
          },
-         TSignatureVerdict::TooLong, "Bad signature"},
+         TSignatureVerdict::TooLong,
+         "\xCD\xE5\xE2\xE5\xF0\xED\xE0\xFF \xEF\xEE\xE4\xEF\xE8\xF1\xFC" /* "Неверная подпись" */},
     };
     for (const TCase &c : cases) {
         SCOPED_TRACE(c.Name);

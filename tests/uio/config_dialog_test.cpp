@@ -23,6 +23,20 @@
 
 namespace {
 
+// Presses CONFIG; act gets the dialog once it is up.
+void PressConfig(TFormIO &form, const std::function<void(TConfigDialog &)> &act)
+{
+    bool acted = false;
+    QTimer::singleShot(0, &form, [&] {
+        auto *dialog = qobject_cast<TConfigDialog *>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        acted = true;
+        act(*dialog);
+    });
+    form.bbCFG->click();
+    EXPECT_TRUE(acted);
+}
+
 void Choose(QComboBox *box, int data)
 {
     const int index = box->findData(data);
@@ -77,19 +91,7 @@ protected:
         ASSERT_TRUE(Form->Comm->Active());
     }
 
-    // Presses CONFIG; act gets the dialog once it is up.
-    void PressWith(const std::function<void(TConfigDialog &)> &act)
-    {
-        bool acted = false;
-        QTimer::singleShot(0, Form.get(), [&] {
-            auto *dialog = qobject_cast<TConfigDialog *>(QApplication::activeModalWidget());
-            ASSERT_NE(dialog, nullptr);
-            acted = true;
-            act(*dialog);
-        });
-        Form->bbCFG->click();
-        EXPECT_TRUE(acted);
-    }
+    void PressWith(const std::function<void(TConfigDialog &)> &act) { PressConfig(*Form, act); }
 
     TPtyLine Line;
 };
@@ -149,18 +151,7 @@ protected:
         ASSERT_FALSE(Form->Comm->Active());
     }
 
-    void PressWith(const std::function<void(TConfigDialog &)> &act)
-    {
-        bool acted = false;
-        QTimer::singleShot(0, Form.get(), [&] {
-            auto *dialog = qobject_cast<TConfigDialog *>(QApplication::activeModalWidget());
-            ASSERT_NE(dialog, nullptr);
-            acted = true;
-            act(*dialog);
-        });
-        Form->bbCFG->click();
-        EXPECT_TRUE(acted);
-    }
+    void PressWith(const std::function<void(TConfigDialog &)> &act) { PressConfig(*Form, act); }
 
     static QTreeWidgetItem *Row(TConfigDialog &dialog, const QString &node)
     {

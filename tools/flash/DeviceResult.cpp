@@ -159,9 +159,7 @@ std::string FailedStepText(TUpdateRequest request, std::uint32_t blocksSent)
     const TUpdateErrorRow *row = UpdateErrorRow(request);
     if (!row)
         return "after block " + blocks;
-    // Appended, not "..." + string: gcc 12 at -O3 mistakes that for an overlapping copy.
-    std::string letter = "\"";
-    letter.append(row->Letter).append("\", ");
+    const std::string letter = "\"" + std::string(row->Letter) + "\", ";
     // In the transfer, the block it came at says more than the request's purpose.
     if (request == TUpdateRequest::Block)
         return letter + "block " + blocks;

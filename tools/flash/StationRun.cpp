@@ -29,9 +29,7 @@ constexpr TDeviceOutcome CountedOutcomes[] = {TDeviceOutcome::Updated, TDeviceOu
 
 std::string Quoted(const std::string &text)
 {
-    // Appended, not "'" + string: gcc 12 at -O3 mistakes that for an overlapping copy.
-    std::string quoted = "'";
-    return quoted.append(EscapeForDisplay(text)).append("'");
+    return "'" + EscapeForDisplay(text) + "'";
 }
 
 // One plug's run.

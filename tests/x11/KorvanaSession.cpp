@@ -188,10 +188,12 @@ void TKorvanaSession::PressButton(QPoint where)
     FSinceButtonPress.start();
 }
 
-std::optional<QPoint> TKorvanaSession::ListedFile(TXWindowId dialog)
+namespace {
+
+// The file list of a file dialog's picture: the widest run of white pixels
+// across the middle row, as its left edge and width (width 0: none).
+std::pair<int, int> FileListSpan(const QImage &shot)
 {
-    const QImage shot = FX->Grab(dialog);
-    // The list is the widest run of white pixels across the middle row.
     const int middle = shot.height() / 2;
     int bestLeft = -1, bestWidth = 0;
     for (int x = 0, runStart = -1; x <= shot.width(); ++x) {
@@ -206,6 +208,16 @@ std::optional<QPoint> TKorvanaSession::ListedFile(TXWindowId dialog)
             runStart = -1;
         }
     }
+    return {bestLeft, bestWidth};
+}
+
+}  // namespace
+
+std::optional<QPoint> TKorvanaSession::ListedFile(TXWindowId dialog)
+{
+    const QImage shot = FX->Grab(dialog);
+    const int middle = shot.height() / 2;
+    const auto [bestLeft, bestWidth] = FileListSpan(shot);
     if (bestWidth < 100)
         return std::nullopt;
     // Upwards from the middle, the first row with text is the last listed
@@ -222,6 +234,14 @@ std::optional<QPoint> TKorvanaSession::ListedFile(TXWindowId dialog)
         }
     }
     return std::nullopt;
+}
+
+bool TKorvanaSession::FileRowSelected(TXWindowId dialog, QPoint item)
+{
+    // A selected row is highlighted across the list's white left margin.
+    const QImage shot = FX->Grab(dialog);
+    const auto [left, width] = FileListSpan(shot);
+    return width > 0 && item.y() < shot.height() && shot.pixel(left, item.y()) != qRgb(255, 255, 255);
 }
 
 std::optional<QPoint> TKorvanaSession::CancelButton(TXWindowId dialog)

@@ -101,6 +101,8 @@ public:
 
     // The dialog's Cancel button, found by its red cross icon, the only red
     // of the dialog; nullopt until it is drawn.
+    // Whether the list row at item (from ListedFile) is selected.
+    bool FileRowSelected(TXWindowId dialog, QPoint item);
     std::optional<QPoint> CancelButton(TXWindowId dialog);
 
     // The status log's text, copied as a user would: click into it, Ctrl+A,

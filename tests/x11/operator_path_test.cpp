@@ -71,6 +71,16 @@ public:
         ASSERT_NE(dialog, 0u);
         const auto item = FindListedFile(dialog);
         ASSERT_TRUE(item) << "sample.kvn not found in the dialog's list";
+        // The operator double-clicks the file once it shows as selected: a
+        // click while the dialog still settles its freshly read folder may
+        // leave it unselected, and then the operator clicks it again.
+        ASSERT_TRUE(X().WaitUntil(
+            [&] {
+                X().Click(dialog, *item);
+                return X().WaitUntil([&] { return S().FileRowSelected(dialog, *item); }, 1000, 100);
+            },
+            ReactDeadlineMs, 0))
+            << "a click on sample.kvn never selected it";
         X().DoubleClick(dialog, *item);
         ASSERT_TRUE(X().WaitForNoWindow(FileDialogName, ReactDeadlineMs, true)) << "the dialog stayed";
         ASSERT_TRUE(WaitForPackageShown()) << "the package's banner did not show";

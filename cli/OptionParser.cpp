@@ -62,12 +62,12 @@ private:
         const std::size_t equals = argument.find('=');
         const std::string given = argument.substr(0, equals);
         const std::string_view name = std::string_view(given).substr(2);
-        const auto spec =
+        const auto known =
             std::find_if(FSpecs.begin(), FSpecs.end(), [&](const TOptionSpec &s) { return s.Name == name; });
-        if (spec == FSpecs.end())
+        if (known == FSpecs.end())
             return Fail("unknown option " + Quoted(given));
-        TOptionUse use{spec->Name, {}, given};
-        if (spec->Value == TOptionValue::None) {
+        TOptionUse use{known->Name, {}, given};
+        if (known->Value == TOptionValue::None) {
             if (equals != std::string::npos)
                 return Fail("option " + Quoted(given) + " takes no value");
         } else if (equals != std::string::npos) {
@@ -83,13 +83,13 @@ private:
         for (std::size_t k = 1; k < argument.size(); ++k) {
             const char letter = argument[k];
             const std::string given = std::string("-") + letter;
-            const auto spec = std::find_if(FSpecs.begin(), FSpecs.end(), [&](const TOptionSpec &s) {
+            const auto known = std::find_if(FSpecs.begin(), FSpecs.end(), [&](const TOptionSpec &s) {
                 return s.Short != 0 && s.Short == letter;
             });
-            if (spec == FSpecs.end())
+            if (known == FSpecs.end())
                 return Fail("unknown option " + Quoted(given));
-            TOptionUse use{spec->Name, {}, given};
-            if (spec->Value == TOptionValue::Required) {
+            TOptionUse use{known->Name, {}, given};
+            if (known->Value == TOptionValue::Required) {
                 // The rest of the argument is the value, else the next argument.
                 if (k + 1 < argument.size())
                     use.Value = argument.substr(k + 1);

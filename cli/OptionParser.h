@@ -34,7 +34,7 @@ struct TOptionSpec {
 };
 
 struct TOptionUse {
-    std::string_view Name;  // the spec's long name, however it was given
+    std::string_view Name;  // the option's long name, however it was given
     std::string Value;      // empty for an option without a value
     std::string Given;      // as written: "-p" or "--port"
 };

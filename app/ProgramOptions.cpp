@@ -23,12 +23,12 @@ int UsageError(const TProgramUsage &usage, const std::string &message)
 
 std::optional<int> AnswerProgramOptions(const TProgramUsage &usage, int argc, char **argv)
 {
-    std::vector<TOptionSpec> specs = {{"help", 'h'}, {"version", 'V'}};
+    std::vector<TKnownOption> knownOptions = {{"help", 'h'}, {"version", 'V'}};
     for (const TProgramOption &own : usage.Options)
-        specs.push_back({std::string_view(own.Name).substr(2), 0,
-                         own.TakesValue ? TOptionValue::Required : TOptionValue::None});
+        knownOptions.push_back({std::string_view(own.Name).substr(2), 0,
+                                own.TakesValue ? TOptionValue::Required : TOptionValue::None});
     const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
-    const TParsedArguments parsed = ParseArguments(specs, args);
+    const TParsedArguments parsed = ParseArguments(knownOptions, args);
     // The first of --help and --version wins, whatever follows it.
     for (const TOptionUse &use : parsed.Uses) {
         if (use.Name == "help") {

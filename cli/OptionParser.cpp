@@ -15,8 +15,8 @@ std::string Quoted(std::string_view text)
 
 class TArgumentParser {
 public:
-    TArgumentParser(std::span<const TOptionSpec> specs, std::span<const std::string> args)
-        : FSpecs(specs), FArgs(args)
+    TArgumentParser(std::span<const TKnownOption> knownOptions, std::span<const std::string> args)
+        : FKnownOptions(knownOptions), FArgs(args)
     {
     }
 
@@ -62,9 +62,9 @@ private:
         const std::size_t equals = argument.find('=');
         const std::string given = argument.substr(0, equals);
         const std::string_view name = std::string_view(given).substr(2);
-        const auto known =
-            std::find_if(FSpecs.begin(), FSpecs.end(), [&](const TOptionSpec &s) { return s.Name == name; });
-        if (known == FSpecs.end())
+        const auto known = std::find_if(FKnownOptions.begin(), FKnownOptions.end(),
+                                        [&](const TKnownOption &s) { return s.Name == name; });
+        if (known == FKnownOptions.end())
             return Fail("unknown option " + Quoted(given));
         TOptionUse use{known->Name, {}, given};
         if (known->Value == TOptionValue::None) {
@@ -83,10 +83,10 @@ private:
         for (std::size_t k = 1; k < argument.size(); ++k) {
             const char letter = argument[k];
             const std::string given = std::string("-") + letter;
-            const auto known = std::find_if(FSpecs.begin(), FSpecs.end(), [&](const TOptionSpec &s) {
-                return s.Short != 0 && s.Short == letter;
-            });
-            if (known == FSpecs.end())
+            const auto known =
+                std::find_if(FKnownOptions.begin(), FKnownOptions.end(),
+                             [&](const TKnownOption &s) { return s.Short != 0 && s.Short == letter; });
+            if (known == FKnownOptions.end())
                 return Fail("unknown option " + Quoted(given));
             TOptionUse use{known->Name, {}, given};
             if (known->Value == TOptionValue::Required) {
@@ -102,7 +102,7 @@ private:
         }
     }
 
-    std::span<const TOptionSpec> FSpecs;
+    std::span<const TKnownOption> FKnownOptions;
     std::span<const std::string> FArgs;
     std::size_t FIndex = 0;
     TParsedArguments FResult;
@@ -115,10 +115,10 @@ bool TParsedArguments::Has(std::string_view name) const
     return std::any_of(Uses.begin(), Uses.end(), [&](const TOptionUse &use) { return use.Name == name; });
 }
 
-TParsedArguments ParseArguments(std::span<const TOptionSpec> specs, std::span<const std::string> args,
+TParsedArguments ParseArguments(std::span<const TKnownOption> knownOptions, std::span<const std::string> args,
                                 TArgumentOrder order)
 {
-    return TArgumentParser(specs, args).Run(order);
+    return TArgumentParser(knownOptions, args).Run(order);
 }
 
 std::string UnexpectedArgumentText(std::string_view argument)

@@ -14,7 +14,7 @@
 // in any order, unless the caller stops at the first argument (a program with
 // commands, such as kvn, whose commands read their own options).
 //
-//   constexpr TOptionSpec Specs[] = {{"port", 'p', TOptionValue::Required}, {"json", 'j'}};
+//   constexpr TKnownOption Specs[] = {{"port", 'p', TOptionValue::Required}, {"json", 'j'}};
 //   const TParsedArguments parsed = ParseArguments(Specs, args);
 //   if (!parsed.Ok()) return UsageError(parsed.Error);   // "unknown option '--bogus'"
 //   for (const TOptionUse &use : parsed.Uses) ...        // in the order given
@@ -27,7 +27,7 @@
 
 enum class TOptionValue { None, Required };
 
-struct TOptionSpec {
+struct TKnownOption {
     std::string_view Name;  // the long name without its dashes: "port"
     char Short = 0;         // 'p'; 0 for none
     TOptionValue Value = TOptionValue::None;
@@ -57,7 +57,7 @@ enum class TArgumentOrder {
 // The parse stops at the first problem; Error then says, in the words every
 // program shares: "unknown option '--bogus'", "unknown option '-x'",
 // "option '--port' needs a value", "option '--json' takes no value".
-TParsedArguments ParseArguments(std::span<const TOptionSpec> specs, std::span<const std::string> args,
+TParsedArguments ParseArguments(std::span<const TKnownOption> knownOptions, std::span<const std::string> args,
                                 TArgumentOrder order = TArgumentOrder::Permute);
 
 // The shared words for a plain argument too many or too few.

@@ -38,7 +38,7 @@ enum TOptionId : int {
 };
 
 struct TSimOption {
-    TOptionSpec Spec;
+    TKnownOption Known;
     TOptionId Id;
 };
 
@@ -70,18 +70,18 @@ constexpr TSimOption SimOptions[] = {
     {{"version", 'V'}, OptVersion},
 };
 
-std::vector<TOptionSpec> SimOptionSpecs()
+std::vector<TKnownOption> SimOptionSpecs()
 {
-    std::vector<TOptionSpec> specs;
+    std::vector<TKnownOption> knownOptions;
     for (const TSimOption &option : SimOptions)
-        specs.push_back(option.Spec);
-    return specs;
+        knownOptions.push_back(option.Known);
+    return knownOptions;
 }
 
 TOptionId IdOf(std::string_view name)
 {
     for (const TSimOption &option : SimOptions)
-        if (option.Spec.Name == name)
+        if (option.Known.Name == name)
             return option.Id;
     return OptHelp;  // not reached: the parser knows only these names
 }

@@ -82,7 +82,7 @@ bool ParseSeed(std::string_view text, std::uint32_t &seed)
     return !text.empty() && error == std::errc() && end == text.data() + text.size();
 }
 
-constexpr TOptionSpec PackOptionSpecs[] = {
+constexpr TKnownOption PackOptionSpecs[] = {
     {"image", 0, TOptionValue::Required},    {"params", 0, TOptionValue::Required},
     {"notes", 0, TOptionValue::Required},    {"banner", 0, TOptionValue::Required},
     {"key", 0, TOptionValue::Required},      {"seed", 0, TOptionValue::Required},
@@ -132,8 +132,8 @@ int Pack(const std::vector<std::string> &args)
     return RunPack(options);
 }
 
-constexpr TOptionSpec SignOptionSpecs[] = {{"key", 'k', TOptionValue::Required}};
-constexpr TOptionSpec VerifyOptionSpecs[] = {{"trust", 0, TOptionValue::Required}};
+constexpr TKnownOption SignOptionSpecs[] = {{"key", 'k', TOptionValue::Required}};
+constexpr TKnownOption VerifyOptionSpecs[] = {{"trust", 0, TOptionValue::Required}};
 
 int Sign(const std::vector<std::string> &args)
 {
@@ -162,7 +162,7 @@ int Verify(const std::vector<std::string> &args)
     return RunVerify(parsed.Arguments.front(), folders);
 }
 
-constexpr TOptionSpec KvnOptionSpecs[] = {{"help", 'h'}, {"version", 'V'}};
+constexpr TKnownOption KvnOptionSpecs[] = {{"help", 'h'}, {"version", 'V'}};
 
 }  // namespace
 

@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr TOptionSpec Specs[] = {
+constexpr TKnownOption Specs[] = {
     {"port", 'p', TOptionValue::Required},
     {"json", 'j'},
     {"quiet", 'q'},

@@ -17,7 +17,7 @@
 namespace {
 
 // -p -b -a -j -q -v -h -V as getopt_long would take them.
-constexpr TOptionSpec FlashOptionSpecs[] = {
+constexpr TKnownOption FlashOptionSpecs[] = {
     {"port", 'p', TOptionValue::Required},
     {"baud", 'b', TOptionValue::Required},
     {"address", 'a', TOptionValue::Required},

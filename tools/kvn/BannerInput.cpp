@@ -1,9 +1,9 @@
-#include "package/tool/BannerInput.h"
+#include "tools/kvn/BannerInput.h"
 
 #include "package/BmpInfo.h"
 #include "package/PackageLayout.h"
 #include "package/SmallFile.h"
-#include "package/tool/PngPicture.h"
+#include "tools/kvn/PngPicture.h"
 
 #include <cstdint>
 

@@ -1,10 +1,10 @@
-#include "package/tool/KvnCommands.h"
+#include "tools/kvn/KvnCommands.h"
 
 #include "cli/DisplayText.h"
 #include "package/Package.h"
-#include "package/tool/BannerInput.h"
-#include "package/tool/ToolFiles.h"
 #include "protocol/Cp1251.h"
+#include "tools/kvn/BannerInput.h"
+#include "tools/kvn/ToolFiles.h"
 
 #include <cstdio>
 #include <filesystem>

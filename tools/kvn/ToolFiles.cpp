@@ -1,4 +1,4 @@
-#include "package/tool/ToolFiles.h"
+#include "tools/kvn/ToolFiles.h"
 
 #include "package/SmallFile.h"
 

@@ -1,4 +1,4 @@
-#include "package/tool/PngPicture.h"
+#include "tools/kvn/PngPicture.h"
 
 #include <png.h>
 

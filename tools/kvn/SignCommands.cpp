@@ -1,12 +1,12 @@
-#include "package/tool/SignCommands.h"
+#include "tools/kvn/SignCommands.h"
 
 #include "package/PackageInspect.h"
 #include "package/PackageSignature.h"
 #include "package/SignatureCheck.h"
 #include "package/SmallFile.h"
 #include "package/TrustedKeys.h"
-#include "package/tool/KvnCommands.h"
-#include "package/tool/ToolFiles.h"
+#include "tools/kvn/KvnCommands.h"
+#include "tools/kvn/ToolFiles.h"
 
 #include <iostream>
 #include <memory>

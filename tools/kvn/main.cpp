@@ -1,7 +1,7 @@
 // kvn: inspect, unpack and build update packages.
 
-#include "package/tool/KvnCommands.h"
-#include "package/tool/SignCommands.h"
+#include "tools/kvn/KvnCommands.h"
+#include "tools/kvn/SignCommands.h"
 
 #include "cli/OptionParser.h"
 #include "korvana/Version.h"

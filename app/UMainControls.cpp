@@ -1,6 +1,6 @@
 // FormMain's designed controls and components, as its form resource holds
 // them: kind, object name, place, text, picture and tab order. The form's
-// logic is in UMain.cpp.
+// logic is in UMain.cpp, its picture buttons in UMainButtons.cpp.
 
 #include "app/FormMainDesign.h"
 #include "app/FormPlacing.h"

@@ -19,6 +19,18 @@
 std::string PortFailureReason(const TPortFailure &failure, const std::string &device,
                               const TDeviceTree &tree = SystemDeviceTree());
 
+// The same reasons in Russian, as Windows-1251 bytes: the window's log line,
+// CONFIG's status line and the port menu's tips take them from here.
+//   "устройство не найдено"
+//   "нет прав; добавьте пользователя в группу dialout (sudo usermod ...) и войдите в систему заново"
+//   "занят: его держит minicom (pid 4242)", or "занят (его открыла другая программа)"
+//   "это не последовательный порт"
+//   out of descriptors: what ran out, the errno's name and the `ulimit -n` limit
+//   otherwise "ошибка системы: " and the system's text for the errno
+//   ("система отказала в открытии" without one).
+std::string PortFailureReasonCp1251(const TPortFailure &failure, const std::string &device,
+                                    const TDeviceTree &tree = SystemDeviceTree());
+
 // The hint for a device of group (empty or root: dialout, the serial lines' group).
 std::string PermissionHint(const std::string &group);
 

@@ -1,5 +1,7 @@
 #include "app/Startup.h"
 
+#include "app/KeyboardFocus.h"
+#include "app/NoQtSettingsFile.h"
 #include "app/PlatformChoice.h"
 #include "app/SkinPictures.h"
 #include "app/TerminationSignals.h"
@@ -63,6 +65,7 @@ int RunKorvana(int argc, char **argv)
         return *status;
     QApplication app(argc, argv);
     DisplayPlatformStarted();
+    KeepNoQtSettingsFile();
     InstallQtTranslation();
     // The application title. No display name: Qt would append it to every
     // window's caption.
@@ -76,6 +79,7 @@ int RunKorvana(int argc, char **argv)
 
     CreateProgramWindows();
     EndProgramOnSignals();
+    KeepKeyboardWithWindows(FormMain);
     QObject::connect(FormMain, &TFormMain::Closed, &app, &QCoreApplication::quit, Qt::QueuedConnection);
     FormMain->show();
     const int status = QApplication::exec();

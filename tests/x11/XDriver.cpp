@@ -171,6 +171,19 @@ void TXDriver::Activate(TXWindowId window)
     Sync();
 }
 
+TXWindowId TXDriver::KeyboardWindow()
+{
+    Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(FDisplay, &focus, &revert);
+    return focus == PointerRoot ? 0 : focus;
+}
+
+bool TXDriver::WaitForKeyboard(TXWindowId window, int timeoutMs)
+{
+    return WaitUntil([&] { return KeyboardWindow() == window; }, timeoutMs);
+}
+
 QRect TXDriver::Geometry(TXWindowId window)
 {
     XWindowAttributes attributes;

@@ -40,6 +40,10 @@ public:
     // Raises the window and gives it the keyboard, as a window manager does
     // with a window that appears (the virtual display runs none).
     void Activate(TXWindowId window);
+    // The window that has the keyboard now (0: none, or the pointer's).
+    TXWindowId KeyboardWindow();
+    // Waits until `window` has the keyboard, as its owner gives it.
+    bool WaitForKeyboard(TXWindowId window, int timeoutMs);
     // The window's area on the screen (root coordinates).
     QRect Geometry(TXWindowId window);
 

@@ -5,6 +5,7 @@
 
 #include "sim/LineSpeed.h"
 
+#include <QDirIterator>
 #include <QFile>
 
 #include <algorithm>
@@ -138,6 +139,76 @@ TEST_F(WindowTest, KeysForFileStartAndExit)
     X().Activate(Main());
     X().Key("x", {"Alt_L"});
     EXPECT_TRUE(S().WaitForProgramExit(ReactDeadlineMs)) << "Alt+X did not close the window";
+}
+
+// A bare X session has no window manager to give a window the keyboard: the
+// main window takes it at start, each dialog as it shows, and the main
+// window again when the dialog closes. The pointer stays off the windows, so
+// no key reaches one only for lying under it.
+TEST_F(WindowTest, KeysWithoutWindowManager)
+{
+    const QPoint offTheWindows = -X().Geometry(Main()).topLeft() + QPoint(2, 2);
+    X().MoveTo(Main(), offTheWindows);
+    ASSERT_TRUE(X().WaitForKeyboard(Main(), ReactDeadlineMs)) << "the main window did not take the keyboard";
+    X().Key("o", {"Control_L"});
+    auto dialog = X().WaitForWindow(FileDialogName, ReactDeadlineMs, true);
+    ASSERT_TRUE(dialog) << "Ctrl+O at start opened nothing";
+    S().PressTaken();
+    ASSERT_TRUE(X().WaitForKeyboard(*dialog, ReactDeadlineMs)) << "the file dialog did not take the keyboard";
+    X().Key("Escape");
+    ASSERT_TRUE(X().WaitForNoWindow(FileDialogName, ReactDeadlineMs, true));
+
+    // The terminal window, opened and closed by keys, gives the keyboard back too.
+    ASSERT_TRUE(X().WaitForKeyboard(Main(), ReactDeadlineMs)) << "the keyboard did not come back";
+    Tabs(5, false);
+    X().Key("space");
+    const auto terminal = X().WaitForWindow(TerminalWindowName, ReactDeadlineMs, true);
+    ASSERT_TRUE(terminal) << "bbCallFormIO was not reached";
+    ASSERT_TRUE(X().WaitForKeyboard(*terminal, ReactDeadlineMs));
+    X().Key("Escape");
+    ASSERT_TRUE(X().WaitForNoWindow(TerminalWindowName, ReactDeadlineMs, true));
+
+    ASSERT_TRUE(X().WaitForKeyboard(Main(), ReactDeadlineMs)) << "the keyboard did not come back";
+    X().Key("o", {"Control_L"});
+    dialog = X().WaitForWindow(FileDialogName, ReactDeadlineMs, true);
+    ASSERT_TRUE(dialog) << "Ctrl+O after the dialogs closed opened nothing";
+    ASSERT_TRUE(X().WaitForKeyboard(*dialog, ReactDeadlineMs));
+    X().Type(PackagePath());
+    X().Key("Return");
+    ASSERT_TRUE(X().WaitForNoWindow(FileDialogName, ReactDeadlineMs, true));
+    ASSERT_TRUE(WaitForPackageShown()) << "the package's banner did not show";
+
+    ASSERT_TRUE(X().WaitForKeyboard(Main(), ReactDeadlineMs));
+    X().Key("F5");
+    const auto report = S().WaitForUpdateEnd(UpdateDeadlineMs);
+    ASSERT_TRUE(report) << "F5 ran no update";
+    EXPECT_EQ(report->Blocks, 7680);
+    ASSERT_TRUE(X().WaitUntil([&] { return S().BannerShows(S().Looks().BannerColour); }, ReactDeadlineMs));
+    X().Key("x", {"Alt_L"});
+    EXPECT_TRUE(S().WaitForProgramExit(ReactDeadlineMs)) << "Alt+X did not close the window";
+}
+
+// Nothing of a run stays in the user's folders: the file dialog, used and
+// left, writes no history (QtProject.conf) or anything else.
+TEST_F(WindowTest, FileDialogKeepsNoHistory)
+{
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        ASSERT_NE(OpenFileDialog(), 0u);
+        X().Type(PackagePath());
+        X().Key("Return");
+        ASSERT_TRUE(X().WaitForNoWindow(FileDialogName, ReactDeadlineMs, true));
+        ASSERT_TRUE(WaitForPackageShown());
+    }
+    X().Activate(Main());
+    X().Key("x", {"Alt_L"});
+    ASSERT_TRUE(S().WaitForProgramExit(ReactDeadlineMs)) << "Alt+X did not close the window";
+    QStringList written;
+    QDirIterator files(FWork.filePath(QStringLiteral(".home")), QDir::Files | QDir::Hidden | QDir::System,
+                       QDirIterator::Subdirectories);
+    while (files.hasNext())
+        written << files.next();
+    EXPECT_TRUE(written.isEmpty()) << written.join(QLatin1Char(' ')).toStdString();
 }
 
 // The dump window at 1x, 1.5x and 2x: its three columns show all 16 rows.

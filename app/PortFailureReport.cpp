@@ -18,6 +18,16 @@ void ReportPortFailure(const TnrComm &comm)
     std::fprintf(stderr, "korvana: %s (%s): cannot open: %s\n", name.c_str(), device.c_str(), reason.c_str());
 }
 
+std::string PortNotOpenLogLine(const TnrComm &comm)
+{
+    if (comm.Active() || comm.HungUp() || comm.LastError().Error == TPortError::None)
+        return {};
+    const std::string reason =
+        PortFailureReasonCp1251(comm.LastError(), comm.OpenedDevice(), comm.DeviceTree());
+    return "\xCF\xEE\xF0\xF2 " + TnrComm::PortName(comm.ComPort())
+           + " \xED\xE5 \xEE\xF2\xEA\xF0\xFB\xF2: " + reason + ".";  // "Порт COMn не открыт: " and the reason
+}
+
 void ShowPortMenuState(QMenu *menu, int current, const std::string &failureReason)
 {
     const QList<QAction *> items = menu->actions();

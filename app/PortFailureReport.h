@@ -10,6 +10,12 @@ class TnrComm;
 // One line on stderr, e.g. "korvana: COM1 (/dev/ttyS0): cannot open: not found".
 void ReportPortFailure(const TnrComm &comm);
 
+// The log line of a Start on a port that is not open, e.g.
+// "Порт COM3 не открыт: устройство не найдено." (Windows-1251 bytes); empty
+// while the port is open, after a hang-up (the log has its own line for
+// that) and before any open was tried.
+std::string PortNotOpenLogLine(const TnrComm &comm);
+
 // The port menu as the operator reads it: the COM name in use marked, and
 // each item's tooltip and status tip naming the device it opens, e.g.
 // "COM2: /dev/serial/by-id/usb-FTDI_…-port0 (assigned)"; the one in use

@@ -481,3 +481,8 @@ bool TFormMain::PortClosedByHangUp() const
 {
     return FTerminal && FTerminal->Comm && FTerminal->Comm->HungUp();
 }
+
+std::string TFormMain::PortNotOpenLine() const
+{
+    return FTerminal && FTerminal->Comm ? PortNotOpenLogLine(*FTerminal->Comm) : std::string();
+}

@@ -143,6 +143,7 @@ public:
     void ProgressStep() override;
     void SetLineSpeed(std::uint32_t bitsPerSecond) override;
     bool PortClosedByHangUp() const override;
+    std::string PortNotOpenLine() const override;
 
     // --- controls of the visible part; object names match ---
     TPictureImage *imgBackground = nullptr;

@@ -32,6 +32,10 @@ public:
     // The line hung up (the device was unplugged or went away) and its port
     // was closed; a host that cannot tell says no.
     virtual bool PortClosedByHangUp() const { return false; }
+    // Why the port is not open, as one log line (Windows-1251) naming the
+    // port and the reason; empty while it is open, after a hang-up (which
+    // has its own line) or when the host cannot tell.
+    virtual std::string PortNotOpenLine() const { return {}; }
 
     // The update's own reports, for a host that shows more than the banner:
     // the step it enters (before that step's first request), and after each

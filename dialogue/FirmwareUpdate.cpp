@@ -29,10 +29,12 @@ struct TUpdateAbort {
 
 [[noreturn]] void AbortProcess(TDeviceLine &line, const TUpdateErrorRow &error, std::string answer)
 {
-    // A pulled cable is not a refused request: the operator is told before
-    // the error line, which stays the last.
+    // A pulled cable or a port that never opened is not a refused request:
+    // the operator is told before the error line, which stays the last.
     if (line.PortClosedByHangUp())
         line.AppendLog(std::string(dialogue_text::PortClosedDeviceGone));
+    else if (const std::string notOpen = line.PortNotOpenLine(); !notOpen.empty())
+        line.AppendLog(notOpen);
     line.AppendLog(std::string(error.LogLine));
     throw TUpdateAbort{error.Request, std::move(answer)};
 }

@@ -72,6 +72,8 @@ void TnrComm::Open()
     if (opened != TPortError::None) {
         FLastError = line.Failure;
         FHandle = -1;
+        if (FOpenedDevice != FHungUpDevice)
+            FHungUp = false;
         return;
     }
     FHandle = line.Handle;
@@ -103,6 +105,7 @@ void TnrComm::LineHungUp()
         return;
     Close();
     FHungUp = true;
+    FHungUpDevice = FOpenedDevice;
     if (FOnHangUp)
         FOnHangUp(this);
 }
@@ -150,6 +153,8 @@ void TnrComm::SetComPort(TComPort value)
 {
     if (value > cpCOM4)
         return;
+    if (value != FComPort)
+        FHungUp = false;  // the hang-up was the other name's line
     FComPort = value;
 }
 

@@ -54,7 +54,9 @@ public:
     TNotifyEvent OnHangUp() const;
     void SetOnHangUp(TNotifyEvent handler);
     // The port was closed by a hang-up and no open has succeeded since: a
-    // failed reopen leaves it so, and the next Start or SEND tries again.
+    // failed reopen of the same device leaves it so, and the next Start or
+    // SEND tries again. Another COM name, or a name that now leads to
+    // another device, is no longer the line that hung up.
     bool HungUp() const { return FHungUp; }
 
     // Ends the use of the port for good: the thread parked, the line's
@@ -117,8 +119,9 @@ private:
     TNotifyEvent FOnActive;
     TNotifyEvent FOnHangUp;
     bool FHungUp = false;
-    TSavedLine FFoundAtOpen;  // the line's settings before this program's
-    TLineSettings FConfig;    // line settings as last read or written
+    std::string FHungUpDevice;  // the device whose line hung up
+    TSavedLine FFoundAtOpen;    // the line's settings before this program's
+    TLineSettings FConfig;      // line settings as last read or written
     TBaudRate FBaudRate = cbr110;
     TComPort FComPort = cpCOM1;
     std::unique_ptr<TCommThread> FThread;

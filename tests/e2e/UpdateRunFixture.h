@@ -72,6 +72,15 @@ inline QString PortClosedDeviceGone()
 {
     return QStringLiteral("Порт закрыт: устройство отключено.");
 }
+// Start on a port that did not open: the COM name and the reason.
+inline QString PortNotOpen(const QString &name, const QString &reason)
+{
+    return QStringLiteral("Порт %1 не открыт: %2.").arg(name, reason);
+}
+inline QString NotFound()
+{
+    return QStringLiteral("устройство не найдено");
+}
 inline QString Error(int number)
 {
     return QStringLiteral("Ошибка : #%1").arg(number, 3, 10, QLatin1Char('0'));

@@ -7,6 +7,7 @@
 #include "serial/UIO.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
@@ -266,6 +267,37 @@ TEST_F(UpdateRunTest, AFailedReopenIsTriedAgainAtTheNextStart)
     ASSERT_TRUE(report) << FSim.ErrorText().toStdString();
     ExpectNoFalseCompletion(*report);
     EXPECT_TRUE(report->Image == ExpectedImage());
+}
+
+// The hang-up belongs to the line that hung up: choosing another COM name
+// (with no device behind it) writes nothing to the log and forgets it, and
+// Start then says why that port is not open, not that a device went away.
+TEST_F(UpdateRunTest, AnotherComNameAfterAHangUpGivesItsOwnReason)
+{
+    const QString link = FFilesDir->filePath(QStringLiteral("com1"));
+    StartSimulator({"--hangup-after", "N:100"}, link);
+    OpenProgram();
+    LoadPackage();
+    PressStart();
+    EXPECT_EQ(LastLogLine(), log_text::Error(3));
+    EXPECT_EQ(Log().value(Log().size() - 2), log_text::PortClosedDeviceGone());
+    ASSERT_TRUE(FSim.WaitForExit());
+    ASSERT_TRUE(FSim.Stop());
+    ASSERT_TRUE(FormIO->Comm->HungUp());
+
+    const QStringList logBefore = Log();
+    Main().cbSelectPort->setCurrentIndex(2);  // COM3: a path that does not exist
+    EXPECT_EQ(Log(), logBefore) << "a port change writes nothing to the log";
+    EXPECT_FALSE(FormIO->Comm->Active());
+    EXPECT_FALSE(FormIO->Comm->HungUp());
+
+    // The wait of "j" proves a timeout, so it is short.
+    Main().SetAnswerTimeoutForTesting(150);
+    PressStart();
+    EXPECT_EQ(Log(), (QStringList{log_text::Start(),
+                                  log_text::PortNotOpen(QStringLiteral("COM3"), log_text::NotFound()),
+                                  log_text::Error(1)}));
+    ExpectIdleAfterRun();
 }
 
 // The device process is killed part-way (at 10 %), whatever request is under

@@ -208,7 +208,8 @@ TEST_F(UpdateRunTest, SecondRunStartsAfresh)
 }
 
 // The real timeout: with the port closed nothing is written and "j" fails
-// after 2500 ms.
+// after 2500 ms. The log says why the port is not open right before the
+// error line.
 TEST_F(UpdateRunTest, ClosedPortFailsAtOpenAfterTheTimeout)
 {
     OpenProgram();  // COM1 names a path that does not exist
@@ -221,7 +222,9 @@ TEST_F(UpdateRunTest, ClosedPortFailsAtOpenAfterTheTimeout)
     PressStart();
     EXPECT_GE(elapsed.elapsed(), 2450);
 
-    EXPECT_EQ(Log(), (QStringList{log_text::Start(), log_text::Error(1)}));
+    EXPECT_EQ(Log(), (QStringList{log_text::Start(),
+                                  log_text::PortNotOpen(QStringLiteral("COM1"), log_text::NotFound()),
+                                  log_text::Error(1)}));
     EXPECT_EQ(FormIO->Comm->TotalSended, 0u);
     EXPECT_EQ(Main().eReciveASCII->text(), QStringLiteral("TOA:???"));
     EXPECT_EQ(Main().e_Answer->text(), QStringLiteral("?"));

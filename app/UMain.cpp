@@ -308,13 +308,21 @@ TPackageCheck TFormMain::ProcLoadPackage(const QString &FileName)
     const TTrustedKeys trusted = LoadTrustedKeys(FTrustFolders);
     const std::string path = LocalPath(FileName);
     FSignatureCheck = {};
-    return LoadAndVerifyPackage(FPackage, FSums, path, FLoadedCount,
-                                SignatureRequirement(path, trusted, FSignatureCheck));
+    TPackageFileRead read;
+    const TPackageCheck check = LoadAndVerifyPackage(FPackage, FSums, path, read,
+                                                     SignatureRequirement(path, trusted, FSignatureCheck));
+    FLoadedCount = read.Loaded;
+    FPackageIdentity = read.Identity;
+    return check;
 }
 
 bool TFormMain::ProcLoadFileToBuffer(const QString &FileName)
 {
-    return LoadFileToBuffer(FPackage, FSums, LocalPath(FileName), FLoadedCount);
+    TPackageFileRead read;
+    const bool loaded = LoadFileToBuffer(FPackage, FSums, LocalPath(FileName), read);
+    FLoadedCount = read.Loaded;
+    FPackageIdentity = read.Identity;
+    return loaded;
 }
 
 void TFormMain::ProcCalcCheckSummInBuffer(std::int32_t Count)

@@ -97,6 +97,9 @@ public:
     // refusal's reason is then in SignatureCheck()).
     TPackageCheck ProcLoadPackage(const QString &FileName);
     const TSignatureCheck &SignatureCheck() const { return FSignatureCheck; }
+    // The file of the last load: its path, size and SHA-256 from the one read
+    // of it that was checked and, once verified, sent.
+    const TPackageIdentity &PackageIdentity() const { return FPackageIdentity; }
     // The folders of trusted keys, read at every load; the default ones
     // unless a test sets others.
     void SetTrustFoldersForTesting(std::vector<std::string> folders) { FTrustFolders = std::move(folders); }
@@ -243,6 +246,7 @@ private:
     std::size_t FLoadedCount = 0;  // bytes the last load read; a short load never verifies
     std::vector<std::string> FTrustFolders = DefaultTrustFolders();
     TSignatureCheck FSignatureCheck;  // of the last load that required a signature
+    TPackageIdentity FPackageIdentity;
 
     QImage FBanner;         // what imgBanner shows; progress steps paint into it
     QImage FBannerColor;    // source of the progress steps

@@ -1,10 +1,13 @@
 #include "package/PackageFile.h"
 
+#include "package/Sha256.h"
+
 #include <algorithm>
 #include <array>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <exception>
 #include <fstream>
 #include <random>
@@ -32,40 +35,6 @@ std::uint32_t ClockSeed()
     return seed[0];
 }
 
-// Reads what the file gives over the start of the buffer and returns how
-// many bytes that was. Only regular files are read: O_NONBLOCK keeps a FIFO
-// or device from blocking the open.
-std::size_t ReadFileOverBuffer(TPackageBuffer &buffer, const std::string &fileName, bool *fileIsLonger)
-{
-    if (fileIsLonger)
-        *fileIsLonger = false;
-    const int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    if (fd < 0)
-        return 0;
-    std::size_t filled = 0;
-    struct stat info {};
-    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
-        while (filled < buffer.size()) {
-            const ssize_t got = ::read(fd, buffer.data() + filled, buffer.size() - filled);
-            if (got < 0 && errno == EINTR)
-                continue;
-            if (got <= 0)
-                break;
-            filled += static_cast<std::size_t>(got);
-        }
-        char next = 0;
-        ssize_t more = 0;
-        if (fileIsLonger && filled == buffer.size()) {
-            do
-                more = ::read(fd, &next, 1);
-            while (more < 0 && errno == EINTR);
-            *fileIsLonger = more != 0;  // a failed read cannot tell: taken as more
-        }
-    }
-    ::close(fd);
-    return filled;
-}
-
 }  // namespace
 
 void FillWithRandomBytes(TPackageBuffer &buffer, std::uint32_t seed)
@@ -82,18 +51,89 @@ void SetLoadFillSeedForTesting(std::optional<std::uint32_t> seed)
     FillSeedSet = seed.has_value();
 }
 
-bool LoadFileToBuffer(TPackageBuffer &buffer, TPackageSums &sums, const std::string &fileName,
-                      std::size_t &loaded, bool *fileIsLonger)
+TPackageFileRead ReadPackageFile(TPackageBuffer &buffer, const std::string &fileName)
 {
-    loaded = 0;
+    TPackageFileRead read;
+    read.Identity.Path = fileName;
+    const std::string name = "'" + fileName + "'";
+    const int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) {
+        read.Problem = "cannot open " + name + ": " + std::strerror(errno);
+        return read;
+    }
+    struct stat info {};
+    if (::fstat(fd, &info) != 0)
+        read.Problem = "cannot read " + name + ": " + std::strerror(errno);
+    else if (S_ISDIR(info.st_mode))
+        read.Problem = name + " is a directory";
+    else if (!S_ISREG(info.st_mode))
+        read.Problem = name + " is not a regular file";
+    if (!read.Problem.empty()) {
+        ::close(fd);
+        return read;
+    }
+
+    TSha256 hash;
+    std::array<std::uint8_t, 64 * 1024> rest{};
+    std::uint64_t total = 0;
+    bool whole = false;
+    while (total <= PackageHashLimit) {
+        // The buffer first, then the rest of the file in pieces for the hash alone.
+        std::uint8_t *into = total < buffer.size() ? buffer.data() + total : rest.data();
+        const std::size_t room =
+            total < buffer.size() ? buffer.size() - static_cast<std::size_t>(total) : rest.size();
+        const ssize_t got = ::read(fd, into, room);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0) {
+            read.Problem = "cannot read " + name + ": " + std::strerror(errno);
+            break;
+        }
+        if (got == 0) {
+            whole = true;
+            break;
+        }
+        hash.Update(into, static_cast<std::size_t>(got));
+        total += static_cast<std::uint64_t>(got);
+        if (into == rest.data())
+            read.FileIsLonger = true;
+    }
+    ::close(fd);
+    read.Loaded = static_cast<std::size_t>(std::min<std::uint64_t>(total, buffer.size()));
+    // A failed read after a full buffer cannot tell: taken as more.
+    read.FileIsLonger = read.FileIsLonger || (!read.Problem.empty() && total >= buffer.size());
+    if (whole) {
+        read.Identity.Size = total;
+        read.Identity.Sha256 = hash.HexDigest();
+    } else {
+        // Cut off by the bound or by a read error: no hash covers the file.
+        read.Identity.Size = std::max<std::uint64_t>(total, static_cast<std::uint64_t>(info.st_size));
+    }
+    return read;
+}
+
+bool LoadFileToBuffer(TPackageBuffer &buffer, TPackageSums &sums, const std::string &fileName,
+                      TPackageFileRead &read)
+{
+    read = {};
+    read.Identity.Path = fileName;
     try {
         std::fill(sums.begin(), sums.begin() + PackageSumFirstParam, 0);
         FillWithRandomBytes(buffer, FillSeedSet ? FillSeed.load() : ClockSeed());
-        loaded = ReadFileOverBuffer(buffer, fileName, fileIsLonger);
+        read = ReadPackageFile(buffer, fileName);
         return true;
     } catch (const std::exception &) {
         return false;
     }
+}
+
+bool LoadFileToBuffer(TPackageBuffer &buffer, TPackageSums &sums, const std::string &fileName,
+                      std::size_t &loaded)
+{
+    TPackageFileRead read;
+    const bool ok = LoadFileToBuffer(buffer, sums, fileName, read);
+    loaded = read.Loaded;
+    return ok;
 }
 
 bool SaveBufferRange(const TPackageBuffer &buffer, const std::string &fileName, std::int32_t offset,

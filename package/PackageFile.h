@@ -1,6 +1,7 @@
 #pragma once
 // Moving package bytes between files and the package buffer.
 
+#include "package/PackageIdentity.h"
 #include "package/PackageLayout.h"
 
 #include <cstddef>
@@ -8,17 +9,34 @@
 #include <optional>
 #include <string>
 
+// What the one read of a package file found.
+struct TPackageFileRead {
+    std::size_t Loaded = 0;     // bytes over the start of the buffer, at most PackageBufferSize
+    bool FileIsLonger = false;  // the file holds more bytes than the buffer
+    TPackageIdentity Identity;  // path, size and SHA-256 of the whole file, from this read
+    std::string Problem;        // why the file could not be read, naming it; empty when it was
+};
+
+// Reads the file once from its start: its first PackageBufferSize bytes over
+// the start of the buffer, and every byte (up to PackageHashLimit) into the
+// SHA-256, so that what is checked, descrambled and sent and what the
+// records name are the same bytes. Only a regular file is read; a FIFO or a
+// device is refused without being read, so nothing waits. Bytes the file
+// does not give keep what the buffer held.
+TPackageFileRead ReadPackageFile(TPackageBuffer &buffer, const std::string &fileName);
+
 // Zeroes sums 0..9, fills the whole buffer with fresh random bytes 0..254 and
-// reads up to PackageBufferSize bytes of the file over it; loaded becomes the
-// number of bytes the file gave (0 when it could not be opened, the count up
-// to the failure when a read failed part-way). A file that is missing, not a
+// reads the file over it (ReadPackageFile); read.Loaded is the number of
+// bytes the file gave (0 when it could not be opened, the count up to the
+// failure when a read failed part-way). A file that is missing, not a
 // regular file or unreadable is no fault: the random fill stays, and
 // VerifyCheckSum refuses any load shorter than a package. False only when an
-// unexpected fault broke off the load. When fileIsLonger is given, a full
-// buffer is followed by a read of one byte more, which tells whether the file
-// holds more than the buffer; nothing past that byte is read.
+// unexpected fault broke off the load.
 bool LoadFileToBuffer(TPackageBuffer &buffer, TPackageSums &sums, const std::string &fileName,
-                      std::size_t &loaded, bool *fileIsLonger = nullptr);
+                      TPackageFileRead &read);
+// The same, for the File action's own procedure, which keeps only the count.
+bool LoadFileToBuffer(TPackageBuffer &buffer, TPackageSums &sums, const std::string &fileName,
+                      std::size_t &loaded);
 
 // The fill of a load: values 0..254 drawn from std::mt19937 seeded with seed.
 void FillWithRandomBytes(TPackageBuffer &buffer, std::uint32_t seed);

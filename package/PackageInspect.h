@@ -2,6 +2,8 @@
 // A package file taken through the File action's steps, for tools that need
 // to tell an unreadable file from a package whose trailer does not match.
 
+#include "package/PackageFile.h"
+#include "package/PackageIdentity.h"
 #include "package/PackageLayout.h"
 
 #include <cstddef>
@@ -27,25 +29,26 @@ using TStoredBytesCheck = std::function<bool(std::string_view stored, bool fileI
 // The File action's chain, the one home of it: loads the file into buffer
 // (a file that cannot be read leaves the random fill, which then fails),
 // runs storedCheck when one is given, sums it, verifies the trailer and,
-// when it matches, descrambles it. loaded becomes the number of bytes the
-// file gave.
+// when it matches, descrambles it. read is what the one read of the file
+// gave: the count of bytes loaded and the file's size and SHA-256, all from
+// the bytes that were checked.
 TPackageCheck LoadAndVerifyPackage(TPackageBuffer &buffer, TPackageSums &sums, const std::string &fileName,
-                                   std::size_t &loaded, const TStoredBytesCheck &storedCheck = {});
+                                   TPackageFileRead &read, const TStoredBytesCheck &storedCheck = {});
 
 struct TLoadedPackage {
     TPackageBuffer Buffer;
     TPackageSums Sums;
-    std::uint64_t FileSize;
-    std::size_t Loaded;  // bytes the load read
-    bool Valid;          // trailer matched; the buffer is then descrambled
-    bool Refused;        // the stored-bytes check refused it; not Valid then
+    TPackageIdentity Identity;  // path, size and SHA-256, from the one read that was checked
+    std::size_t Loaded;         // bytes the load read
+    bool Valid;                 // trailer matched; the buffer is then descrambled
+    bool Refused;               // the stored-bytes check refused it; not Valid then
 };
 
 // Why a load that read fewer than PackageMinimumSize bytes does not verify.
 inline constexpr const char *PackageTooShortText = "shorter than 250,152 bytes";
 
-// The same chain for tools, which first tell why a file cannot be read.
-// Returns an error text (naming the file) when the file is
-// missing, not a regular file or cannot be read; empty on success.
+// The same chain for tools, which also tell why a file cannot be read.
+// Returns an error text (naming the file) when the file is missing, not a
+// regular file or gives not one byte; empty on success.
 std::string LoadPackage(const std::string &fileName, TLoadedPackage &package,
                         const TStoredBytesCheck &storedCheck = {});

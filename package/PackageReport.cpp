@@ -43,7 +43,7 @@ std::string ShortLoadText(const TLoadedPackage &package)
 {
     if (package.Loaded >= PackageMinimumSize)
         return {};
-    if (package.FileSize >= PackageMinimumSize)
+    if (package.Identity.Size >= PackageMinimumSize)
         return "only " + std::to_string(package.Loaded) + " bytes could be read: " + PackageTooShortText;
     return PackageTooShortText;
 }
@@ -51,7 +51,8 @@ std::string ShortLoadText(const TLoadedPackage &package)
 std::string PackageReportText(const std::string &fileName, const TLoadedPackage &package,
                               const TNotesText &notesText)
 {
-    std::string text = "file: " + fileName + "\n" + "size: " + std::to_string(package.FileSize) + " bytes\n";
+    std::string text =
+        "file: " + fileName + "\n" + "size: " + std::to_string(package.Identity.Size) + " bytes\n";
     if (!package.Valid) {
         const std::string reason = ShortLoadText(package);
         return text + "trailer: does not match" + (reason.empty() ? "" : " (" + reason + ")") + "\n";

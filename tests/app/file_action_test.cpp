@@ -10,6 +10,7 @@
 #include "protocol/Cp1251.h"
 #include "tests/package/TestPictures.h"
 
+#include <QCryptographicHash>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
@@ -66,6 +67,14 @@ TEST_F(FileActionTest, ValidPackageShowsNotesBannerAndEnablesStart)
     EXPECT_TRUE(Main().StartEnabled());
     EXPECT_EQ(Main().Sums()[10], 0x01);
     EXPECT_EQ(Main().Sums()[13], 0xFF);
+    // The file as the load's one read found it.
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    EXPECT_EQ(Main().PackageIdentity().Path, path.toStdString());
+    EXPECT_EQ(Main().PackageIdentity().Size, static_cast<std::uint64_t>(bytes.size()));
+    EXPECT_EQ(Main().PackageIdentity().Sha256,
+              QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex().toStdString());
     // Notes and banner went to the window without temporary files.
     EXPECT_EQ(WorkingDirectoryEntries(), QStringList());
 }

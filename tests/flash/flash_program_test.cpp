@@ -4,11 +4,17 @@
 #include "FlashRunSupport.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <csignal>
+#include <iostream>
+#include <map>
 #include <mutex>
+#include <set>
+#include <thread>
 
+#include <sodium.h>
 #include <unistd.h>
 
 namespace {
@@ -398,6 +404,62 @@ TEST_F(FlashRun, VerifyOnlyAsJson)
         << run.Out;
     EXPECT_TRUE(Contains(run.Out, "\"valid\":true,\"params\":\"0102A0FF\",\"notes\":[")) << run.Out;
     EXPECT_EQ(std::count(run.Out.begin(), run.Out.end(), '\n'), 1) << "one line";
+}
+
+// The record names the file whose bytes were checked: while two packages
+// take turns at the path, each record's hash belongs to its own parameters.
+TEST_F(FlashRun, TheRecordNamesTheBytesThatWereChecked)
+{
+    auto otherContents = SamplePackageContents();
+    otherContents.Params = {9, 9, 9, 9};
+    const auto other = Tree / "other.kvn";
+    WritePackageFile(other.string(), otherContents);
+    const auto hashOf = [](const std::filesystem::path &path) {
+        std::ifstream in(path, std::ios::binary);
+        const std::string bytes{std::istreambuf_iterator<char>(in), {}};
+        unsigned char digest[crypto_hash_sha256_BYTES];
+        crypto_hash_sha256(digest, reinterpret_cast<const unsigned char *>(bytes.data()), bytes.size());
+        char hex[2 * crypto_hash_sha256_BYTES + 1];
+        sodium_bin2hex(hex, sizeof hex, digest, sizeof digest);
+        return std::string(hex);
+    };
+    ASSERT_GE(sodium_init(), 0);
+    const std::map<std::string, std::string> paramsOf{{hashOf(Package), "0102A0FF"},
+                                                      {hashOf(other), "09090909"}};
+    const auto swapped = Tree / "swapped.kvn";
+    std::filesystem::copy_file(Package, swapped);
+
+    // Each turn a hard link to one package is renamed over the path, as a
+    // deployment that replaces a file does; bounded, and stopped by the test.
+    std::atomic<bool> done{false};
+    std::thread swapper([&] {
+        const auto link = Tree / "swapped.new";
+        for (int turn = 0; turn < 1000000 && !done.load(); ++turn) {
+            std::error_code ignored;
+            std::filesystem::create_hard_link(turn % 2 ? other : Package, link, ignored);
+            std::filesystem::rename(link, swapped, ignored);
+        }
+    });
+    TFakeDevices none;
+    int mismatched = 0;
+    std::set<std::string> seen;
+    for (int run = 0; run < 200; ++run) {
+        const auto result = RunFlash({"--verify-only", "--json", swapped.string()}, none);
+        const std::size_t hashAt = result.Out.find("\"sha256\":\"");
+        const std::size_t paramsAt = result.Out.find("\"params\":\"");
+        if (result.Status != 0 || hashAt == std::string::npos || paramsAt == std::string::npos) {
+            ADD_FAILURE() << result.Out << result.Err;
+            break;
+        }
+        const std::string hash = result.Out.substr(hashAt + 10, 64);
+        const std::string params = result.Out.substr(paramsAt + 10, 8);
+        seen.insert(params);
+        mismatched += paramsOf.count(hash) == 0 || paramsOf.at(hash) != params;
+    }
+    done = true;
+    swapper.join();
+    EXPECT_EQ(mismatched, 0) << "of 200 records, the hash of another file than the one checked";
+    std::cout << "packages seen: " << seen.size() << " of 2\n";
 }
 
 TEST_F(FlashRun, AnInvalidPackageOpensNoPort)

@@ -2,7 +2,9 @@
 #include "PackageTestSupport.h"
 
 #include <algorithm>
+#include <cstring>
 #include <iostream>
+#include <sodium.h>
 #include <sys/stat.h>
 
 namespace {
@@ -209,6 +211,110 @@ TEST(SaveBufferRange, WritesTheRangeAndClampsOutsideIt)
     }
     EXPECT_FALSE(SaveBufferRange(*buffer, dir.File("no/such/dir/file"), 0, 4));
     EXPECT_FALSE(SaveBufferRange(*buffer, dir.Path().string(), 0, 4));
+}
+
+std::string Sha256Hex(const std::string &bytes)
+{
+    EXPECT_GE(sodium_init(), 0);
+    unsigned char digest[crypto_hash_sha256_BYTES];
+    crypto_hash_sha256(digest, reinterpret_cast<const unsigned char *>(bytes.data()), bytes.size());
+    char hex[2 * crypto_hash_sha256_BYTES + 1];
+    sodium_bin2hex(hex, sizeof hex, digest, sizeof digest);
+    return hex;
+}
+
+// Size and SHA-256 are those of the whole file, as sha256sum prints it,
+// while the buffer takes its first bytes from the same read.
+TEST(Load, TheReadNamesTheWholeFile)
+{
+    const auto packageBytes = BuildPackage(SamplePackageContents());
+    const std::string package(packageBytes.begin(), packageBytes.end());
+    const struct {
+        const char *Name;
+        std::string Bytes;
+        bool Longer;
+    } cases[] = {
+        {"a package", package, false},
+        {"one byte", "x", false},
+        {"empty", "", false},
+        {"as long as the buffer", package + std::string(PackageBufferSize - package.size(), 'y'), false},
+        {"longer than the buffer", package + std::string(70000, 'z'), true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        TScratchDir dir;
+        WriteFile(dir.File("p.kvn"), c.Bytes);
+        TLoadedBuffer loaded;
+        TPackageFileRead read;
+        ASSERT_TRUE(LoadFileToBuffer(*loaded.Buffer, loaded.Sums, dir.File("p.kvn"), read));
+        EXPECT_EQ(read.Problem, "");
+        EXPECT_EQ(read.Identity.Path, dir.File("p.kvn"));
+        EXPECT_EQ(read.Identity.Size, c.Bytes.size());
+        EXPECT_EQ(read.Identity.Sha256, Sha256Hex(c.Bytes));
+        EXPECT_EQ(read.FileIsLonger, c.Longer);
+        EXPECT_EQ(read.Loaded, std::min(c.Bytes.size(), PackageBufferSize));
+        EXPECT_EQ(std::memcmp(c.Bytes.data(), loaded.Buffer->data(), read.Loaded), 0);
+    }
+
+    // What cannot be read whole has no hash, and says why.
+    TScratchDir dir;
+    ASSERT_EQ(::mkfifo(dir.File("fifo").c_str(), 0600), 0);
+    {
+        std::ofstream huge(dir.File("huge.kvn"), std::ios::binary);
+        huge << package;
+    }
+    std::filesystem::resize_file(dir.File("huge.kvn"), PackageHashLimit + 1);  // sparse: quick to write
+    const struct {
+        std::string Path;
+        const char *Said;
+        std::uint64_t Size;
+    } unread[] = {
+        {dir.File("missing"), "No such file or directory", 0},
+        {dir.Path().string(), "is a directory", 0},
+        {dir.File("fifo"), "is not a regular file", 0},
+        {dir.File("huge.kvn"), "", PackageHashLimit + 1},
+    };
+    for (const auto &c : unread) {
+        SCOPED_TRACE(c.Path);
+        TLoadedBuffer loaded;
+        TPackageFileRead read;
+        ASSERT_TRUE(LoadFileToBuffer(*loaded.Buffer, loaded.Sums, c.Path, read));
+        EXPECT_EQ(read.Identity.Sha256, "");
+        EXPECT_EQ(read.Identity.Size, c.Size);
+        EXPECT_NE(read.Problem.find(c.Said), std::string::npos) << read.Problem;
+        if (*c.Said) {
+            EXPECT_NE(read.Problem.find(c.Path), std::string::npos) << read.Problem;
+        }
+    }
+}
+
+// The path is read once: a file put in its place after the load read it
+// changes neither the bytes that are checked nor the file the records name.
+TEST(Load, AFileSwappedInAfterTheReadIsNotTheOneNamed)
+{
+    TScratchDir dir;
+    const auto first = BuildPackage(SamplePackageContents());
+    auto otherContents = SamplePackageContents();
+    otherContents.Params = {9, 9, 9, 9};
+    const auto other = BuildPackage(otherContents);
+    WriteFile(dir.File("update.kvn"), first);
+    WriteFile(dir.File("other.kvn"), std::string(other.begin(), other.end()) + "longer");
+
+    auto package = std::make_unique<TLoadedPackage>();
+    std::string stored;
+    const std::string error =
+        LoadPackage(dir.File("update.kvn"), *package, [&](std::string_view bytes, bool) {
+            stored.assign(bytes);
+            std::filesystem::rename(dir.File("other.kvn"), dir.File("update.kvn"));
+            return true;
+        });
+    ASSERT_EQ(error, "");
+    ASSERT_TRUE(package->Valid);
+    EXPECT_EQ(ParameterBytes(package->Sums), (std::array<std::uint8_t, 4>{0x01, 0x02, 0xA0, 0xFF}));
+    EXPECT_EQ(stored, std::string(first.begin(), first.end()));
+    EXPECT_EQ(package->Identity.Size, first.size());
+    EXPECT_EQ(package->Identity.Sha256, Sha256Hex(stored));
+    EXPECT_NE(package->Identity.Sha256, Sha256Hex(ReadFile(dir.File("update.kvn"))));
 }
 
 }  // namespace

@@ -213,7 +213,7 @@ int Run(std::span<const std::string> args, TProgramOutput &output)
                     "'" + options.PackagePath + "': " + signature.Detail + ", nothing sent");
     const bool signedGood = signature.Verdict == TSignatureVerdict::Good;
     if (options.VerifyOnly && options.Json) {
-        output.Out(PackageRecordJson(IdentifyPackage(options.PackagePath), *package) + "\n");
+        output.Out(PackageRecordJson(package->Identity, *package) + "\n");
         return ExitStatus(package->Valid ? TFlashExit::Updated : TFlashExit::PackageInvalid);
     }
     if (options.VerifyOnly) {
@@ -241,9 +241,9 @@ int Run(std::span<const std::string> args, TProgramOutput &output)
     const auto image = ImageToSend(package->Buffer);
     firmware.Bytes.assign(image.begin(), image.end());
     firmware.Params = ParameterBytes(package->Sums);
+    // The records name the bytes that were checked and are sent, never a second look at the path.
+    const TPackageIdentity identity = package->Identity;
     package.reset();
-    const TPackageIdentity identity =
-        options.Json ? IdentifyPackage(options.PackagePath) : TPackageIdentity{};
     if (options.Watch)
         return RunStation(options, firmware, identity, output.Environment, output.Writer);
     return Update(options, firmware, identity, output);

@@ -10,36 +10,7 @@
 #include "serial/PortFailureText.h"
 #include "tools/flash/JsonText.h"
 
-#include <sodium.h>
-
-#include <array>
-#include <fstream>
-
 namespace {
-
-std::string Sha256Of(const std::string &path)
-{
-    std::ifstream in(path, std::ios::binary);
-    if (!in || sodium_init() < 0)
-        return {};
-    crypto_hash_sha256_state state;
-    crypto_hash_sha256_init(&state);
-    std::array<char, 65536> chunk{};
-    while (in) {
-        in.read(chunk.data(), chunk.size());
-        const auto got = in.gcount();
-        if (got > 0)
-            crypto_hash_sha256_update(&state, reinterpret_cast<const unsigned char *>(chunk.data()),
-                                      static_cast<unsigned long long>(got));
-    }
-    if (in.bad())
-        return {};
-    std::array<unsigned char, crypto_hash_sha256_BYTES> digest{};
-    crypto_hash_sha256_final(&state, digest.data());
-    std::array<char, crypto_hash_sha256_BYTES * 2 + 1> hex{};
-    sodium_bin2hex(hex.data(), hex.size(), digest.data(), digest.size());
-    return hex.data();
-}
 
 std::string OptionalString(const std::string &text)
 {
@@ -57,17 +28,6 @@ std::string_view AccessName(TPortAccess access)
 }
 
 }  // namespace
-
-TPackageIdentity IdentifyPackage(const std::string &path)
-{
-    TPackageIdentity identity;
-    identity.Path = path;
-    std::error_code error;
-    const auto size = std::filesystem::file_size(path, error);
-    identity.Size = error ? 0 : size;
-    identity.Sha256 = Sha256Of(path);
-    return identity;
-}
 
 std::string PackageIdentityJson(const TPackageIdentity &package)
 {

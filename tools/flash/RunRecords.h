@@ -6,6 +6,7 @@
 //   {"record":"port","path":"/dev/ttyUSB0","kind":"USB serial",…,"access":"may open"}
 //   {"record":"summary","version":"1.4.0","package":{…},"counts":{"updated":2,…},"exitStatus":4}
 
+#include "package/PackageIdentity.h"
 #include "package/PackageInspect.h"
 #include "serial/SerialDevices.h"
 #include "tools/flash/DeviceResult.h"
@@ -16,20 +17,10 @@
 #include <string>
 #include <vector>
 
-// The package file as the records name it.
-struct TPackageIdentity {
-    std::string Path;  // as given
-    std::uint64_t Size = 0;
-    std::string Sha256;  // 64 lower-case hex digits of the whole file; empty when it cannot be read
-};
-
-// Reads the whole file for its SHA-256.
-TPackageIdentity IdentifyPackage(const std::string &path);
-
 // {"path":…,"size":…,"sha256":…}
 std::string PackageIdentityJson(const TPackageIdentity &package);
 
-// --verify-only --json: the package's identity, whether its trailer matched,
+// --verify-only --json: the package's identity (from the load's one read), whether its trailer matched,
 // and for a valid one its parameter bytes, notes (one string a line, control
 // bytes escaped) and banner.
 std::string PackageRecordJson(const TPackageIdentity &identity, const TLoadedPackage &package);

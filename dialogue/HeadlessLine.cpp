@@ -157,8 +157,8 @@ void THeadlessLine::ReadChunk(bool hungUp)
     // as the window delivers them: after the chunk, in order.
     const TChunkReceipt receipt =
         FRecords.Line().ReceiveChunk(FChunk.data(), static_cast<std::uint32_t>(got));
-    for (std::uint8_t i = 0; i < receipt.AnswerCount; ++i)
-        FExchange.AnswerNotified(receipt.Answers[i]);
+    for (const TAnswerNotice &answer : receipt.Answers)
+        FExchange.AnswerNotified(answer);
 }
 
 void THeadlessLine::LineLost()

@@ -12,17 +12,6 @@ constexpr std::uint32_t ChunkLimit = 65535;
 // The program's line keeps its last answer beside LastPacket.
 TAnswerNotice ProgramLastAnswer;
 
-// A FIFO that overflowed holds a backlog of noise that two passes a chunk
-// would take thousands of chunks to read, with every answer queued behind
-// it. The backlog is dropped without delivering a packet from it, and the
-// packet it was in the middle of goes with it: the receiver waits for the
-// next frame start.
-void GiveUpUnreadBytes(TLPacket &receive)
-{
-    FifoClear(receive.Fifo);
-    receive.RxIndex = 0;
-}
-
 }  // namespace
 
 TPacketLine::TPacketLine() : TPacketLine(SendPacket, RxPacket, ::LastPacket, ProgramLastAnswer) {}
@@ -50,12 +39,10 @@ TChunkReceipt TPacketLine::ReceiveChunk(const std::uint8_t *buffer, std::uint32_
         return receipt;
     receipt.Taken = true;
 
-    // One room test for the chunk; single bytes that do not fit are dropped by the push.
+    // One room test for the chunk; single bytes that do not fit are dropped
+    // by the push. The FIFO is read empty at the end of every chunk, so a
+    // chunk always finds it with room.
     TByteFifo &fifo = FReceive->Fifo;
-    if (!FifoHasRoom(fifo))
-        FReceive->FifoOverflowed = true;
-    if (FReceive->FifoOverflowed)
-        GiveUpUnreadBytes(*FReceive);
     if (FifoHasRoom(fifo)) {
         receipt.Stored = true;
         for (std::uint32_t i = 0; i < count; ++i)
@@ -63,10 +50,9 @@ TChunkReceipt TPacketLine::ReceiveChunk(const std::uint8_t *buffer, std::uint32_
     }
     receipt.Queued = FifoCount(fifo);
 
-    // One call completes at most one packet; a second one finishes a packet
-    // that follows in the same chunk. Bytes behind it wait for the next chunk.
-    const std::int32_t goodAnswersBefore = FReceive->GoodAnswerCount;
-    for (int pass = 0; pass < 2; ++pass) {
+    // One call completes at most one packet and leaves the bytes behind it
+    // queued; each packet is taken before the next call can erase it.
+    while (FifoHasData(fifo)) {
         AssemblePacket(*FReceive);
         if (!FReceive->PacketReady)
             continue;
@@ -77,7 +63,7 @@ TChunkReceipt TPacketLine::ReceiveChunk(const std::uint8_t *buffer, std::uint32_
         receipt.Answer = FLast->IsAnswer;
         receipt.Command = FLast->Bytes[CommandBytePos];
         if (FLast->IsAnswer) {
-            TAnswerNotice &notice = receipt.Answers[receipt.AnswerCount++];
+            TAnswerNotice &notice = receipt.Answers.emplace_back();
             notice.Command = receipt.Command;
             notice.HexText = FLast->HexText;
             notice.CharText = FLast->CharText;
@@ -86,10 +72,6 @@ TChunkReceipt TPacketLine::ReceiveChunk(const std::uint8_t *buffer, std::uint32_
         if (onPacket)
             onPacket(*FLast);
     }
-    // The flood is over once a sound answer came through and the receiver
-    // keeps up again.
-    if (FReceive->GoodAnswerCount != goodAnswersBefore && !FifoHasData(fifo))
-        FReceive->FifoOverflowed = false;
     return receipt;
 }
 

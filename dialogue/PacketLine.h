@@ -10,12 +10,12 @@
 
 #include "protocol/LPACKET.h"
 
-#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // An answer as the receive path announces it: the command byte of its
 // packet, as the receiver decoded it, and that packet's own renderings.
@@ -29,17 +29,16 @@ struct TAnswerNotice {
 struct TChunkReceipt {
     bool Taken = false;        // 1 to 65534 bytes: the rest below happened
     bool Stored = false;       // the chunk went into the FIFO
-    std::uint16_t Queued = 0;  // unread FIFO bytes after the chunk went in, before assembly
-    std::uint8_t Packets = 0;  // packets the chunk completed (0 to 2)
-    bool PacketReady = false;  // a packet completed; the last one is now the last packet
-    bool Answer = false;       // ... and that one came from an answering address
-    std::uint8_t Command = 0;  // its command byte, as the receiver decoded it
+    std::uint16_t Queued = 0;   // unread FIFO bytes after the chunk went in, before assembly
+    std::uint32_t Packets = 0;  // packets the chunk completed
+    bool PacketReady = false;   // a packet completed; the last one is now the last packet
+    bool Answer = false;        // ... and that one came from an answering address
+    std::uint8_t Command = 0;   // its command byte, as the receiver decoded it
     // The answers the chunk completed, in order, to be delivered to the
     // exchange once the chunk is done (the window sends them once ComRecived
-    // has returned, the headless line hands them over), never between the
-    // receiver's passes.
-    std::array<TAnswerNotice, 2> Answers;
-    std::uint8_t AnswerCount = 0;
+    // has returned, the headless line hands them over), never while the
+    // receiver is still reading the chunk.
+    std::vector<TAnswerNotice> Answers;
 };
 
 // Called for each packet a chunk completes, right after it was copied into
@@ -62,14 +61,13 @@ public:
 
     // One chunk of received bytes, as the terminal's ComRecived takes it: a
     // chunk of 0 bytes, or of 65535 and more, is no chunk. When the FIFO has
-    // room every byte goes in; the receiver then runs twice (a second packet
-    // in the same chunk completes too). Each completed packet is copied into
-    // the last-packet record, whatever its sender, and handed to onPacket
-    // before the receiver runs again: two answers in one chunk (a late one
-    // and the one awaited) both reach the exchange.
-    // A chunk that finds the FIFO full does not jam the line: from then on
-    // each chunk replaces the unread bytes (and the packet they were part
-    // of) until an answer comes through with nothing left behind it.
+    // room every byte goes in; the receiver then runs until the FIFO is
+    // empty, so no byte of a chunk waits for the next one and the line never
+    // falls behind, whatever noise or other traffic it carries. Each
+    // completed packet is copied into the last-packet record, whatever its
+    // sender, and handed to onPacket before the receiver runs again: every
+    // answer of a chunk (a late one and the one awaited) reaches the exchange.
+    // A packet still incomplete at the end of the chunk goes on in the next.
     TChunkReceipt ReceiveChunk(const std::uint8_t *buffer, std::uint32_t count,
                                const TPacketSink &onPacket = {});
 

@@ -70,7 +70,6 @@ void ResetPacketState(TLPacket &packet)
     packet.BadOtherCount = 0;
     packet.GoodAnswerCount = 0;
     packet.GoodOtherCount = 0;
-    packet.FifoOverflowed = false;
 }
 
 void ClearPacket(TLPacket &packet)

@@ -44,10 +44,6 @@ struct TLPacket {
     std::int32_t BadOtherCount;
     std::int32_t GoodAnswerCount;
     std::int32_t GoodOtherCount;
-    // A chunk found the FIFO full: the line is flooded. Until an answer has
-    // been read with nothing left behind it, each chunk takes the place of
-    // the unread bytes instead of queueing behind what the receiver cannot reach.
-    bool FifoOverflowed;
 };
 
 // The three records of the run: outgoing packet, incoming assembler, and a copy

@@ -24,9 +24,9 @@
 #include <QPushButton>
 #include <QRadioButton>
 
-#include <array>
 #include <limits>
 #include <memory>
+#include <vector>
 
 TFormIO *FormIO = nullptr;
 
@@ -457,13 +457,12 @@ void TFormIO::ComRecived(const std::uint8_t *Buffer, std::uint32_t Recived)
 {
     ShowCounters(Comm->TotalRecived(), Comm->TotalSended);
     // The packets are the line's; this window shows and captures the bytes.
-    // A chunk completes at most two packets; each one's hex rendering is kept
-    // as it completes, before the next can replace the last packet.
-    std::array<QString, 2> completed;
-    std::size_t count = 0;
+    // Each packet's hex rendering is kept as it completes, before the next
+    // can replace the last packet.
+    std::vector<QString> completed;
     const TChunkReceipt receipt = FLine.ReceiveChunk(Buffer, Recived, [&](const TLPacket &packet) {
-        completed.at(count++) =
-            QString::fromLatin1(packet.HexText.data(), static_cast<qsizetype>(packet.HexText.size()));
+        completed.push_back(
+            QString::fromLatin1(packet.HexText.data(), static_cast<qsizetype>(packet.HexText.size())));
     });
     if (!receipt.Taken)
         return;
@@ -472,12 +471,13 @@ void TFormIO::ComRecived(const std::uint8_t *Buffer, std::uint32_t Recived)
     ShowQueued(receipt.Queued);
 
     // Every packet is shown, and so captured.
-    for (std::size_t i = 0; i < count; ++i)
-        ShowPacketHex(completed[i]);
+    for (const QString &hex : completed)
+        ShowPacketHex(hex);
     // Answers wait for DeliverAnswers, so the main window handles them after
     // this chunk is done.
-    for (std::uint8_t i = 0; i < receipt.AnswerCount && FHandleReDirect; ++i)
-        FAnswers.push_back(std::make_unique<TAnswerNotification>(receipt.Answers[i]));
+    if (FHandleReDirect)
+        for (const TAnswerNotice &answer : receipt.Answers)
+            FAnswers.push_back(std::make_unique<TAnswerNotification>(answer));
 }
 
 void TFormIO::DeliverAnswers()

@@ -125,8 +125,8 @@ public:
             // Delivered as the window and the headless line deliver: after the chunk.
             const TChunkReceipt receipt =
                 Records.Line().ReceiveChunk(bytes, static_cast<std::uint32_t>(event.Bytes.size()));
-            for (std::uint8_t i = 0; i < receipt.AnswerCount; ++i)
-                Exchange.AnswerNotified(receipt.Answers[i]);
+            for (const TAnswerNotice &answer : receipt.Answers)
+                Exchange.AnswerNotified(answer);
             break;
         }
         case TLineEvent::Tick: Exchange.TimerTick(); break;

@@ -3,6 +3,7 @@
 
 #include "tests/e2e/UpdateRunFixture.h"
 
+#include "protocol/ByteFifo.h"
 #include "protocol/LPACKET.h"
 #include "serial/UIO.h"
 
@@ -105,7 +106,8 @@ TEST_F(UpdateRunTest, NoiseFloodThenAFullUpdate)
     // the noise's business.
     Main().SendCommand("H05", Main().e_Answer, 1, answer);
     QTRY_VERIFY_WITH_TIMEOUT(FormIO->Comm->TotalRecived() >= FloodBytes, 60000);
-    ASSERT_TRUE(RxPacket.FifoOverflowed) << "the flood never filled the FIFO";
+    // Every chunk of it was read to its end: nothing waits in the FIFO.
+    EXPECT_FALSE(FifoHasData(RxPacket.Fifo));
 
     const auto report = RunUpdateToReport();
     ASSERT_TRUE(report);
@@ -113,7 +115,6 @@ TEST_F(UpdateRunTest, NoiseFloodThenAFullUpdate)
     EXPECT_EQ(Log(), CompleteRunLog(DefaultIdentityLines()));
     EXPECT_EQ(report->Commands.size(), ExchangeCount + 1);
     EXPECT_TRUE(report->Image == ExpectedImage());
-    EXPECT_FALSE(RxPacket.FifoOverflowed);
 }
 
 // No answer to "j" counts as a wrong one: the run ends at once with #001.

@@ -1,6 +1,7 @@
 // A byte stream pushed into the receive FIFO in arbitrary chunks and consumed
-// the way the terminal does it: push the chunk, assemble twice, take a ready
-// packet. The first input byte seeds the chunk sizes.
+// the way the terminal does it: push the chunk, then assemble and take each
+// ready packet until the FIFO is empty. The first input byte seeds the chunk
+// sizes.
 #include "protocol/LPACKET.h"
 
 #include <cstdint>
@@ -56,13 +57,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             for (std::size_t i = at; i < end; ++i)
                 FifoPush(packet->Fifo, data[i]);
         CheckFifoInvariant(packet->Fifo);
-        AssemblePacket(*packet);
-        CheckFifoInvariant(packet->Fifo);
-        AssemblePacket(*packet);
-        CheckFifoInvariant(packet->Fifo);
-        if (packet->PacketReady) {
-            CheckReadyPacket(*packet);
-            packet->PacketReady = false;
+        // A chunk is read to its end: no byte waits for the next one.
+        int calls = 0;
+        while (FifoHasData(packet->Fifo)) {
+            AssemblePacket(*packet);
+            CheckFifoInvariant(packet->Fifo);
+            Check(++calls <= static_cast<int>(end - at));
+            if (packet->PacketReady) {
+                CheckReadyPacket(*packet);
+                packet->PacketReady = false;
+            }
         }
         at = end;
     }

@@ -4,6 +4,7 @@
 #include "TerminalFixture.h"
 #include "tests/support/PtyLine.h"
 
+#include "protocol/ByteFifo.h"
 #include "protocol/HexText.h"
 #include "serial/CommThread.h"
 
@@ -154,15 +155,23 @@ INSTANTIATE_TEST_SUITE_P(
         TChunkCase{"CompleteThenPartial", "00 74 09 01 6A 00 99 09", "74-0901-6A-00-0000", 1, true}),
     [](const ::testing::TestParamInfo<TChunkCase> &testCase) { return std::string(testCase.param.Name); });
 
-TEST_F(TerminalReceiveTest, ThirdPacketOfAChunkWaitsInTheFifo)
+// Every packet of a chunk is taken in that chunk, however many it holds;
+// only an incomplete one goes on in the next chunk.
+TEST_F(TerminalReceiveTest, EveryPacketOfAChunkIsTakenInIt)
 {
-    Receive(HexBytes("00 74 09 01 6A 00 99 09 02 48 C0 87 FF 00 75 09 02 6A"));
-    EXPECT_EQ(Form->e_Receive_HEX->text(), QStringLiteral("99-0902-48-C0-0700"));
-    EXPECT_EQ(RxPacket.Fifo.WriteCount - RxPacket.Fifo.ReadPos, 5);
-    Receive({});  // an empty chunk runs no assembler
-    EXPECT_EQ(Form->e_Receive_HEX->text(), QStringLiteral("99-0902-48-C0-0700"));
-    Receive(HexBytes("7F"));  // the next chunk finishes it; the stray byte is dropped
-    EXPECT_EQ(Form->e_Receive_HEX->text(), QStringLiteral("75-0902-6A-00-0000"));
+    Form->SetHandleReDirect(&Receiver);
+    Receive(
+        HexBytes("00 74 09 01 6A 00 99 09 02 48 C0 87 FF 00 75 09 02 6A 00 65 90 49 48 C0 85 FF 00 76 09"));
+    EXPECT_EQ(Form->e_Receive_HEX->text(), QStringLiteral("65-9049-48-C0-0500"));
+    EXPECT_FALSE(FifoHasData(RxPacket.Fifo));
+    DeliverAnswers();
+    EXPECT_EQ(Receiver.Count, 3);  // the packet from 9049 is no answer
+    Receive({});                   // an empty chunk runs no assembler
+    EXPECT_EQ(Form->e_Receive_HEX->text(), QStringLiteral("65-9049-48-C0-0500"));
+    Receive(HexBytes("01 6A 7F"));  // the next chunk finishes the last; the stray byte is dropped
+    EXPECT_EQ(Form->e_Receive_HEX->text(), QStringLiteral("76-0901-6A-00-0000"));
+    DeliverAnswers();
+    EXPECT_EQ(Receiver.Count, 4);
 }
 
 TEST_F(TerminalReceiveTest, AnswerWithoutReceiverIsNotPosted)

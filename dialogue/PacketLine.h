@@ -27,8 +27,8 @@ struct TAnswerNotice {
 
 // What one chunk did on its way through the receive path.
 struct TChunkReceipt {
-    bool Taken = false;        // 1 to 65534 bytes: the rest below happened
-    bool Stored = false;       // the chunk went into the FIFO
+    bool Taken = false;         // 1 to 65534 bytes: the rest below happened
+    bool Stored = false;        // the chunk went into the FIFO
     std::uint16_t Queued = 0;   // unread FIFO bytes after the chunk went in, before assembly
     std::uint32_t Packets = 0;  // packets the chunk completed
     bool PacketReady = false;   // a packet completed; the last one is now the last packet

@@ -7,6 +7,7 @@
 #include "app/TerminationSignals.h"
 #include "app/UMain.h"
 #include "app/UOther.h"
+#include "app/WindowPlacing.h"
 #include "serial/UIO.h"
 #include "tools/UDUMP.h"
 
@@ -33,6 +34,7 @@ void CreateProgramWindows()
         FormDUMP->exec();
     };
     FormDUMP->PlaceBeside = FormMain;
+    FormIO->PlaceOver = FormMain;
 }
 
 void EndProgramOnSignals()
@@ -80,6 +82,7 @@ int RunKorvana(int argc, char **argv)
     CreateProgramWindows();
     EndProgramOnSignals();
     KeepKeyboardWithWindows(FormMain);
+    KeepWindowsOnScreen();
     QObject::connect(FormMain, &TFormMain::Closed, &app, &QCoreApplication::quit, Qt::QueuedConnection);
     FormMain->show();
     const int status = QApplication::exec();

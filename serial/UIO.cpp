@@ -217,6 +217,26 @@ void TFormIO::CreateControls()
     connect(e_Receive_HEX, &QLineEdit::textChanged, this, [this] { e_Receive_HEXChange(); });
 }
 
+void TFormIO::setVisible(bool visible)
+{
+    if (visible && !isVisible())
+        PlaceOverMain();
+    QDialog::setVisible(visible);
+}
+
+// Placed before it maps, so that the point is the frame's also the first
+// time, when the window manager has not framed this window yet: its frame is
+// taken to be as wide as the main window's.
+void TFormIO::PlaceOverMain()
+{
+    if (!PlaceOver)
+        return;
+    const QWidget *over = PlaceOver->window();
+    const QRect overFrame = over->frameGeometry();
+    const QSize frameSize = size() + (overFrame.size() - over->size());
+    move(overFrame.center() - QPoint(frameSize.width() / 2, frameSize.height() / 2));
+}
+
 void TFormIO::FormCreate()
 {
     setFixedSize(FormWidth, FormHeight);

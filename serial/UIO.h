@@ -66,6 +66,11 @@ public:
 
     void SetHandleReDirect(QObject *receiver);
 
+    // The window opens centred over this one's frame (the main window; set
+    // at start-up), at the same place every time.
+    QWidget *PlaceOver = nullptr;
+    void setVisible(bool visible) override;
+
     void bbSendClick();
     // The command exchange's send: the line goes into e_Send and out as
     // bbSendClick sends it, its bytes as they are (no pass through Unicode).
@@ -151,6 +156,7 @@ protected:
 
 private:
     void CreateControls();
+    void PlaceOverMain();
     void FormCreate();
     void FormClose();
     void WriteSwapFile(const std::string &line);

@@ -317,11 +317,25 @@ void TFormDUMP::showEvent(QShowEvent *event)
         FormShow();
 }
 
-void TFormDUMP::FormShow()
+void TFormDUMP::setVisible(bool visible)
+{
+    if (visible && !isVisible())
+        PlaceBesideMain();
+    QDialog::setVisible(visible);
+}
+
+// The frame 50 pixels right of and 50 below the main window's frame. Placed
+// before the window first exists on the screen, the point is the frame's
+// from the start; a window manager's frame then goes there, not the inside.
+void TFormDUMP::PlaceBesideMain()
 {
     QWidget *beside = PlaceBeside ? PlaceBeside : parentWidget();
     if (beside)
         move(beside->window()->frameGeometry().topLeft() + QPoint(50, 50));
+}
+
+void TFormDUMP::FormShow()
+{
     eBaseAddress->setText(HexWord(FBaseAddress));
     eBaseAddressDblClick();
     bbWriteToFile->setEnabled(DumpBuffer != nullptr);

@@ -69,8 +69,12 @@ public:
     // while a save shows it.
     QFileDialog *SaveDialog = nullptr;
 
+    // Each showing places the window (FormShow's first step) before it
+    // maps, so that the frame goes where the place says, also the first time.
+    void setVisible(bool visible) override;
+
 protected:
-    void showEvent(QShowEvent *event) override;  // FormShow
+    void showEvent(QShowEvent *event) override;  // FormShow, from its second step
     // Sees the keys of every control of this window before the control does
     // (FormKeyDown), and the double click on eBaseAddress.
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -79,6 +83,7 @@ private:
     void CreateControls();
     void FormCreate();
     void FormShow();
+    void PlaceBesideMain();
     void FormKeyDown(int key);
     QString ChooseSaveFile();
     bool SaveRange(const QString &fileName);

@@ -78,8 +78,9 @@ bool TKorvanaSession::Start(const QString &workDir, const QStringList &simulator
     if (!FLooks.Load(&FError))
         return false;
     const double scale = FScale.isEmpty() ? 1.0 : FScale.toDouble();
-    const QSize screen(static_cast<int>(1024 * std::max(scale, 1.0)),
-                       static_cast<int>(768 * std::max(scale, 1.0)));
+    const QSize screen = FScreen.isValid() ? FScreen
+                                           : QSize(static_cast<int>(1024 * std::max(scale, 1.0)),
+                                                   static_cast<int>(768 * std::max(scale, 1.0)));
     if (!FDisplay.Start(timeoutMs, screen)) {
         FError = FDisplay.ErrorText();
         return false;

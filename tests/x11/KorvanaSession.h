@@ -11,6 +11,7 @@
 #include <QImage>
 #include <QProcess>
 #include <QRect>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 
@@ -62,6 +63,9 @@ public:
     // Before Start: the program runs at this scale (QT_SCALE_FACTOR, e.g.
     // "1.5"), on a screen large enough for its windows at that scale.
     void SetScale(const QString &factor) { FScale = factor; }
+    // Before Start: the virtual screen's size; empty: one that fits the
+    // windows at the scale.
+    void SetScreen(QSize size) { FScreen = size; }
 
     // Display, simulator, program in `workDir` (the file dialog opens
     // there), until the main window shows. What failed is in errorText().
@@ -139,4 +143,5 @@ private:
     QByteArray FProgramOutput;
     QElapsedTimer FSinceButtonPress;  // invalid until the first press
     QString FScale;
+    QSize FScreen;
 };

@@ -25,6 +25,7 @@ protected:
         QString error;
         ASSERT_TRUE(WriteSamplePackage(PackagePath(), &error)) << error.toStdString();
         FSession.SetScale(Scale());
+        FSession.SetScreen(Screen());
         ASSERT_TRUE(FSession.Start(FWork.path(), {}, ShowDeadlineMs)) << FSession.ErrorText().toStdString();
     }
 
@@ -53,6 +54,9 @@ protected:
 
     // The program's scale (QT_SCALE_FACTOR); empty: as the environment has none.
     virtual QString Scale() const { return {}; }
+    // The virtual screen; empty: one that fits the windows at the scale.
+    virtual QSize Screen() const { return {}; }
+    double ScaleFactor() const { return Scale().isEmpty() ? 1.0 : Scale().toDouble(); }
 
     QString PackagePath() const { return FWork.filePath(QStringLiteral("sample.kvn")); }
     TKorvanaSession &S() { return FSession; }

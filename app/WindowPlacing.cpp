@@ -1,0 +1,103 @@
+#include "app/WindowPlacing.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QGuiApplication>
+#include <QMargins>
+#include <QScreen>
+#include <QWidget>
+
+#include <algorithm>
+
+QPoint FrameInside(const QRect &frame, const QRect &area)
+{
+    int left = frame.left();
+    int top = frame.top();
+    left -= std::max(0, frame.right() - area.right());
+    top -= std::max(0, frame.bottom() - area.bottom());
+    return {std::max(left, area.left()), std::max(top, area.top())};
+}
+
+namespace {
+
+const char *const SettlingProperty = "korvanaFrameSettling";
+
+bool IsPlacedWindow(const QWidget *widget)
+{
+    if (!widget->isWindow())
+        return false;
+    const Qt::WindowType type = widget->windowType();
+    return type == Qt::Window || type == Qt::Dialog;
+}
+
+// The frame the window manager puts around a window: known once it has
+// framed this window, until then the one it put around another.
+QMargins FrameMargins(const QWidget *window)
+{
+    const auto margins = [](const QWidget *framed) {
+        const QRect frame = framed->frameGeometry();
+        const QRect inner = framed->geometry();
+        return QMargins(inner.left() - frame.left(), inner.top() - frame.top(), frame.right() - inner.right(),
+                        frame.bottom() - inner.bottom());
+    };
+    const QMargins own = margins(window);
+    if (!own.isNull())
+        return own;
+    for (const QWidget *other : QApplication::topLevelWidgets()) {
+        if (other != window && other->isVisible() && IsPlacedWindow(other) && !margins(other).isNull())
+            return margins(other);
+    }
+    return {};
+}
+
+// Moves the window's frame inside its screen; true when it had to.
+bool FitOnScreen(QWidget *window)
+{
+    const QMargins margins = FrameMargins(window);
+    const QRect frame(window->pos(), window->size().grownBy(margins));
+    QScreen *screen = QGuiApplication::screenAt(frame.center());
+    if (!screen)
+        screen = window->screen();
+    if (!screen)
+        return false;
+    const QPoint place = FrameInside(frame, screen->availableGeometry());
+    if (place == frame.topLeft())
+        return false;
+    window->move(place);
+    return true;
+}
+
+class TScreenKeeper : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        const QEvent::Type type = event->type();
+        if ((type != QEvent::Show && type != QEvent::Move) || !watched->isWidgetType())
+            return false;
+        auto *window = static_cast<QWidget *>(watched);
+        if (!IsPlacedWindow(window))
+            return false;
+        if (type == QEvent::Show && !event->spontaneous()) {
+            // Before the window maps: its own code has placed it by now.
+            FitOnScreen(window);
+            window->setProperty(SettlingProperty, true);
+        } else if (type == QEvent::Move && window->property(SettlingProperty).toBool()
+                   && window->frameGeometry() != window->geometry()) {
+            // The window manager has framed it; a frame taller than guessed may stick out.
+            window->setProperty(SettlingProperty, false);
+            FitOnScreen(window);
+        }
+        return false;
+    }
+};
+
+}  // namespace
+
+void KeepWindowsOnScreen()
+{
+    auto *application = QCoreApplication::instance();
+    application->installEventFilter(new TScreenKeeper(application));
+}

@@ -26,6 +26,11 @@ public:
     virtual std::vector<TDeviceEvent> ReadEvents() = 0;
 };
 
+// Whether the device manager runs (udev's own test: its control socket
+// /run/udev/control is there). Without it a monitor opens, but no device is
+// ever announced: a container or a minimal host without udevd.
+bool DeviceManagerRuns();
+
 // Serial lines (udev's tty subsystem, those with a device node) as udev
 // announces them, after its rules ran: an added device's by-id links exist
 // by then, a removed one's are gone. Null when udev cannot be reached, with

@@ -109,19 +109,42 @@ std::string UsbIdAbove(const fs::path &device, const fs::path &sysRoot)
     return {};
 }
 
+// Since Linux 6.5 a UART's tty hangs below devices of the serial core's own
+// bus, "serial-base" (a port below a controller, with the drivers "port" and
+// "ctrl"); the UART's driver is the one above them.
+fs::path UartDeviceOf(const fs::path &device, const fs::path &sysRoot)
+{
+    std::error_code error;
+    fs::path at = fs::canonical(device, error);
+    if (error)
+        return device;
+    for (int level = 0; level < 4; ++level) {
+        std::error_code linkError;
+        if (fs::read_symlink(at / "subsystem", linkError).filename() != "serial-base" || linkError)
+            break;
+        const fs::path parent = at.parent_path();
+        const fs::path relative = parent.lexically_relative(sysRoot);
+        if (relative.empty() || *relative.begin() == ".." || *relative.begin() == ".")
+            break;
+        at = parent;
+    }
+    return at;
+}
+
 TSysfsFacts SysfsFactsOf(const TDeviceTree &tree, const std::string &ttyName)
 {
     TSysfsFacts facts;
     const fs::path device = tree.InTree("/sys/class/tty/" + ttyName + "/device");
     std::error_code error;
-    const fs::path driver = fs::read_symlink(device / "driver", error);
+    std::error_code sysError;
+    const fs::path sysRoot = fs::canonical(tree.InTree("/sys"), sysError);
+    const fs::path driver = fs::read_symlink(UartDeviceOf(device, sysRoot) / "driver", error);
     if (!error)
         facts.Driver = driver.filename().string();
     if (const auto latency = ReadFirstLine(device / "latency_timer"))
         if (const auto value = ParseNumber(*latency, 10); value && *value <= 255)
             facts.LatencyTimerMs = static_cast<int>(*value);
-    std::error_code sysError;
-    facts.UsbId = UsbIdAbove(device, fs::canonical(tree.InTree("/sys"), sysError));
+    facts.UsbId = UsbIdAbove(device, sysRoot);
     return facts;
 }
 

@@ -76,6 +76,19 @@ private:
 
 }  // namespace
 
+bool DeviceManagerRuns()
+{
+    const std::unique_ptr<udev, TUdevUnref> context{udev_new()};
+    if (!context)
+        return false;
+    udev_queue *queue = udev_queue_new(context.get());
+    if (!queue)
+        return false;
+    const bool active = udev_queue_get_udev_is_active(queue) != 0;
+    udev_queue_unref(queue);
+    return active;
+}
+
 std::unique_ptr<TDeviceMonitor> OpenUdevMonitor(std::string &error)
 {
     std::unique_ptr<udev, TUdevUnref> context{udev_new()};

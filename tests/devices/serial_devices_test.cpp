@@ -61,6 +61,29 @@ TEST(SerialDevices, EachDeviceWithItsDriverUsbIdLatencyTimerAndByIdName)
     EXPECT_EQ(LatencyTimerMs(TDeviceTree(tree.Root()), "/dev/pts/3"), -1);
 }
 
+// A UART as Linux 6.5 and later show it: the tty's device is a port of the
+// serial core's bus below its controller, both with the core's drivers
+// ("port", "ctrl"); the listing names the UART's own driver above them.
+TEST(SerialDevices, AUartBelowTheSerialCoresBusShowsItsOwnDriver)
+{
+    TTempTree tree;
+    const std::string uart = "sys/devices/pnp0/00:00/";
+    tree.Link(uart + "driver", "../../../bus/pnp/drivers/serial");
+    tree.Link(uart + "subsystem", "../../../bus/pnp");
+    tree.Link(uart + "00:00:0/driver", "../../../../bus/serial-base/drivers/ctrl");
+    tree.Link(uart + "00:00:0/subsystem", "../../../../bus/serial-base");
+    tree.Link(uart + "00:00:0/00:00:0.0/driver", "../../../../../bus/serial-base/drivers/port");
+    tree.Link(uart + "00:00:0/00:00:0.0/subsystem", "../../../../../bus/serial-base");
+    tree.File("sys/class/tty/ttyS0/type", "4\n");
+    tree.Link("sys/class/tty/ttyS0/device", "../../../devices/pnp0/00:00/00:00:0/00:00:0.0");
+    tree.File("dev/ttyS0");
+
+    const auto ports = ListSerialPorts(TFakeDeviceTree(tree.Root()));
+    ASSERT_EQ(ports.size(), 1u);
+    EXPECT_EQ(ports[0].Path, "/dev/ttyS0");
+    EXPECT_EQ(ports[0].Driver, "serial");
+}
+
 TEST(SerialDevices, AByIdLinkFollowsItsAdapterAcrossARenumbering)
 {
     TTempTree tree;

@@ -72,6 +72,17 @@ TEST(FlashOptions, EverySpeedOfTheSpeedBoxIsAccepted)
     EXPECT_TRUE(Parse({"fw.kvn", "--port", "/dev/null", "--baud=115200"}).Ok());
 }
 
+// The error lists the speeds in numeric order, whatever the window's list order.
+TEST(FlashOptions, TheSpeedErrorListsTheSpeedsInOrder)
+{
+    const auto line = Parse({"fw.kvn", "--port", "/dev/null", "--baud", "9601"});
+    EXPECT_NE(
+        line.UsageError.find("one of 110, 300, 600, 1200, 2400, 4800, 9600, 10400, 11520, 14400, 19200, "
+                             "28800, 38400, 56000, 57600, 115200, 128000, 256000"),
+        std::string::npos)
+        << line.UsageError;
+}
+
 TEST(FlashOptions, GoodCommandLines)
 {
     TTempTree tree;

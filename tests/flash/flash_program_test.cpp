@@ -75,6 +75,8 @@ TEST_F(FlashRun, PlainProgressAtEachPhaseAndEveryTenPercent)
          {": opening\n", ": identity\n", ": updating\n", ": 10%  768/7680 blocks\n",
           ": 50%  3840/7680 blocks\n", ": 100%  7680/7680 blocks\n", ": closing\n", ": done\n"})
         EXPECT_TRUE(Contains(run.Out, PortA + line)) << line;
+    // No progress line after "closing": the last blocks are told before it.
+    EXPECT_LT(run.Out.find(PortA + ": 100%"), run.Out.find(PortA + ": closing\n")) << run.Out;
     EXPECT_FALSE(Contains(run.Out, "\x1B[")) << "no cursor movement off a terminal";
 }
 

@@ -15,8 +15,8 @@ TEST(FlashHelp, DocumentsTheExitStatusesAndPermissions)
     const std::string help = FlashHelpText();
     for (const char *status :
          {"\n  0    every device updated", "\n  1    ", "\n  2    ", "\n  3    ", "\n  4    ", "\n  5    ",
-          "\n  129  stopped by SIGHUP", "\n  130  stopped by SIGINT", "\n  131  stopped by SIGQUIT",
-          "\n  143  stopped by SIGTERM"})
+          "\n  6    --watch: the device manager (udev) does not run", "\n  129  stopped by SIGHUP",
+          "\n  130  stopped by SIGINT", "\n  131  stopped by SIGQUIT", "\n  143  stopped by SIGTERM"})
         EXPECT_NE(help.find(status), std::string::npos) << status;
     EXPECT_NE(help.find("highest of any device"), std::string::npos);
     // The error codes from the update's own table, each with its step and what to check.

@@ -152,6 +152,28 @@ TEST(PlainProgress, ALineAtEachPhaseAndEveryTenPercent)
                      }));
 }
 
+// The update reports its last block with the step after it: the 100 % line
+// still comes before "closing", and nothing about progress after it.
+TEST(PlainProgress, TheLastBlocksComeBeforeTheStepThatFollowsThem)
+{
+    TPlainProgress plain;
+    std::vector<std::string> lines;
+    auto feed = [&](TFlashPhase phase, std::uint32_t blocks) {
+        for (std::string &line : plain.Update({"COM1", phase, blocks, 7680, 1.0}))
+            lines.push_back(std::move(line));
+    };
+    feed(TFlashPhase::Updating, 7679);
+    feed(TFlashPhase::Closing, 7680);
+    feed(TFlashPhase::Done, 7680);
+    EXPECT_EQ(lines, (std::vector<std::string>{
+                         "COM1: updating",
+                         "COM1: 90%  7679/7680 blocks",
+                         "COM1: 100%  7680/7680 blocks",
+                         "COM1: closing",
+                         "COM1: done",
+                     }));
+}
+
 TEST(TerminalInfo, ATerminalAndItsWidthOrNoTerminal)
 {
     const int master = ::posix_openpt(O_RDWR | O_NOCTTY);

@@ -107,7 +107,10 @@ TEST_F(Station, TwoPlugsAtOnceAreFlashedTogetherAndOtherDevicesLeftAlone)
         Contains(run.Out.substr(run.Out.rfind('\n', run.Out.size() - 2) + 1), "{\"record\":\"summary\""))
         << run.Out;
     EXPECT_TRUE(Contains(run.Out, "\"devices\":2,\"counts\":{\"updated\":2,")) << run.Out;
-    EXPECT_TRUE(Contains(run.Err, "/dev/ttyACM0 plugged in: it does not match 'usb-FTDI_*', left alone"))
+    // The plug left alone is named by what tells it apart.
+    EXPECT_TRUE(Contains(run.Err,
+                         "korvana-flash: /dev/ttyACM0 plugged in (usb-u-blox_GNSS_receiver-if00, "
+                         "1546:01a7): it does not match 'usb-FTDI_*', left alone\n"))
         << run.Err;
     EXPECT_TRUE(Contains(run.Err, AdapterA.ById + ": plugged in (/dev/ttyUSB0), flashing")) << run.Err;
     EXPECT_TRUE(Contains(run.Err, AdapterB.ById + ": updated, 7680 blocks in ")) << run.Err;
@@ -189,6 +192,38 @@ TEST_F(Station, EachStopSignalEndsTheRunningUpdateAndPrintsTheCounts)
             << run.Err;
         EXPECT_TRUE(Contains(run.Err, "stopped by " + c.Name + "; every port was let go")) << run.Err;
     }
+}
+
+// Without the device manager no plug would ever be announced: the station
+// says so in one line with what to do, and ends with a status of its own
+// before it follows anything or opens a port.
+TEST_F(Station, WithoutTheDeviceManagerTheStationSaysSoAndEnds)
+{
+    TCapture out;
+    TCapture err;
+    TFlashEnvironment environment;
+    environment.Out = out.File();
+    environment.Err = err.File();
+    environment.Factory = Devices.Factory();
+    bool monitorOpened = false;
+    environment.Monitor = [this, &monitorOpened](std::string &) {
+        monitorOpened = true;
+        return std::make_unique<TBorrowedMonitor>(Monitor);
+    };
+    environment.DeviceManagerRuns = [] { return false; };
+    Monitor.Push(Added(AdapterA));
+    const std::vector<std::string> args{Package.string(), "--watch", "--match", "0403:6001"};
+    EXPECT_EQ(RunFlashProgram(args, environment), 6);
+    EXPECT_FALSE(monitorOpened);
+    EXPECT_EQ(Devices.Record(AdapterA.ById).Count('j'), 0u);
+    const std::vector<std::string> lines = err.Lines();
+    ASSERT_EQ(lines.size(), 1u) << err.Text();
+    EXPECT_TRUE(Contains(lines[0],
+                         "korvana-flash: --watch: the device manager (udev) does not run on this "
+                         "host (no /run/udev/control), so no plug would ever be seen; start "
+                         "systemd-udevd, or flash with --port DEV"))
+        << lines[0];
+    EXPECT_FALSE(Contains(err.Text(), "watching")) << err.Text();
 }
 
 // The rule on its own: which events start a run.

@@ -9,16 +9,17 @@
 #include <string_view>
 
 enum class TFlashExit : int {
-    Updated = 0,         // every device updated
-    PackageInvalid = 1,  // the package did not verify
-    Usage = 2,           // the command line was wrong
-    PortFailed = 3,      // a port could not be opened
-    DeviceFailed = 4,    // a device failed the update
-    WriteFailed = 5,     // a result could not be written (stdout, stderr, a log file)
-    Hangup = 129,        // stopped by SIGHUP (128 + 1)
-    Interrupted = 130,   // stopped by SIGINT (128 + 2)
-    Quit = 131,          // stopped by SIGQUIT (128 + 3)
-    Terminated = 143,    // stopped by SIGTERM (128 + 15)
+    Updated = 0,          // every device updated
+    PackageInvalid = 1,   // the package did not verify
+    Usage = 2,            // the command line was wrong
+    PortFailed = 3,       // a port could not be opened
+    DeviceFailed = 4,     // a device failed the update
+    WriteFailed = 5,      // a result could not be written (stdout, stderr, a log file)
+    NoDeviceManager = 6,  // --watch: the device manager (udev) does not run, no plug would be seen
+    Hangup = 129,         // stopped by SIGHUP (128 + 1)
+    Interrupted = 130,    // stopped by SIGINT (128 + 2)
+    Quit = 131,           // stopped by SIGQUIT (128 + 3)
+    Terminated = 143,     // stopped by SIGTERM (128 + 15)
 };
 
 constexpr int ExitStatus(TFlashExit exit)

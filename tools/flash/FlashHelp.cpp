@@ -163,6 +163,8 @@ Exit status (with several devices, the highest of any device):
            + R"(a device failed the update; the message has its "#00N" code and step
   )" + Code(TFlashExit::WriteFailed)
            + R"(a result could not be written (stdout, stderr, a log file)
+  )" + Code(TFlashExit::NoDeviceManager)
+           + R"(--watch: the device manager (udev) does not run here
   )" + Code(TFlashExit::Hangup)
            + R"(stopped by SIGHUP (a closed terminal or session)
   )" + Code(TFlashExit::Interrupted)

@@ -43,10 +43,14 @@ bool LooksLikeComName(std::string_view text)
            && std::all_of(text.begin() + 3, text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
+// In numeric order: the table keeps the window's list order, whose last
+// three stand apart.
 std::string SpeedList()
 {
+    auto speeds = BaudRateTable;
+    std::sort(speeds.begin(), speeds.end());
     std::string list;
-    for (const std::uint32_t speed : BaudRateTable)
+    for (const std::uint32_t speed : speeds)
         list += (list.empty() ? "" : ", ") + std::to_string(speed);
     return list;
 }

@@ -21,6 +21,9 @@ struct TFlashEnvironment {
     // --watch: the serial devices as they come and go; null, with the
     // reason in error, when they cannot be followed.
     std::function<std::unique_ptr<TDeviceMonitor>(std::string &error)> Monitor;
+    // --watch: whether the device manager runs, that announces the devices;
+    // taken as running when null.
+    std::function<bool()> DeviceManagerRuns;
 };
 
 // args are the arguments after the program name; returns the exit status.

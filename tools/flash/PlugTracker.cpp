@@ -41,7 +41,7 @@ TPlugDecision TPlugTracker::Take(const std::vector<TDeviceEvent> &events)
             continue;
         const std::optional<std::string> name = FMatch.Match(event);
         if (!name) {
-            decision.Unmatched.push_back(event.Node);
+            decision.Unmatched.push_back(event);
             continue;
         }
         if (found == FDevices.end()) {

@@ -21,8 +21,8 @@ struct TPlug {
 };
 
 struct TPlugDecision {
-    std::vector<TPlug> Start;            // to flash now, in the order they came
-    std::vector<std::string> Unmatched;  // nodes of added devices the match left alone
+    std::vector<TPlug> Start;             // to flash now, in the order they came
+    std::vector<TDeviceEvent> Unmatched;  // added devices the match left alone
 };
 
 class TPlugTracker {

@@ -117,11 +117,13 @@ std::vector<std::string> TPlainProgress::Update(const TDeviceProgress &progress)
 {
     std::vector<std::string> lines;
     const std::string port = EscapeForDisplay(progress.Port);
-    if (!FStarted || progress.Phase != FPhase) {
+    if (!FStarted) {
         FStarted = true;
         FPhase = progress.Phase;
         lines.push_back(port + ": " + std::string(PhaseName(progress.Phase)));
     }
+    // The blocks came before the step that follows them: the update enters
+    // "closing" with its last block confirmed, so the 100 % line comes first.
     const std::uint32_t tenths = Percent(progress) / 10;
     if (tenths > FTenths) {
         // A jump over several tens tells only where it landed.
@@ -130,6 +132,10 @@ std::vector<std::string> TPlainProgress::Update(const TDeviceProgress &progress)
         std::snprintf(text, sizeof text, ": %u%%  %u/%u blocks", tenths * 10, progress.Blocks,
                       progress.TotalBlocks);
         lines.push_back(port + text);
+    }
+    if (progress.Phase != FPhase) {
+        FPhase = progress.Phase;
+        lines.push_back(port + ": " + std::string(PhaseName(progress.Phase)));
     }
     return lines;
 }

@@ -32,6 +32,22 @@ std::string Quoted(const std::string &text)
     return "'" + EscapeForDisplay(text) + "'";
 }
 
+// "/dev/ttyACM0 plugged in (usb-u-blox_GNSS_receiver-if00, 1546:01a7)": the
+// node with what tells the device apart, its by-id name and USB id.
+std::string UnmatchedPlugText(const TDeviceEvent &event)
+{
+    const std::string_view folder = ByIdFolder;
+    std::string facts;
+    for (const std::string &link : event.Links)
+        if (link.rfind(folder, 0) == 0) {
+            facts = EscapeForDisplay(link.substr(folder.size()));
+            break;
+        }
+    if (!event.UsbId.empty())
+        facts += (facts.empty() ? "" : ", ") + EscapeForDisplay(event.UsbId);
+    return EscapeForDisplay(event.Node) + " plugged in" + (facts.empty() ? "" : " (" + facts + ")");
+}
+
 // One plug's run.
 struct TStationDevice {
     TPlug Plug;
@@ -174,10 +190,9 @@ void TStation::TellAttached()
 void TStation::TakeEvents()
 {
     const TPlugDecision decision = FPlugs.Take(FMonitor.ReadEvents());
-    for (const std::string &node : decision.Unmatched)
-        FConsole.LogLine(std::string(FlashProgramName) + ": " + EscapeForDisplay(node)
-                         + " plugged in: it does not match " + Quoted(FOptions.Match->Pattern())
-                         + ", left alone");
+    for (const TDeviceEvent &event : decision.Unmatched)
+        FConsole.LogLine(std::string(FlashProgramName) + ": " + UnmatchedPlugText(event)
+                         + ": it does not match " + Quoted(FOptions.Match->Pattern()) + ", left alone");
     for (const TPlug &plug : decision.Start)
         Start(plug);
 }
@@ -316,6 +331,12 @@ int RunStation(const TFlashOptions &options, const TFirmware &firmware, const TP
     if (!options.LogDirectory.empty())
         if (const std::string error = MakeLogDirectory(options.LogDirectory); !error.empty())
             return fail(TFlashExit::Usage, "--log " + options.LogDirectory + ": " + error);
+
+    // A monitor opens without udevd too, and then waits for ever in silence.
+    if (environment.DeviceManagerRuns && !environment.DeviceManagerRuns())
+        return fail(TFlashExit::NoDeviceManager,
+                    "--watch: the device manager (udev) does not run on this host (no /run/udev/control), "
+                    "so no plug would ever be seen; start systemd-udevd, or flash with --port DEV");
 
     std::string error = "no device monitor on this system";
     std::unique_ptr<TDeviceMonitor> monitor = environment.Monitor ? environment.Monitor(error) : nullptr;

@@ -17,5 +17,6 @@ int main(int argc, char **argv)
     TFlashEnvironment environment;
     environment.Factory = HeadlessLinkFactory;
     environment.Monitor = OpenUdevMonitor;
+    environment.DeviceManagerRuns = DeviceManagerRuns;
     return RunFlashProgram(args, environment);
 }

@@ -39,6 +39,10 @@ korvana_build() {
     cmake --build "$dir" --parallel "$(nproc)"
 }
 
+# The Debian package's build and checks (scripts/deb).
+KORVANA_DEB_PACKAGES=(dpkg-dev file lintian desktop-file-utils gzip
+    systemd)  # systemd-analyze verify checks the station's unit
+
 # The format check; its style is pinned to clang-format 14, Debian 12's.
 KORVANA_FORMAT_PACKAGES=(clang-format)
 

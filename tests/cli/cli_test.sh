@@ -119,7 +119,8 @@ install_tree() {
         usr/share/applications/korvana.desktop
         usr/share/korvana/sample.kvn
         usr/share/doc/korvana/README.md usr/share/doc/korvana/README.Debian
-        usr/share/doc/korvana/copyright usr/share/doc/korvana/changelog.gz)
+        usr/share/doc/korvana/copyright usr/share/doc/korvana/changelog.gz
+        usr/lib/systemd/system/korvana-station@.service usr/share/doc/korvana/examples/station.conf.example)
     local file
     for file in "${expected[@]}"; do
         [ -f "$root/$file" ] || fail "not installed: /$file"

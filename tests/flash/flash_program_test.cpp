@@ -15,6 +15,8 @@
 #include <thread>
 
 #include <sodium.h>
+
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -484,6 +486,69 @@ TEST_F(FlashRun, AnInvalidPackageOpensNoPort)
     const auto missing = RunFlash({(Tree / "none.kvn").string(), "--port", PortA}, Devices);
     EXPECT_EQ(missing.Status, 1);
     EXPECT_TRUE(Contains(missing.Err, "cannot open")) << missing.Err;
+}
+
+}  // namespace
+
+namespace {
+
+// JOURNAL_STREAM set for the time of a test, and put back.
+class TJournalStreamVariable {
+public:
+    explicit TJournalStreamVariable(const std::string &value)
+    {
+        ::setenv("JOURNAL_STREAM", value.c_str(), 1);
+    }
+    ~TJournalStreamVariable() { ::unsetenv("JOURNAL_STREAM"); }
+    TJournalStreamVariable(const TJournalStreamVariable &) = delete;
+    TJournalStreamVariable &operator=(const TJournalStreamVariable &) = delete;
+};
+
+std::string StreamIdentity(std::FILE *stream)
+{
+    struct stat status {};
+    ::fstat(::fileno(stream), &status);
+    return std::to_string(status.st_dev) + ":" + std::to_string(status.st_ino);
+}
+
+// Under systemd, with stderr on the journal, each line there carries its
+// priority: the device's failure as an error, the rest as information;
+// stdout's JSON stays as it is. Stderr elsewhere gets no prefixes.
+TEST_F(FlashRun, OnTheJournalEachLineCarriesItsPriority)
+{
+    for (const bool journal : {true, false}) {
+        SCOPED_TRACE(journal ? "stderr is the journal" : "stderr is another file");
+        TFakeDevices devices;
+        TFakeScript &script = devices.Script(PortA);
+        script.FailPrefix = "N";
+        script.FailOccurrence = 3;
+        script.FailAnswer = "1";
+        TCapture out;
+        TCapture err;
+        TCapture other;
+        TJournalStreamVariable variable(StreamIdentity(journal ? err.File() : other.File()));
+        TFlashEnvironment environment;
+        environment.Out = out.File();
+        environment.Err = err.File();
+        environment.Factory = devices.Factory();
+        EXPECT_EQ(RunFlashProgram(Args({"--json", "--port", PortA}), environment), 4);
+        const std::vector<std::string> lines = err.Lines();
+        ASSERT_FALSE(lines.empty());
+        std::size_t errors = 0;
+        for (const std::string &line : lines) {
+            if (!journal) {
+                EXPECT_NE(line.front(), '<') << line;
+                continue;
+            }
+            const bool error = line.rfind("<3>", 0) == 0;
+            EXPECT_TRUE(error || line.rfind("<6>", 0) == 0) << line;
+            EXPECT_EQ(error, Contains(line, "update failed with #003")) << line;
+            errors += error;
+        }
+        EXPECT_EQ(errors, journal ? 1u : 0u) << err.Text();
+        for (const std::string &line : out.Lines())
+            EXPECT_EQ(line.front(), '{') << line;
+    }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "cli/Utf8Scan.h"
 #include "dialogue/DialogueTexts.h"
 #include "protocol/Cp1251.h"
+#include "tools/flash/JournalStream.h"
 #include "tools/flash/JsonText.h"
 #include "tools/flash/LogLine.h"
 
@@ -161,6 +162,19 @@ TEST(DeviceLogLine, EveryWindows1251ByteComesOutAsValidUtf8)
     }
     // The letters from 0xC0 to 0xFF are there as they are.
     EXPECT_NE(line.find(Cp1251ToUtf8(all.substr(0xC0 - 1, 64))), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(JournalStream, ReadsTheDeviceAndInodeAndNothingElse)
+{
+    using TPair = std::pair<unsigned long long, unsigned long long>;
+    EXPECT_EQ(ParseJournalStream("8:1234"), TPair(8, 1234));
+    EXPECT_EQ(ParseJournalStream("0:18446744073709551615"), TPair(0, 18446744073709551615ull));
+    for (const char *bad : {"", "8", "8:", ":1234", "x:1", "8:12x", "8:-1", " 8:1", "8:1:2"})
+        EXPECT_FALSE(ParseJournalStream(bad)) << bad;
 }
 
 }  // namespace

@@ -62,6 +62,12 @@ void TFlashConsole::LogLine(const std::string &line)
 void TFlashConsole::Error(const std::string &line)
 {
     const std::lock_guard lock(FLock);
+    PrintAbove(FSetup.Errors, line, TLinePriority::Error);
+}
+
+void TFlashConsole::Notice(const std::string &line)
+{
+    const std::lock_guard lock(FLock);
     PrintAbove(FSetup.Errors, line);
 }
 
@@ -108,15 +114,15 @@ void TFlashConsole::Finish()
     FFinished = true;
 }
 
-void TFlashConsole::PrintAbove(std::FILE *stream, const std::string &line)
+void TFlashConsole::PrintAbove(std::FILE *stream, const std::string &line, TLinePriority priority)
 {
     if (!Drawn() || FFinished) {
-        Write(stream, line + "\n");
+        Write(stream, line + "\n", priority);
         return;
     }
     // Up to the block's first line, the line in its place, the block below it.
     Write(FSetup.Human, "\x1B[" + std::to_string(FLinesDrawn) + "A\r\x1B[2K");
-    Write(stream, line + "\n");
+    Write(stream, line + "\n", priority);
     FLinesDrawn = 0;
     DrawLocked();
 }

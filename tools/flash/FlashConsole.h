@@ -41,6 +41,9 @@ public:
     void LogLine(const std::string &line);
     // A line on the error stream, always.
     void Error(const std::string &line);
+    // A line on the error stream, always, that tells of no error (a stop
+    // that was asked for).
+    void Notice(const std::string &line);
     // A line of --trace, on the error stream, also when quiet.
     void Trace(const std::string &line);
     // A line of the summary, always, on the human stream.
@@ -60,10 +63,13 @@ public:
 private:
     bool Drawn() const { return FRedraws && FLinesDrawn > 0; }
     // Prints a line above the progress block and draws the block below it.
-    void PrintAbove(std::FILE *stream, const std::string &line);
+    void PrintAbove(std::FILE *stream, const std::string &line, TLinePriority priority = TLinePriority::Info);
     void DrawLocked();
 
-    void Write(std::FILE *stream, std::string_view text) { (void)FSetup.Writer->Write(stream, text); }
+    void Write(std::FILE *stream, std::string_view text, TLinePriority priority = TLinePriority::Info)
+    {
+        (void)FSetup.Writer->Write(stream, text, priority);
+    }
 
     std::mutex FLock;
     TStreamWriter FOwnWriter;

@@ -13,6 +13,7 @@
 #include "tools/flash/FlashHelp.h"
 #include "tools/flash/FlashOptions.h"
 #include "tools/flash/FlashStop.h"
+#include "tools/flash/JournalStream.h"
 #include "tools/flash/PortListing.h"
 #include "tools/flash/RunLoop.h"
 #include "tools/flash/RunRecords.h"
@@ -42,12 +43,15 @@ struct TProgramOutput {
     TStreamWriter Writer;
 
     void Out(const std::string &text) { (void)Writer.Write(Environment.Out, text); }
-    void Err(const std::string &text) { (void)Writer.Write(Environment.Err, text); }
+    void Err(const std::string &text, TLinePriority priority = TLinePriority::Info)
+    {
+        (void)Writer.Write(Environment.Err, text, priority);
+    }
 };
 
 int Fail(TProgramOutput &output, TFlashExit exit, const std::string &message)
 {
-    output.Err(std::string(Program) + ": " + EscapeForDisplay(message) + "\n");
+    output.Err(std::string(Program) + ": " + EscapeForDisplay(message) + "\n", TLinePriority::Error);
     return ExitStatus(exit);
 }
 
@@ -132,8 +136,8 @@ int Update(const TFlashOptions &options, const TFirmware &firmware, const TPacka
         if (watched[0].revents & POLLIN) {
             if (const int signalNumber = signals.Take(); signalNumber != 0 && !stop.Requested()) {
                 stop.Request(signalNumber);
-                console.Error(std::string(Program) + ": " + std::string(SignalName(signalNumber))
-                              + ": stopping every update; nothing more is sent");
+                console.Notice(std::string(Program) + ": " + std::string(SignalName(signalNumber))
+                               + ": stopping every update; nothing more is sent");
             }
         }
         if (watched[1].revents & POLLIN)
@@ -165,8 +169,8 @@ int Update(const TFlashOptions &options, const TFirmware &firmware, const TPacka
         }
     }
     if (stop.Requested())
-        console.Error(std::string(Program) + ": stopped by " + std::string(SignalName(stop.SignalNumber()))
-                      + "; every port was let go as it was found");
+        console.Notice(std::string(Program) + ": stopped by " + std::string(SignalName(stop.SignalNumber()))
+                       + "; every port was let go as it was found");
     const int status = ExitStatus(HighestExit(exits));
     if (options.Json) {
         for (const TDeviceResult &result : results)
@@ -181,7 +185,7 @@ int Run(std::span<const std::string> args, TProgramOutput &output)
     const TFlashCommandLine commandLine = ParseFlashCommandLine(args);
     const TFlashOptions &options = commandLine.Options;
     if (!commandLine.Ok()) {
-        output.Err(UsageErrorText(Program, commandLine.UsageError, FlashUsageLine()));
+        output.Err(UsageErrorText(Program, commandLine.UsageError, FlashUsageLine()), TLinePriority::Error);
         return ExitStatus(TFlashExit::Usage);
     }
     if (options.Help) {
@@ -263,7 +267,8 @@ int ReportWriteFailures(int status, TProgramOutput &output)
         return status;
     if (outError != 0 && errError == 0)
         output.Err(std::string(Program) + ": the results could not be written to standard output: "
-                   + std::system_category().message(outError) + "\n");
+                       + std::system_category().message(outError) + "\n",
+                   TLinePriority::Error);
     const TFlashExit exits[] = {static_cast<TFlashExit>(status), TFlashExit::WriteFailed};
     return ExitStatus(HighestExit(exits));
 }
@@ -273,6 +278,9 @@ int ReportWriteFailures(int status, TProgramOutput &output)
 int RunFlashProgram(std::span<const std::string> args, const TFlashEnvironment &environment)
 {
     TProgramOutput output{environment, {}};
+    // Under systemd the journal takes each line's priority from its prefix.
+    if (environment.Err && IsJournalStream(::fileno(environment.Err)))
+        output.Writer.MarkJournal(environment.Err);
     const int status = Run(args, output);
     return ReportWriteFailures(status, output);
 }

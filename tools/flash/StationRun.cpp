@@ -138,8 +138,8 @@ int TStation::Run(TSignalReader &signals, int timer)
         if (watched[0].revents & POLLIN) {
             if (const int signalNumber = signals.Take(); signalNumber != 0 && !FStop.Requested()) {
                 FStop.Request(signalNumber);
-                FConsole.Error(std::string(FlashProgramName) + ": " + std::string(SignalName(signalNumber))
-                               + ": stopping the running updates; nothing more is sent, no device is taken");
+                FConsole.Notice(std::string(FlashProgramName) + ": " + std::string(SignalName(signalNumber))
+                                + ": stopping the running updates; nothing more is sent, no device is taken");
             }
         }
         if (watched[1].revents & POLLIN) {
@@ -161,9 +161,9 @@ int TStation::Run(TSignalReader &signals, int timer)
     FConsole.Finish();
     PrintCounts();
     if (FStop.Requested())
-        FConsole.Error(std::string(FlashProgramName) + ": stopped by "
-                       + std::string(SignalName(FStop.SignalNumber()))
-                       + "; every port was let go as it was found");
+        FConsole.Notice(std::string(FlashProgramName) + ": stopped by "
+                        + std::string(SignalName(FStop.SignalNumber()))
+                        + "; every port was let go as it was found");
     const int status = ExitStatusOfRun();
     if (FOptions.Json)
         (void)FWriter.Write(FEnvironment.Out, SummaryRecordJson(FPackage, FResults, status) + "\n");
@@ -325,7 +325,8 @@ int RunStation(const TFlashOptions &options, const TFirmware &firmware, const TP
 {
     const auto fail = [&](TFlashExit exit, const std::string &message) {
         (void)writer.Write(environment.Err,
-                           std::string(FlashProgramName) + ": " + EscapeForDisplay(message) + "\n");
+                           std::string(FlashProgramName) + ": " + EscapeForDisplay(message) + "\n",
+                           TLinePriority::Error);
         return ExitStatus(exit);
     };
     if (!options.LogDirectory.empty())

@@ -2,8 +2,36 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <string>
 
-bool TStreamWriter::Write(std::FILE *stream, std::string_view text)
+namespace {
+
+// "<3>" before the text and after each line end that more text follows.
+std::string WithPriority(std::string_view text, TLinePriority priority)
+{
+    const std::string prefix = "<" + std::to_string(static_cast<int>(priority)) + ">";
+    std::string out;
+    out.reserve(text.size() + prefix.size());
+    bool lineStart = true;
+    for (const char c : text) {
+        if (lineStart)
+            out += prefix;
+        out += c;
+        lineStart = c == '\n';
+    }
+    return out;
+}
+
+}  // namespace
+
+bool TStreamWriter::Write(std::FILE *stream, std::string_view text, TLinePriority priority)
+{
+    if (stream != nullptr && stream == FJournal.load(std::memory_order_acquire))
+        return WriteAll(stream, WithPriority(text, priority));
+    return WriteAll(stream, text);
+}
+
+bool TStreamWriter::WriteAll(std::FILE *stream, std::string_view text)
 {
     errno = 0;
     const bool written = std::fwrite(text.data(), 1, text.size(), stream) == text.size();

@@ -2,6 +2,8 @@
 # korvana_need_packages PKG... installs the missing ones (as root), or prints
 # the exact command and fails (as another user).
 
+# The one list of what the build, the tests and the programs need; the
+# README's "Building by hand" spells it out (scripts/check-docs holds it so).
 KORVANA_BUILD_PACKAGES=(cmake ninja-build g++ qt6-base-dev libgl-dev libgtest-dev fonts-dejavu-core
     libpng-dev  # kvn reads PNG banners
     libsodium-dev  # signed packages
@@ -11,6 +13,38 @@ KORVANA_BUILD_PACKAGES=(cmake ninja-build g++ qt6-base-dev libgl-dev libgtest-de
     libudev-dev  # serial devices coming and going
     pkgconf libxtst-dev xvfb)  # the last three: real input under a virtual X display
 
+# How long apt-get waits for another package manager's lock before it fails.
+KORVANA_APT_LOCK_SECONDS=300
+
+# korvana_apt_get ARGS...: apt-get that waits for dpkg's lock (and says so,
+# with the process that holds it) instead of failing at once.
+korvana_apt_get() {
+    DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout="$KORVANA_APT_LOCK_SECONDS" "$@"
+}
+
+# korvana_apt_update: apt-get update, waiting for the package lists' lock
+# too. apt-get waits for dpkg's lock by itself, but fails at once on the
+# lists' lock that another apt-get update holds; this tries again every
+# second until KORVANA_APT_LOCK_SECONDS have passed, and says it waits.
+korvana_apt_update() {
+    local deadline=$((SECONDS + KORVANA_APT_LOCK_SECONDS)) said=0 out
+    while :; do
+        if out=$(korvana_apt_get update -qq 2>&1); then
+            [ -z "$out" ] || echo "$out"
+            return 0
+        fi
+        if ! grep -q 'Could not get lock' <<<"$out" || [ $SECONDS -ge $deadline ]; then
+            echo "$out" >&2
+            return 1
+        fi
+        if [ $said -eq 0 ]; then
+            echo "Waiting for the package lists' lock (up to $KORVANA_APT_LOCK_SECONDS s): $(grep -m1 'Could not get lock' <<<"$out" | sed 's/^E: //')"
+            said=1
+        fi
+        sleep 1
+    done
+}
+
 korvana_need_packages() {
     local missing=()
     local pkg
@@ -18,18 +52,19 @@ korvana_need_packages() {
         dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed' || missing+=("$pkg")
     done
     [ ${#missing[@]} -eq 0 ] && return 0
-    local cmd="apt-get install -y --no-install-recommends ${missing[*]}"
     if [ "$(id -u)" -ne 0 ]; then
         echo "Missing Debian packages. Install them as root with:" >&2
-        echo "  apt-get update && $cmd" >&2
+        echo "  apt-get update && apt-get install -y --no-install-recommends ${missing[*]}" >&2
         return 1
     fi
     echo "Installing: ${missing[*]}"
-    apt-get update -qq && DEBIAN_FRONTEND=noninteractive $cmd
+    echo "(while another apt-get or dpkg holds the package manager's lock, this waits for it, up to $((KORVANA_APT_LOCK_SECONDS / 60)) minutes)"
+    korvana_apt_update && korvana_apt_get install -y --no-install-recommends "${missing[@]}"
 }
 
 # korvana_build DIR [cmake options...]: configure once, then build everything.
-# A folder that is already configured is built as it is.
+# A folder that is already configured is built as it is. For a folder other
+# than a preset's; the scripts' own builds are korvana_preset_build's.
 korvana_build() {
     local dir=$1
     shift

@@ -15,6 +15,7 @@
 #include <QDeadlineTimer>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -91,8 +92,13 @@ TEST_P(ProgramEndingTest, MidUpdateLeavesTheLineAsFound)
         ::close(fd);
     }
 
+    // The child's temporary folders (its private home among them) go here:
+    // one that ends by a signal or abort() cannot remove them itself.
+    QTemporaryDir childTemporary;
+    ASSERT_TRUE(childTemporary.isValid()) << childTemporary.errorString().toStdString();
     QProcess program;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("TMPDIR"), childTemporary.path());
     environment.insert(QString::fromLatin1(ChildPortVariable), port);
     if (c.ChildEnding)
         environment.insert(QString::fromLatin1(ChildEndingVariable), QString::fromLatin1(c.ChildEnding));

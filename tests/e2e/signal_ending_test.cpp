@@ -112,11 +112,15 @@ TEST_P(ProgramEndingTest, MidUpdateLeavesTheLineAsFound)
     // Mid-update: a few hundred blocks through.
     const QDeadlineTimer deadline(60000);
     int blocks = 0;
-    while (blocks < 300 && !deadline.hasExpired() && program.state() == QProcess::Running) {
+    bool running = true;
+    while (blocks < 300 && !deadline.hasExpired() && running) {
+        // Whether it still ran before the report: a child that ends itself
+        // may get past 300 blocks and end between two reports.
+        running = program.state() == QProcess::Running;
         const auto report = FSim.RequestReport();
         ASSERT_TRUE(report) << FSim.ErrorText().toStdString();
         blocks = report->Count("N");
-        if (blocks < 300)
+        if (blocks < 300 && running)
             QTest::qWait(20);
     }
     ASSERT_GE(blocks, 300) << "the update did not get going: "
@@ -126,7 +130,9 @@ TEST_P(ProgramEndingTest, MidUpdateLeavesTheLineAsFound)
         ASSERT_EQ(program.state(), QProcess::Running);
         ASSERT_EQ(::kill(static_cast<pid_t>(program.processId()), c.Signal), 0);
     }
-    ASSERT_TRUE(program.waitForFinished(60000)) << "the program did not end on " << c.Name;
+    // waitForFinished is false for a child whose end was already seen.
+    ASSERT_TRUE(program.state() == QProcess::NotRunning || program.waitForFinished(60000))
+        << "the program did not end on " << c.Name;
     if (c.ExitCode >= 0) {
         EXPECT_EQ(program.exitStatus(), QProcess::NormalExit)
             << program.readAllStandardOutput().toStdString();

@@ -41,9 +41,11 @@ void CloseDeviceLine(int handle, const TSavedLine &foundAtOpen)
 {
     if (handle <= 0)
         return;
-    if (foundAtOpen.LowLatencyTurnedOn)
-        PortRestoreLowLatency(handle, TLowLatency::TurnedOn);
-    PortClose(handle);
+    // Forgotten first: its descriptor number is free again once it is
+    // closed, and the next line on it must not be let go with these settings.
+    ForgetOpenLine(handle);
+    // Another program, or this one's next open, finds the line as it was.
+    PortRelease(handle, foundAtOpen);
 }
 
 void ApplyDeviceSpeed(int handle, std::uint32_t bitsPerSecond, TLineSettings &settings, TPortFailure &failure)

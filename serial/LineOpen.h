@@ -57,9 +57,11 @@ struct TOpenedLine {
 TPortError OpenDeviceLine(const std::string &device, std::uint32_t bitsPerSecond, TOpenedLine &line,
                           const TDeviceTree &tree = SystemDeviceTree());
 
-// Closes a line of OpenDeviceLine's for a reopen: the low-latency mode goes
-// back as it was found; the terminal settings and the lock are the next
-// open's. Handles <= 0 are ignored.
+// Closes a line of OpenDeviceLine's, for a reopen (a port change) as for a
+// hang-up or the end: the line is forgotten by serial/OpenLines.h, its
+// terminal settings and low-latency mode go back exactly as they were found
+// at open, and the exclusive hold and the lock are released. Handles <= 0
+// are ignored.
 void CloseDeviceLine(int handle, const TSavedLine &foundAtOpen);
 
 // Switches an open line to bitsPerSecond, 8N1, from its present settings;

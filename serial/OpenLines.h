@@ -3,7 +3,8 @@
 // opened, so that an ending that gets no chance to close them in order
 // (abort(), an uncaught exception, exit() from inside a library) still lets
 // each go as it was found. Opening through OpenDeviceLine notes a line;
-// PortRelease forgets it before it lets it go, so a line is let go once.
+// closing it (CloseDeviceLine, PortRelease) forgets it before it lets it
+// go, so a line is let go once and no record outlives its line.
 
 #include "serial/SerialPort.h"
 

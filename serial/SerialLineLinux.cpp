@@ -1,5 +1,6 @@
 // Line settings through the kernel's termios2 (TCGETS2/TCSETS2), which takes
-// any speed in bit/s (BOTHER), the non-standard ones of the speed table too.
+// any speed in bit/s (BOTHER), the non-standard ones of the speed table too;
+// the standard ones are set by their own codes.
 // <asm/termbits.h> and <termios.h> define the same names differently, so this
 // file alone talks termios2 and includes nothing of <termios.h>.
 
@@ -75,13 +76,39 @@ bool SetCharacterFormat(termios2 &line, std::uint8_t byteSize, TParity parity, T
     return true;
 }
 
-// The speed in bit/s for both directions, whatever its value.
+struct TSpeedCode {
+    std::uint32_t BitsPerSecond;
+    tcflag_t Code;
+};
+
+// The speeds with a code of their own. Other programs (stty, a terminal
+// program) read a line's speed from this code, so a line at one of these
+// speeds carries it; BOTHER would read as no speed at all to them.
+constexpr TSpeedCode StandardSpeeds[] = {
+    {50, B50},           {75, B75},           {110, B110},         {134, B134},         {150, B150},
+    {200, B200},         {300, B300},         {600, B600},         {1200, B1200},       {1800, B1800},
+    {2400, B2400},       {4800, B4800},       {9600, B9600},       {19200, B19200},     {38400, B38400},
+    {57600, B57600},     {115200, B115200},   {230400, B230400},   {460800, B460800},   {500000, B500000},
+    {576000, B576000},   {921600, B921600},   {1000000, B1000000}, {1152000, B1152000}, {1500000, B1500000},
+    {2000000, B2000000}, {2500000, B2500000}, {3000000, B3000000}, {3500000, B3500000}, {4000000, B4000000}};
+
+tcflag_t SpeedCode(std::uint32_t baudRate)
+{
+    for (const TSpeedCode &speed : StandardSpeeds)
+        if (speed.BitsPerSecond == baudRate)
+            return speed.Code;
+    return BOTHER;  // any other speed, in c_ospeed and c_ispeed
+}
+
+// The speed in bit/s for both directions, whatever its value: by its code
+// where it has one, else through termios2's BOTHER.
 bool SetSpeed(termios2 &line, std::uint32_t baudRate)
 {
     if (baudRate == 0)  // B0 would drop the modem lines: not a speed
         return false;
+    const tcflag_t code = SpeedCode(baudRate);
     line.c_cflag &= ~static_cast<tcflag_t>(CBAUD | (CBAUD << IBSHIFT));
-    line.c_cflag |= BOTHER | (BOTHER << IBSHIFT);
+    line.c_cflag |= code | (code << IBSHIFT);
     line.c_ospeed = baudRate;
     line.c_ispeed = baudRate;
     return true;

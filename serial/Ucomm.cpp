@@ -92,8 +92,9 @@ void TnrComm::Open()
 void TnrComm::Close()
 {
     FThread->Park();
+    // The line goes back as it was found at open, for whoever opens it next.
     CloseDeviceLine(FHandle, FFoundAtOpen);
-    FFoundAtOpen.LowLatencyTurnedOn = false;
+    FFoundAtOpen = TSavedLine{};
     FHandle = 0;
     FActive = false;
 }

@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <ostream>
 #include <unistd.h>
 
 namespace {
@@ -23,6 +24,11 @@ struct TReasonCase {
     std::string ReasonRu;  // the same in Russian, Windows-1251 bytes
     bool Prefix = false;
 };
+
+void PrintTo(const TReasonCase &c, std::ostream *os)
+{
+    *os << c.What;
+}
 
 class PortReason : public ::testing::TestWithParam<TReasonCase> {};
 

@@ -10,7 +10,9 @@
 #include "app/Startup.h"
 #include "serial/UIO.h"
 #include "sim/LineSpeed.h"
+#include "tests/support/PtyLine.h"
 
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QProcess>
@@ -26,6 +28,7 @@
 #include <stdexcept>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <termios.h>
 #include <thread>
 #include <unistd.h>
 
@@ -205,6 +208,134 @@ TEST_F(ProgramEndingChild, UpdatesUntilASignalEndsIt)
     }
     PressStart();
     ADD_FAILURE() << "the update ran to its end: no signal ended it";
+}
+
+// Two lines, found in two different states; the program changes between
+// them, and its speeds, many times over, then ends by abort(). The line in
+// use and the one before it are each back as they were found: the record
+// of the open lines follows every close, and every close restores.
+constexpr char ChangesChildFirstVariable[] = "KORVANA_CHANGES_CHILD_COM1";
+constexpr char ChangesChildSecondVariable[] = "KORVANA_CHANGES_CHILD_COM2";
+constexpr int PortChanges = 10000;
+
+struct TFoundLine {
+    termios Settings{};
+    bool Ok = false;
+};
+
+bool operator==(const TFoundLine &a, const TFoundLine &b)
+{
+    const termios &x = a.Settings;
+    const termios &y = b.Settings;
+    return a.Ok && b.Ok && x.c_iflag == y.c_iflag && x.c_oflag == y.c_oflag && x.c_cflag == y.c_cflag
+           && x.c_lflag == y.c_lflag && std::memcmp(x.c_cc, y.c_cc, sizeof x.c_cc) == 0
+           && cfgetispeed(&x) == cfgetispeed(&y) && cfgetospeed(&x) == cfgetospeed(&y);
+}
+
+// Termios requests on the master act on the slave it is linked to.
+TFoundLine ReadFound(int master)
+{
+    TFoundLine line;
+    line.Ok = ::tcgetattr(master, &line.Settings) == 0;
+    return line;
+}
+
+// A cooked line at 1200 bit/s, 7E1, echo and canonical input, as a login line.
+bool MakeCooked(int master)
+{
+    termios line{};
+    if (::tcgetattr(master, &line) != 0)
+        return false;
+    line.c_cflag = (line.c_cflag & ~static_cast<tcflag_t>(CSIZE)) | CS7 | PARENB;
+    line.c_lflag |= ECHO | ICANON | ISIG;
+    line.c_iflag |= ICRNL | IXON;
+    line.c_cc[VMIN] = 1;
+    return ::cfsetspeed(&line, B1200) == 0 && ::tcsetattr(master, TCSANOW, &line) == 0;
+}
+
+// A raw line at 4800 bit/s with a read timeout, as another tool leaves one.
+bool MakeRaw(int master)
+{
+    termios line{};
+    if (::tcgetattr(master, &line) != 0)
+        return false;
+    ::cfmakeraw(&line);
+    line.c_cc[VMIN] = 0;
+    line.c_cc[VTIME] = 7;
+    return ::cfsetspeed(&line, B4800) == 0 && ::tcsetattr(master, TCSANOW, &line) == 0;
+}
+
+TEST(PortChangesThenAbort, LeaveTheLinesAsFound)
+{
+    TPtyLine first("KORVANA_CHANGES_FIRST");
+    TPtyLine second("KORVANA_CHANGES_SECOND");
+    ASSERT_TRUE(first.Ok() && second.Ok());
+    // Another user may use the lines once they are free.
+    for (const TPtyLine *line : {&first, &second})
+        ASSERT_EQ(::chmod(line->SlavePath().c_str(), 0666), 0) << std::strerror(errno);
+    ASSERT_TRUE(MakeCooked(first.Master()));
+    ASSERT_TRUE(MakeRaw(second.Master()));
+    const TFoundLine firstFound = ReadFound(first.Master());
+    const TFoundLine secondFound = ReadFound(second.Master());
+    ASSERT_FALSE(firstFound == secondFound);
+
+    QProcess program;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QString::fromLatin1(ChangesChildFirstVariable),
+                       QString::fromStdString(first.SlavePath()));
+    environment.insert(QString::fromLatin1(ChangesChildSecondVariable),
+                       QString::fromStdString(second.SlavePath()));
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    program.setProcessEnvironment(environment);
+    program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    program.start(QCoreApplication::applicationFilePath(),
+                  {QStringLiteral("--gtest_filter=PortChangesChild.*")});
+    ASSERT_TRUE(program.waitForStarted(10000));
+    ASSERT_TRUE(program.waitForFinished(120000)) << "the port changes did not end";
+    const QByteArray output = program.readAllStandardOutput();
+    EXPECT_EQ(program.exitStatus(), QProcess::CrashExit) << output.toStdString();
+    EXPECT_EQ(program.exitCode(), SIGABRT) << output.toStdString();
+    EXPECT_TRUE(output.contains("port changes made")) << output.toStdString();
+
+    EXPECT_TRUE(ReadFound(first.Master()) == firstFound) << "the line used before the last";
+    EXPECT_TRUE(ReadFound(second.Master()) == secondFound) << "the line in use at the abort";
+    for (const TPtyLine *line : {&first, &second}) {
+        QString why;
+        EXPECT_TRUE(OthersCanOpen(QString::fromStdString(line->SlavePath()), why))
+            << "the line is not free for others: " << why.toStdString();
+    }
+}
+
+// The child role of the test above.
+using PortChangesChild = UpdateRunTest;
+
+TEST_F(PortChangesChild, ChangesPortsThenAborts)
+{
+    const char *firstPort = std::getenv(ChangesChildFirstVariable);
+    const char *secondPort = std::getenv(ChangesChildSecondVariable);
+    if (!firstPort || !secondPort)
+        GTEST_SKIP() << "runs only as the child of PortChangesThenAbort";
+    PointPortAt(1, QString::fromLocal8Bit(firstPort));
+    PointPortAt(2, QString::fromLocal8Bit(secondPort));
+    OpenProgram();
+    EndProgramOnSignals();
+    ASSERT_TRUE(FormIO->Comm->Active());
+    // Every change alternates the line; the speed box, set without its own
+    // change, gives each open another speed, standard or not.
+    for (int change = 1; change <= PortChanges; ++change) {
+        {
+            const QSignalBlocker quiet(Main().cbSelectBaud);
+            Main().cbSelectBaud->setCurrentIndex(change % Main().cbSelectBaud->count());
+        }
+        Main().cbSelectPort->setCurrentIndex(change % 2);
+        ASSERT_TRUE(FormIO->Comm->Active()) << "change " << change;
+    }
+    ASSERT_EQ(Main().cbSelectPort->currentIndex(), PortChanges % 2);
+    std::printf("%d port changes made\n", PortChanges);
+    std::fflush(stdout);
+    const rlimit noCore{0, 0};  // abort() is expected here: nothing to look at in a core
+    (void)::setrlimit(RLIMIT_CORE, &noCore);
+    std::abort();
 }
 
 }  // namespace

@@ -24,6 +24,8 @@ struct TMasterView {
     bool OutputProcessing = false;  // OPOST
     unsigned MinChars = 0;          // VMIN
     unsigned Timeout = 0;           // VTIME
+
+    friend bool operator==(const TMasterView &, const TMasterView &) = default;
 };
 
 TMasterView ReadMasterView(int master);

@@ -66,7 +66,12 @@ void TCommandExchange::AnswerNotified(const TAnswerNotice &notice)
     // A late answer of an earlier request touches neither the storage nor the wait.
     if (!FLateAnswers.AnswerEndsWait(notice.Command))
         return;
-    const TAnswerNotice &shown = FLateAnswers.Holds() ? notice : FLine.LastAnswer();
+    // Handled after the next send, with no answer completed since, the
+    // notice belongs to an earlier request: the renderings are the cleared
+    // last packet's, empty, as they would be for any stale notification.
+    const TAnswerNotice &last = FLine.LastAnswer();
+    const bool stale = last.HexText.empty();
+    const TAnswerNotice &shown = FLateAnswers.Holds() && !stale ? notice : last;
     FHost.HexRendering().SetText(Held(shown.HexText));
     FHost.CharRendering().SetText(Held(shown.CharText));
     FWaitingAnswer = false;

@@ -35,12 +35,13 @@ public:
 
     // The answer notification of the receive path for one answer packet,
     // delivered after the chunk that completed it. Unless the packet is a
-    // late answer of an earlier request, renderings go into the working
+    // late answer of another request, renderings go into the working
     // storage and the wait ends. While the late-answer rule holds they are
     // the announced packet's own, the one whose letter was judged; otherwise
-    // they are those of the line's last answer when the notification is
-    // handled: a packet from another address that came after it never
-    // supplies them.
+    // they are those of the line's last answer completed since the send: a
+    // packet from another address that came after it never supplies them,
+    // and a notification handled after the next send, before any answer to
+    // it, gives empty renderings, never an earlier answer's.
     void AnswerNotified(const TAnswerNotice &notice);
     // The answer timer ran out: it stops, and so does the wait.
     void TimerTick();

@@ -21,7 +21,6 @@ void TLateAnswerRule::BeginRun()
     FLettersRepeated = false;
     FWaiting = 0;
     FAnswerLetter = 0;
-    FUnanswered.clear();
     FLateAnswers = 0;
 }
 
@@ -29,7 +28,6 @@ void TLateAnswerRule::EndRun()
 {
     FInRun = false;
     FLettersRepeated = false;
-    FUnanswered.clear();
 }
 
 void TLateAnswerRule::RequestSent(std::string_view command)
@@ -41,7 +39,7 @@ void TLateAnswerRule::RequestSent(std::string_view command)
 bool TLateAnswerRule::AnswerEndsWait(std::uint8_t commandByte)
 {
     const std::uint8_t letter = Letter(commandByte);
-    if (Holds() && letter != FWaiting && FUnanswered.count(letter) != 0) {
+    if (Holds() && letter != FWaiting) {
         ++FLateAnswers;
         return false;
     }
@@ -51,12 +49,8 @@ bool TLateAnswerRule::AnswerEndsWait(std::uint8_t commandByte)
 
 void TLateAnswerRule::WaitEnded(bool answered)
 {
-    if (!FInRun)
+    if (!FInRun || !answered)
         return;
-    if (!answered) {
-        FUnanswered.insert(FWaiting);
-        return;
-    }
     if (FWaiting == OpenLetter)
         FOpenRepeated = FAnswerLetter == OpenLetter;
     else if (FWaiting == ParametersLetter)

@@ -4,23 +4,23 @@
 // The protocol carries no request identity; an answer only repeats a command
 // letter, and not every device repeats the right one. A device that answers
 // "j" with 'j' and "I" with 'I' is taken at its word for the rest of that
-// update: an answer whose letter is that of a request of this run that went
-// unanswered, and not the letter of the request now waiting, is late. A late
-// answer ends no wait; it is only counted. In every other case (outside an
-// update, before "I" is answered, a device that repeats other letters) any
-// answer ends the wait it arrives in, whichever request it was meant for.
+// update: only an answer with the letter of the request now waiting ends its
+// wait. Any other answer (of a request that timed out, a stray copy of one
+// already answered) is late: it is counted, and the wait goes on. In every
+// other case (outside an update, before "I" is answered, a device that
+// repeats other letters) any answer ends the wait it arrives in, whichever
+// request it was meant for.
 //
 // A late answer with the letter of the waiting request (a late "G" during a
 // "G") cannot be told from the real one and ends the wait.
 
 #include <cstdint>
-#include <set>
 #include <string_view>
 
 class TLateAnswerRule {
 public:
-    // An update starts: nothing timed out yet, the count starts from 0, and
-    // the rule holds only once "j" and "I" have been answered with their letters.
+    // An update starts: the count starts from 0, and the rule holds only
+    // once "j" and "I" have been answered with their letters.
     void BeginRun();
     // The update is over; answers end waits again whatever their letter.
     void EndRun();
@@ -43,10 +43,9 @@ private:
     static std::uint8_t Letter(std::uint8_t commandByte);
 
     bool FInRun = false;
-    bool FOpenRepeated = false;          // "j" was answered with 'j'
-    bool FLettersRepeated = false;       // ... and "I" with 'I'
-    std::uint8_t FWaiting = 0;           // letter of the request sent last
-    std::uint8_t FAnswerLetter = 0;      // letter of the answer that ended its wait
-    std::set<std::uint8_t> FUnanswered;  // letters of requests of this run that timed out
+    bool FOpenRepeated = false;      // "j" was answered with 'j'
+    bool FLettersRepeated = false;   // ... and "I" with 'I'
+    std::uint8_t FWaiting = 0;       // letter of the request sent last
+    std::uint8_t FAnswerLetter = 0;  // letter of the answer that ended its wait
     std::uint32_t FLateAnswers = 0;
 };

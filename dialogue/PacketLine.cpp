@@ -24,6 +24,7 @@ TPacketLine::TPacketLine(TLPacket &send, TLPacket &receive, TLPacket &last, TAns
 void TPacketLine::ClearLastPacket()
 {
     ClearPacket(*FLast);
+    *FLastAnswer = TAnswerNotice();
 }
 
 std::string TPacketLine::FramedRequest(std::string_view commandLine, bool commutator)

@@ -52,7 +52,8 @@ public:
     TPacketLine(TLPacket &send, TLPacket &receive, TLPacket &last, TAnswerNotice &lastAnswer);
 
     // The start of every send, also of an empty line: the last packet's
-    // bytes and renderings are emptied.
+    // bytes and renderings are emptied, and so is the last answer, so that
+    // nothing received before the send can answer it.
     void ClearLastPacket();
     // The bytes the command line puts on the wire (FramedRequest over the
     // line's send record): the frame prefix, the longer one behind a
@@ -72,9 +73,9 @@ public:
                                const TPacketSink &onPacket = {});
 
     const TLPacket &LastPacket() const { return *FLast; }
-    // The last packet from an answering address the receiver completed: what
-    // an answer notification delivers, whichever packet came after it. A
-    // send leaves it alone; only the next answer replaces it.
+    // The last packet from an answering address the receiver completed since
+    // the last send (empty before one completes): what an answer notification
+    // delivers, whichever packet came after it.
     const TAnswerNotice &LastAnswer() const { return *FLastAnswer; }
     // The receive FIFO's buffer, for the dump window (of the program's line:
     // a line's own records define only the bytes below the write count).

@@ -19,7 +19,9 @@
 #include <vector>
 
 struct TLineEvent {
-    enum TKind { Chunk, Tick, Lost } Kind = Chunk;
+    // Replay hands the exchange the last answer notification again, as one
+    // handled late would come: after a later send, with no chunk before it.
+    enum TKind { Chunk, Tick, Lost, Replay } Kind = Chunk;
     std::string Bytes;
 };
 
@@ -34,6 +36,10 @@ inline TLineEvent TickEvent()
 inline TLineEvent LostEvent()
 {
     return {TLineEvent::Lost, {}};
+}
+inline TLineEvent ReplayEvent()
+{
+    return {TLineEvent::Replay, {}};
 }
 
 // A packet as the device puts it on the line, behind its frame start.
@@ -73,6 +79,7 @@ public:
     std::vector<std::string> HexAtSend, CharAtSend, AnswerAtSend;
     std::size_t Waits = 0;
     std::deque<TLineEvent> Pending;
+    TAnswerNotice LastNotice;  // the last notification handed over
 
     std::string Send(const std::string &command, int shown = 1)
     {
@@ -125,12 +132,15 @@ public:
             // Delivered as the window and the headless line deliver: after the chunk.
             const TChunkReceipt receipt =
                 Records.Line().ReceiveChunk(bytes, static_cast<std::uint32_t>(event.Bytes.size()));
-            for (const TAnswerNotice &answer : receipt.Answers)
+            for (const TAnswerNotice &answer : receipt.Answers) {
+                LastNotice = answer;
                 Exchange.AnswerNotified(answer);
+            }
             break;
         }
         case TLineEvent::Tick: Exchange.TimerTick(); break;
         case TLineEvent::Lost: Exchange.LineLost(); break;
+        case TLineEvent::Replay: Exchange.AnswerNotified(LastNotice); break;
         }
     }
     void ExchangeBegan() override { Calls.push_back("began"); }

@@ -286,6 +286,52 @@ TEST(CommandExchangeCore, LateAnswerAloneLeavesThePlaceholders)
     EXPECT_EQ(host.Exchange.LateAnswers().LateAnswers(), 1u);
 }
 
+// During an update whose device repeats its letters, only the waiting
+// request's letter ends its wait: a stray copy of a block's answer before
+// the device refuses "m" is counted, and "m" gets its own answer.
+TEST(CommandExchangeCore, StrayAnswerBeforeARefusalIsNotTaken)
+{
+    TFakeExchangeHost host;
+    host.Device = [](const std::string &line) {
+        switch (line[4]) {
+        case 'm': return TEvents{ChunkEvent(AnswerPacket('N', "0")), ChunkEvent(AnswerPacket('m', "2"))};
+        default: return TEvents{ChunkEvent(AnswerPacket(static_cast<std::uint8_t>(line[4]), "0"))};
+        }
+    };
+    host.Exchange.BeginRun();
+    EXPECT_EQ(host.Send("j"), "0");
+    EXPECT_EQ(host.Send("I01020304"), "0");
+    EXPECT_EQ(host.Send("N000102030405060708090A0B0C0D0E0F"), "0");
+    EXPECT_EQ(host.Send("m"), "2");
+    EXPECT_EQ(host.Exchange.LateAnswers().LateAnswers(), 1u);
+}
+
+// A notification handled after the next send, before anything answered that
+// send, gives the cleared last packet's empty renderings: an earlier "0"
+// never confirms the later request. With letters repeated or not.
+TEST(CommandExchangeCore, NotificationHandledAfterTheNextSendGivesNoText)
+{
+    for (const bool inRun : {false, true}) {
+        SCOPED_TRACE(inRun ? "in an update" : "outside an update");
+        TFakeExchangeHost host;
+        int blocks = 0;
+        host.Device = [&](const std::string &line) {
+            if (line[4] == 'N' && ++blocks == 2)
+                return TEvents{ReplayEvent()};
+            return TEvents{ChunkEvent(AnswerPacket(static_cast<std::uint8_t>(line[4]), "0"))};
+        };
+        if (inRun)
+            host.Exchange.BeginRun();
+        EXPECT_EQ(host.Send("j"), "0");
+        EXPECT_EQ(host.Send("I01020304"), "0");
+        EXPECT_EQ(host.Send("N00"), "0");
+        EXPECT_EQ(host.Send("N01"), "");
+        EXPECT_EQ(host.Char.Text(), "");
+        EXPECT_EQ(host.Hex.Text(), "");
+        EXPECT_EQ(host.Exchange.LateAnswers().Holds(), inRun);
+    }
+}
+
 // The receive path of one chunk, as the terminal and the headless line take it.
 TEST(PacketLineReceive, ChunkReceipts)
 {

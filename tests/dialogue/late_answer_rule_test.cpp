@@ -91,11 +91,18 @@ INSTANTIATE_TEST_SUITE_P(
                   2},
         // A late "G" during a "G" looks like the real answer.
         TRuleCase{"SameLetterIsNotCaught", true, Opening({{"G07", {}, {}}, {"G01", {'G'}, {true}}}), 0},
-        // A letter no timed-out request had ends the wait as before.
-        TRuleCase{"UnknownLetterEndsTheWait", true, Opening({{"LAB12", {}, {}}, {"N00", {'Z'}, {true}}}), 0},
-        // Answered requests leave no letter behind.
-        TRuleCase{"AnsweredLetterIsNotLate", true,
-                  Opening({{"LAB12", {'L'}, {true}}, {"N00", {'L'}, {true}}}), 0},
+        // A letter no request of the run had is no answer to the waiting one either.
+        TRuleCase{"UnknownLetterIsLate", true,
+                  Opening({{"LAB12", {}, {}}, {"N00", {'Z', 'N'}, {false, true}}}), 1},
+        // A stray copy of an answer already taken ends no other wait: a copy
+        // of a block's 'N' before the refusal of "m" leaves "m" to its own.
+        TRuleCase{"AnsweredLetterIsLateToo", true,
+                  Opening({{"LAB12", {'L'}, {true}}, {"N00", {'L', 'N'}, {false, true}}}), 1},
+        TRuleCase{"StrayBlockAnswerBeforeTheClose", true,
+                  Opening({{"N00", {'N'}, {true}}, {"m", {'N', Lower('m')}, {false, true}}}), 1},
+        // An answer that is not the waiting request's never ends its wait, however many come.
+        TRuleCase{"OnlyTheWaitingLetterEndsTheWait", true,
+                  Opening({{"k", {'N', 'L', 'G', 'I', Lower('j')}, {false, false, false, false, false}}}), 5},
         // "j" answered with another letter: the rule never holds in this run.
         TRuleCase{
             "OpenWithAnotherLetter",

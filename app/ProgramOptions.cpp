@@ -21,7 +21,8 @@ int UsageError(const TProgramUsage &usage, const std::string &message)
 
 }  // namespace
 
-std::optional<int> AnswerProgramOptions(const TProgramUsage &usage, int argc, char **argv)
+std::optional<int> AnswerProgramOptions(const TProgramUsage &usage, int argc, char **argv,
+                                        std::vector<std::string> *arguments)
 {
     std::vector<TKnownOption> knownOptions = {{"help", 'h'}, {"version", 'V'}};
     for (const TProgramOption &own : usage.Options)
@@ -42,10 +43,12 @@ std::optional<int> AnswerProgramOptions(const TProgramUsage &usage, int argc, ch
     }
     if (!parsed.Ok())
         return UsageError(usage, parsed.Error);
-    if (parsed.Arguments.size() > static_cast<std::size_t>(usage.Arguments))
-        return UsageError(
-            usage, UnexpectedArgumentText(parsed.Arguments[static_cast<std::size_t>(usage.Arguments)]));
+    const auto most = static_cast<std::size_t>(usage.Arguments + usage.OptionalArguments);
+    if (parsed.Arguments.size() > most)
+        return UsageError(usage, UnexpectedArgumentText(parsed.Arguments[most]));
     if (parsed.Arguments.size() < static_cast<std::size_t>(usage.Arguments))
         return UsageError(usage, MissingArgumentText(usage.Synopsis));
+    if (arguments)
+        *arguments = parsed.Arguments;
     return std::nullopt;
 }

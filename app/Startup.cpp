@@ -12,6 +12,7 @@
 #include "tools/UDUMP.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QIcon>
 #include <QLibraryInfo>
 #include <QLocale>
@@ -61,7 +62,7 @@ bool InstallQtTranslation()
     return false;
 }
 
-int RunKorvana(int argc, char **argv)
+int RunKorvana(int argc, char **argv, const std::string &packagePath)
 {
     if (const auto status = PrepareDisplayPlatform())
         return *status;
@@ -84,6 +85,8 @@ int RunKorvana(int argc, char **argv)
     KeepKeyboardWithWindows(FormMain);
     KeepWindowsOnScreen();
     QObject::connect(FormMain, &TFormMain::Closed, &app, &QCoreApplication::quit, Qt::QueuedConnection);
+    if (!packagePath.empty())
+        FormMain->OpenAtShow(QFile::decodeName(QByteArray::fromStdString(packagePath)));
     FormMain->show();
     const int status = QApplication::exec();
     DestroyProgramWindows();

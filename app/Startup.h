@@ -2,6 +2,8 @@
 // Program start-up: the application title, the four windows in their order,
 // the message loop until the main window closes.
 
+#include <string>
+
 // Creates the windows of the program; only the main window is shown.
 void CreateProgramWindows();
 
@@ -20,5 +22,6 @@ void EndProgramOnSignals();
 // installed, and they stay in English. Needs the application.
 bool InstallQtTranslation();
 
-// The whole program; returns the exit status of the message loop.
-int RunKorvana(int argc, char **argv);
+// The whole program; returns the exit status of the message loop. A package
+// path, when not empty, is loaded once the main window is shown.
+int RunKorvana(int argc, char **argv, const std::string &packagePath = {});

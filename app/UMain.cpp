@@ -18,6 +18,7 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -28,6 +29,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <utility>
 
 TFormMain *FormMain = nullptr;
 
@@ -158,6 +160,14 @@ void TFormMain::FormShow()
                 Qt::UniqueConnection);
     }
     cbSelectPortChange();
+    if (!FOpenAtShow.isEmpty()) {
+        // After the show has been handled, as if the operator had chosen it at once.
+        QTimer::singleShot(0, this, [this, path = std::exchange(FOpenAtShow, QString())] {
+            const QFileInfo file(path);
+            FLastDirectory = file.absolutePath();  // the next File opens beside it
+            ProcOpenPackageFile(file.absoluteFilePath());
+        });
+    }
 }
 
 void TFormMain::FormCloseQuery(bool &CanClose)
@@ -223,7 +233,14 @@ void TFormMain::FileAction()
     const std::optional<QString> chosen = ChoosePackageFile(this, FLastDirectory, odGetFileName);
     if (!chosen)
         return;
-    eFileName_News->setText(*chosen);
+    ProcOpenPackageFile(*chosen);
+}
+
+void TFormMain::ProcOpenPackageFile(const QString &FileName)
+{
+    FStartEnabled = false;
+    SetLogColour(LogLime);
+    eFileName_News->setText(FileName);
     switch (ProcLoadPackage(eFileName_News->text())) {
     case TPackageCheck::NotLoaded: break;
     case TPackageCheck::Refused:

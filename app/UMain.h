@@ -84,6 +84,12 @@ public:
 
     // --- the three actions of the picture buttons ---
     void FileAction();
+    // The File action once a file is chosen (also a file named at start):
+    // the path into eFileName_News, load, verify, and the notes and banner.
+    void ProcOpenPackageFile(const QString &FileName);
+    // A package named on the command line: opened as File opens a chosen
+    // one, right after the show event's two steps.
+    void OpenAtShow(const QString &FileName) { FOpenAtShow = FileName; }
     void StartAction();
     void ExitAction();
 
@@ -254,6 +260,7 @@ private:
     int FSelectedBaud = 6;  // last speed box entry that named a table speed
     bool FShown = false;
     QString FLastDirectory;              // where the next File action's dialog opens
+    QString FOpenAtShow;                 // the package named at start; empty: none
     TDeviceLine *FUpdateLine = nullptr;  // nullptr: the window itself
     QPointer<TFormIO> FTerminal;
     std::unique_ptr<TWindowExchangeHost> FExchangeHost;

@@ -8,6 +8,7 @@ KORVANA_BUILD_PACKAGES=(cmake ninja-build g++ qt6-base-dev libgl-dev libgtest-de
     libpng-dev  # kvn reads PNG banners
     libsodium-dev  # signed packages
     desktop-file-utils  # the desktop entry's check
+    shared-mime-info  # the package type's check (update-mime-database)
     fonts-liberation2  # Liberation Mono: the dump window's "Courier New", metric-compatible
     qt6-translations-l10n  # Qt's own dialogs and buttons in Russian
     libudev-dev  # serial devices coming and going

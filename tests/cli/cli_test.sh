@@ -59,7 +59,9 @@ usage_errors() {
     local korvana=$1 bench=$2 screenshot=$3 sim=$4 flash=$5
     expect_usage_error "$korvana" "'--bogus'" --bogus
     expect_usage_error "$korvana" "'-x'" -x
-    expect_usage_error "$korvana" "'sample.kvn'" sample.kvn
+    # One package may be named (a file manager opens it so); a second one is an error.
+    expect_usage_error "$korvana" "'two.kvn'" one.kvn two.kvn
+    expect_usage_error "$korvana" "'--bogus'" --bogus one.kvn
     expect_usage_error "$korvana" "unknown option '-p'" -platform offscreen
     expect_usage_error "$bench" "'--runs'" --runs 3
     expect_usage_error "$screenshot" "missing argument"
@@ -117,6 +119,7 @@ install_tree() {
     local expected=(
         usr/bin/korvana usr/bin/korvana-flash usr/bin/kvn usr/bin/korvana-sim
         usr/share/applications/korvana.desktop
+        usr/share/mime/packages/korvana.xml
         usr/share/korvana/sample.kvn
         usr/share/doc/korvana/README.md usr/share/doc/korvana/README.Debian
         usr/share/doc/korvana/copyright usr/share/doc/korvana/changelog.gz
@@ -171,7 +174,23 @@ install_tree() {
         done
     done
     grep -qx "Icon=korvana" "$root/usr/share/applications/korvana.desktop" || fail "the desktop entry names another icon"
-    grep -qx "Exec=korvana" "$root/usr/share/applications/korvana.desktop" || fail "the desktop entry runs another program"
+    local entry="$root/usr/share/applications/korvana.desktop"
+    grep -qx "Exec=korvana %f" "$entry" || fail "the desktop entry runs another program, or not with the file"
+    grep -qx "MimeType=application/x-korvana-package;" "$entry" || fail "the desktop entry names no package type"
+    desktop-file-validate "$entry" >"$work/validate.txt" 2>&1 || fail "installed desktop entry: $(cat "$work/validate.txt")"
+    # The type the entry names is the one installed, for *.kvn, with its Russian name and the icon.
+    local mime="$root/usr/share/mime/packages/korvana.xml"
+    grep -q '<mime-type type="application/x-korvana-package">' "$mime" || fail "$mime: no application/x-korvana-package"
+    grep -q '<glob pattern="\*.kvn"/>' "$mime" || fail "$mime: no glob *.kvn"
+    grep -q '<comment xml:lang="ru">Пакет обновления KORVANA</comment>' "$mime" || fail "$mime: no Russian name"
+    grep -q '<icon name="korvana"/>' "$mime" || fail "$mime: not the program's icon"
+    # As the system takes it in: the database built from it knows the type by its glob.
+    if update-mime-database "$root/usr/share/mime" >"$work/mime.log" 2>&1; then
+        grep -qx 'application/x-korvana-package:\*.kvn' "$root/usr/share/mime/globs" ||
+            fail "the mime database does not map *.kvn to the package type: $(cat "$root/usr/share/mime/globs")"
+    else
+        fail "update-mime-database: $(cat "$work/mime.log")"
+    fi
 }
 
 # The command-line programs run where no Qt is installed: none needs a Qt library.

@@ -115,7 +115,7 @@ bool TKorvanaSession::Start(const QString &workDir, const QStringList &simulator
     FProgram.setProcessEnvironment(environment);
     FProgram.setWorkingDirectory(workDir);
     FProgram.setProcessChannelMode(QProcess::MergedChannels);
-    FProgram.start(ProgramPath(), {});
+    FProgram.start(ProgramPath(), FArguments);
     if (!FProgram.waitForStarted(timeoutMs)) {
         FError = QStringLiteral("the program did not start: ") + FProgram.errorString();
         return false;

@@ -66,6 +66,8 @@ public:
     // Before Start: the virtual screen's size; empty: one that fits the
     // windows at the scale.
     void SetScreen(QSize size) { FScreen = size; }
+    // Before Start: the program's command line.
+    void SetProgramArguments(const QStringList &arguments) { FArguments = arguments; }
 
     // Display, simulator, program in `workDir` (the file dialog opens
     // there), until the main window shows. What failed is in errorText().
@@ -144,4 +146,5 @@ private:
     QElapsedTimer FSinceButtonPress;  // invalid until the first press
     QString FScale;
     QSize FScreen;
+    QStringList FArguments;
 };

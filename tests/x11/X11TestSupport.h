@@ -26,6 +26,7 @@ protected:
         ASSERT_TRUE(WriteSamplePackage(PackagePath(), &error)) << error.toStdString();
         FSession.SetScale(Scale());
         FSession.SetScreen(Screen());
+        FSession.SetProgramArguments(ProgramArguments());
         ASSERT_TRUE(FSession.Start(FWork.path(), {}, ShowDeadlineMs)) << FSession.ErrorText().toStdString();
     }
 
@@ -56,6 +57,8 @@ protected:
     virtual QString Scale() const { return {}; }
     // The virtual screen; empty: one that fits the windows at the scale.
     virtual QSize Screen() const { return {}; }
+    // The program's command line; the folder holds sample.kvn before it starts.
+    virtual QStringList ProgramArguments() const { return {}; }
     double ScaleFactor() const { return Scale().isEmpty() ? 1.0 : Scale().toDouble(); }
 
     QString PackagePath() const { return FWork.filePath(QStringLiteral("sample.kvn")); }

@@ -3,6 +3,8 @@
 #include "package/PackageLayout.h"
 #include "package/SmallFile.h"
 
+#include <algorithm>
+
 std::string SignatureFileOf(const std::string &packageFile)
 {
     return packageFile + ".sig";
@@ -17,6 +19,13 @@ TSignatureCheck CheckSignature(const std::string &packageFile, std::string_view 
         check.Detail = std::move(detail);
         return check;
     };
+    if (!trusted.Refused.empty()) {
+        check.Refusal = trusted.Refused.front();
+        std::string reasons;
+        for (const TTrustRefusal &refusal : trusted.Refused)
+            reasons += (reasons.empty() ? "" : "; ") + refusal.Reason;
+        return verdict(TSignatureVerdict::TrustRefused, "refused trust: " + reasons);
+    }
     const std::string sigFile = SignatureFileOf(packageFile);
     std::string text;
     std::string error;
@@ -51,6 +60,65 @@ TSignatureCheck CheckSignature(const std::string &packageFile, std::string_view 
     return verdict(TSignatureVerdict::UnknownKey, "unknown key: '" + sigFile + "' is signed by key "
                                                       + signature->KeyId + ", which is not trusted");
 }
+
+namespace {
+
+// Why a trust location was refused, in the window's words.
+std::string TrustRefusalText(const TTrustRefusal &refusal)
+{
+    // "Доверенные ключи отвергнуты: "
+    std::string text =
+        "\xC4\xEE\xE2\xE5\xF0\xE5\xED\xED\xFB\xE5 \xEA\xEB\xFE\xF7\xE8 "
+        "\xEE\xF2\xE2\xE5\xF0\xE3\xED\xF3\xF2\xFB: ";
+    switch (refusal.Fault) {
+    case TTrustFault::None:
+    case TTrustFault::Missing:
+        text += "\xEF\xE0\xEF\xEA\xE8 \xEA\xEB\xFE\xF7\xE5\xE9 \xED\xE5\xF2";  // "папки ключей нет"
+        break;
+    case TTrustFault::Dangling:
+        // "ссылка на папку ключей никуда не ведёт"
+        text +=
+            "\xF1\xF1\xFB\xEB\xEA\xE0 \xED\xE0 \xEF\xE0\xEF\xEA\xF3 \xEA\xEB\xFE\xF7\xE5\xE9 "
+            "\xED\xE8\xEA\xF3\xE4\xE0 \xED\xE5 \xE2\xE5\xE4\xB8\xF2";
+        break;
+    case TTrustFault::NotAFolder:
+        // "место ключей — не папка"
+        text += "\xEC\xE5\xF1\xF2\xEE \xEA\xEB\xFE\xF7\xE5\xE9 \x97 \xED\xE5 \xEF\xE0\xEF\xEA\xE0";
+        break;
+    case TTrustFault::Unreadable:
+        // "папку ключей не удаётся прочитать"
+        text +=
+            "\xEF\xE0\xEF\xEA\xF3 \xEA\xEB\xFE\xF7\xE5\xE9 \xED\xE5 \xF3\xE4\xE0\xB8\xF2\xF1\xFF "
+            "\xEF\xF0\xEE\xF7\xE8\xF2\xE0\xF2\xFC";
+        break;
+    case TTrustFault::ForeignOwner:
+        // "владелец — другой пользователь"
+        text +=
+            "\xE2\xEB\xE0\xE4\xE5\xEB\xE5\xF6 \x97 \xE4\xF0\xF3\xE3\xEE\xE9 "
+            "\xEF\xEE\xEB\xFC\xE7\xEE\xE2\xE0\xF2\xE5\xEB\xFC";
+        break;
+    case TTrustFault::Writable:
+        // "запись разрешена другим пользователям"
+        text +=
+            "\xE7\xE0\xEF\xE8\xF1\xFC \xF0\xE0\xE7\xF0\xE5\xF8\xE5\xED\xE0 \xE4\xF0\xF3\xE3\xE8\xEC "
+            "\xEF\xEE\xEB\xFC\xE7\xEE\xE2\xE0\xF2\xE5\xEB\xFF\xEC";
+        break;
+    case TTrustFault::KeyLink:
+        // "файл ключа — символическая ссылка"
+        text +=
+            "\xF4\xE0\xE9\xEB \xEA\xEB\xFE\xF7\xE0 \x97 "
+            "\xF1\xE8\xEC\xE2\xEE\xEB\xE8\xF7\xE5\xF1\xEA\xE0\xFF \xF1\xF1\xFB\xEB\xEA\xE0";
+        break;
+    }
+    // The path only where its bytes read the same in the log's code page.
+    const bool plain =
+        std::all_of(refusal.Path.begin(), refusal.Path.end(), [](char c) { return c >= 0x20 && c < 0x7F; });
+    if (plain && !refusal.Path.empty())
+        text += " (" + refusal.Path + ")";
+    return text;
+}
+
+}  // namespace
 
 std::string SignatureRefusalText(const TSignatureCheck &check)
 {
@@ -88,6 +156,7 @@ std::string SignatureRefusalText(const TSignatureCheck &check)
         return "\xCD\xE5\xE8\xE7\xE2\xE5\xF1\xF2\xED\xFB\xE9 \xEA\xEB\xFE\xF7: \xED\xE8 \xEE\xE4\xE8\xED "
                "\xE4\xEE\xE2\xE5\xF0\xE5\xED\xED\xFB\xE9 \xEA\xEB\xFE\xF7 \xED\xE5 "
                "\xF7\xE8\xF2\xE0\xE5\xF2\xF1\xFF";
+    case TSignatureVerdict::TrustRefused: return TrustRefusalText(check.Refusal);
     }
     return {};
 }

@@ -10,27 +10,30 @@
 
 enum class TSignatureVerdict {
     Good,
-    Missing,      // no PACKAGE.kvn.sig
-    Unreadable,   // the .sig is a symlink, a directory, too large or cannot be read
-    Malformed,    // the .sig is not a signature file
-    UnknownKey,   // signed by a key that is not trusted
-    Bad,          // the signature does not match the package
-    TooLong,      // the file holds more than the load reads, so no signature can cover it
-    NoUsableKey,  // signatures are required, but no trusted key could be read
+    Missing,       // no PACKAGE.kvn.sig
+    Unreadable,    // the .sig is a symlink, a directory, too large or cannot be read
+    Malformed,     // the .sig is not a signature file
+    UnknownKey,    // signed by a key that is not trusted
+    Bad,           // the signature does not match the package
+    TooLong,       // the file holds more than the load reads, so no signature can cover it
+    NoUsableKey,   // signatures are required, but no trusted key could be read
+    TrustRefused,  // a trust location is refused (Refusal says which and why): nothing passes
 };
 
 struct TSignatureCheck {
     TSignatureVerdict Verdict = TSignatureVerdict::Missing;
-    std::string KeyId;    // the signer the .sig names, when it could be read
-    std::string KeyFile;  // the trusted key that verified it
-    std::string Detail;   // why, naming the files, for the command-line tools
+    std::string KeyId;      // the signer the .sig names, when it could be read
+    std::string KeyFile;    // the trusted key that verified it
+    std::string Detail;     // why, naming the files, for the command-line tools
+    TTrustRefusal Refusal;  // the first refused trust location, for TrustRefused
 };
 
 // PACKAGE.kvn.sig for PACKAGE.kvn.
 std::string SignatureFileOf(const std::string &packageFile);
 
 // Checks the signature of packageFile over loadedBytes, the bytes its load
-// read, against the trusted keys. fileIsLonger tells that the file had more
+// read, against the trusted keys; while a trust location is refused, no
+// package passes, signed or not. fileIsLonger tells that the file had more
 // bytes than the load read (the load reads one byte past its buffer to know).
 // The .sig is never followed when it is a symlink.
 TSignatureCheck CheckSignature(const std::string &packageFile, std::string_view loadedBytes,

@@ -33,6 +33,15 @@ TSmallFileStatus ReadSmallFile(const std::string &path, std::size_t limit, bool 
         ::close(fd);
         return TSmallFileStatus::NotAFile;
     }
+    const TSmallFileStatus status = ReadOpenSmallFile(fd, path, limit, bytes, error);
+    ::close(fd);
+    return status;
+}
+
+TSmallFileStatus ReadOpenSmallFile(int fd, const std::string &path, std::size_t limit, std::string &bytes,
+                                   std::string &error)
+{
+    const std::string name = "'" + path + "'";
     // One byte past the limit tells a file that is too large.
     bytes.assign(limit + 1, '\0');
     std::size_t filled = 0;
@@ -42,7 +51,6 @@ TSmallFileStatus ReadSmallFile(const std::string &path, std::size_t limit, bool 
             continue;
         if (got < 0) {
             error = "cannot read " + name + ": " + std::strerror(errno);
-            ::close(fd);
             bytes.clear();
             return TSmallFileStatus::Unreadable;
         }
@@ -50,7 +58,6 @@ TSmallFileStatus ReadSmallFile(const std::string &path, std::size_t limit, bool 
             break;
         filled += static_cast<std::size_t>(got);
     }
-    ::close(fd);
     bytes.resize(filled);
     if (filled > limit) {
         error = name + " is larger than " + std::to_string(limit) + " bytes";

@@ -19,3 +19,8 @@ enum class TSmallFileStatus {
 // says why, naming the file.
 TSmallFileStatus ReadSmallFile(const std::string &path, std::size_t limit, bool followLinks,
                                std::string &bytes, std::string &error);
+
+// The same for a file already open on fd (a regular file), which path names
+// in the error; fd stays open.
+TSmallFileStatus ReadOpenSmallFile(int fd, const std::string &path, std::size_t limit, std::string &bytes,
+                                   std::string &error);

@@ -27,6 +27,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include <sys/stat.h>
+
 namespace {
 
 const QColor Lime(0, 255, 0);
@@ -159,6 +161,9 @@ TEST_F(FileActionTest, WithTrustedKeysOnlyASignedPackageLoads)
         file.write(bytes.data(), static_cast<qint64>(bytes.size()));
     };
     write(files.filePath(QStringLiteral("trust/vendor.pub")), FormatPublicKey(vendor.Public));
+    // In the modes a careful administrator gives them, whatever the umask.
+    ASSERT_EQ(::chmod(files.filePath(QStringLiteral("trust")).toLocal8Bit().constData(), 0755), 0);
+    ASSERT_EQ(::chmod(files.filePath(QStringLiteral("trust/vendor.pub")).toLocal8Bit().constData(), 0644), 0);
     Main().SetTrustFoldersForTesting({files.filePath(QStringLiteral("trust")).toStdString()});
 
     const TPackageContents contents = SamplePackageContents();
@@ -200,6 +205,71 @@ TEST_F(FileActionTest, WithTrustedKeysOnlyASignedPackageLoads)
     EXPECT_EQ(Log(), Utf8Lines(SplitNoteLines(contents.Notes)));
     EXPECT_TRUE(Main().StartEnabled());
     EXPECT_EQ(Main().SignatureCheck().KeyId, vendor.Public.Id);
+}
+
+// A trust location that someone else could change refuses every package,
+// signed or not, with one line saying why before the design's failure line.
+TEST_F(FileActionTest, AnUnsafeTrustLocationRefusesThePackage)
+{
+    const QDir files(FFilesDir->path());
+    ASSERT_TRUE(files.mkpath(QStringLiteral("trust")));
+    const std::string trust = files.filePath(QStringLiteral("trust")).toStdString();
+    const TKeyPair vendor = MakeKeyPair();
+    const std::string key = trust + "/vendor.pub";
+    {
+        QFile file(QString::fromStdString(key));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(QByteArray::fromStdString(FormatPublicKey(vendor.Public)));
+    }
+    const TPackageContents contents = SamplePackageContents();
+    const QString path = Package(contents);
+    const std::vector<std::uint8_t> bytes = BuildPackage(contents);
+    {
+        QFile file(path + QStringLiteral(".sig"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(QByteArray::fromStdString(
+            FormatSignature(SignBytes(vendor.Secret, std::string(bytes.begin(), bytes.end())))));
+    }
+    const std::string dangling = files.filePath(QStringLiteral("unmounted")).toStdString();
+    std::filesystem::create_symlink(dangling + "/trust", dangling + "-link");
+    const struct {
+        const char *Name;
+        std::string Folder;
+        mode_t FolderMode;
+        mode_t KeyMode;
+        QString Said;
+    } cases[] = {
+        {"folder open to all", trust, 0777, 0644,
+         QStringLiteral("Доверенные ключи отвергнуты: запись разрешена другим пользователям (%1)")
+             .arg(QString::fromStdString(trust))},
+        {"key open to the group", trust, 0755, 0664,
+         QStringLiteral("Доверенные ключи отвергнуты: запись разрешена другим пользователям (%1)")
+             .arg(QString::fromStdString(key))},
+        {"folder behind a link that leads nowhere", dangling + "-link", 0755, 0644,
+         QStringLiteral("Доверенные ключи отвергнуты: ссылка на папку ключей никуда не ведёт (%1)")
+             .arg(QString::fromStdString(dangling + "-link"))},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        ASSERT_EQ(::chmod(trust.c_str(), c.FolderMode), 0);
+        ASSERT_EQ(::chmod(key.c_str(), c.KeyMode), 0);
+        Main().SetTrustFoldersForTesting({c.Folder});
+        Main().SetStartEnabledForTesting(true);
+        RunFileAction(Main(), path);
+        const QStringList log = Log();
+        ASSERT_GE(log.size(), 2);
+        EXPECT_EQ(log[log.size() - 2], c.Said);
+        EXPECT_EQ(log.back(), BadFile);
+        EXPECT_EQ(LogColour(), Lime);
+        EXPECT_FALSE(Main().StartEnabled());
+    }
+    // Made safe, the same signed package loads.
+    ASSERT_EQ(::chmod(trust.c_str(), 0755), 0);
+    ASSERT_EQ(::chmod(key.c_str(), 0644), 0);
+    Main().SetTrustFoldersForTesting({trust});
+    RunFileAction(Main(), path);
+    EXPECT_EQ(Log(), Utf8Lines(SplitNoteLines(contents.Notes)));
+    EXPECT_TRUE(Main().StartEnabled());
 }
 
 TEST_F(FileActionTest, BadTrailerAfterAValidPackage)

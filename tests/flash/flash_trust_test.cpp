@@ -9,6 +9,9 @@
 
 #include <fstream>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 const std::string Port = "/dev/korvana-test-A";
@@ -17,9 +20,13 @@ class FlashTrust : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        // In the modes a careful administrator gives them, whatever the umask.
         std::filesystem::create_directory(Trust);
         std::filesystem::create_directory(Empty);
         std::ofstream(Trust / "vendor.pub") << FormatPublicKey(Vendor.Public);
+        std::filesystem::permissions(Trust, std::filesystem::perms(0755));
+        std::filesystem::permissions(Empty, std::filesystem::perms(0755));
+        std::filesystem::permissions(Trust / "vendor.pub", std::filesystem::perms(0644));
     }
 
     void Sign(const std::filesystem::path &package, const TKeyPair &keys)
@@ -89,6 +96,81 @@ TEST_F(FlashTrust, WithTrustedKeysEveryOtherPackageIsRefusedBeforeThePortOpens)
     std::filesystem::remove(Package.string() + ".sig");
     Package = WriteSamplePackage(Tree);
     const auto run = RunFlash({Package.string(), "--port", Port, "--trust", Empty.string()}, Devices);
+    EXPECT_EQ(run.Status, 0) << run.Err;
+}
+
+// A --trust folder that is not there is a typo or an unmounted path: a usage
+// error before anything is opened, never a run without signatures.
+TEST_F(FlashTrust, AGivenTrustFolderThatIsNoFolderIsAUsageError)
+{
+    std::filesystem::create_symlink(Tree / "unmounted", Tree / "dangling");
+    const struct {
+        std::filesystem::path Folder;
+        const char *Said;
+    } cases[] = {
+        {Tree / "trusted-key", "does not exist"},
+        {Tree / "dangling", "is reached through a symbolic link that leads nowhere"},
+        {Trust / "vendor.pub", "is not a folder"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Folder);
+        for (const std::vector<std::string> &args :
+             {std::vector<std::string>{Package.string(), "--port", Port, "--trust", c.Folder.string()},
+              std::vector<std::string>{"--verify-only", Package.string(), "--trust", Trust.string(),
+                                       "--trust", c.Folder.string()}}) {
+            Devices.Script(Port);
+            const auto run = RunFlash(args, Devices);
+            EXPECT_EQ(run.Status, 2) << run.Err;
+            EXPECT_TRUE(Contains(run.Err, "--trust: trust folder '" + c.Folder.string() + "' " + c.Said))
+                << run.Err;
+            EXPECT_EQ(run.Out, "");
+            EXPECT_FALSE(PortOpened());
+        }
+    }
+}
+
+// Keys that someone else could replace are no keys to trust: the location
+// is named with its reason, and the package is refused, signed or not.
+TEST_F(FlashTrust, AnUnsafeTrustLocationRefusesThePackage)
+{
+    Sign(Package, Vendor);
+    const bool root = ::geteuid() == 0;  // only root can give a file to another user
+    const struct {
+        const char *Name;
+        std::filesystem::path File;
+        mode_t Mode;
+        bool Foreign;
+        const char *Said;
+    } cases[] = {
+        {"folder open to all", Trust, 0777, false, "is writable by group or others (mode 0777)"},
+        {"key open to all", Trust / "vendor.pub", 0666, false, "is writable by group or others (mode 0666)"},
+        {"key of another user", Trust / "vendor.pub", 0644, true, "is owned by uid 65534"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        if (c.Foreign && !root)
+            continue;
+        std::filesystem::permissions(c.File, std::filesystem::perms(c.Mode));
+        if (c.Foreign) {
+            ASSERT_EQ(::chown(c.File.c_str(), 65534, 65534), 0);
+        }
+        Devices.Script(Port);
+        const auto run = RunFlash({Package.string(), "--port", Port, "--trust", Trust.string()}, Devices);
+        EXPECT_EQ(run.Status, 1);
+        EXPECT_TRUE(Contains(run.Err, "refused: ")) << run.Err;
+        EXPECT_TRUE(Contains(run.Err, "'" + c.File.string() + "' " + c.Said)) << run.Err;
+        EXPECT_TRUE(Contains(run.Err, "nothing sent")) << run.Err;
+        EXPECT_FALSE(PortOpened());
+        const auto verified =
+            RunFlash({"--verify-only", Package.string(), "--trust", Trust.string()}, Devices);
+        EXPECT_EQ(verified.Status, 1) << verified.Err;
+        std::filesystem::permissions(c.File, std::filesystem::perms(c.File == Trust ? 0755 : 0644));
+        if (c.Foreign) {
+            ASSERT_EQ(::chown(c.File.c_str(), ::geteuid(), ::getegid()), 0);
+        }
+    }
+    // Made safe again, the same package goes out.
+    const auto run = RunFlash({Package.string(), "--port", Port, "--trust", Trust.string()}, Devices);
     EXPECT_EQ(run.Status, 0) << run.Err;
 }
 

@@ -18,6 +18,7 @@ TEST(KvnSign, KeygenSignVerifyAndTheirExitCodes)
     WriteFile(dir.File("update.kvn"), BuildPackage(SamplePackageContents()));
     const std::string trust = dir.File("trust");
     std::filesystem::create_directory(trust);
+    ASSERT_EQ(::chmod(trust.c_str(), 0755), 0);  // whatever the umask
 
     // No trusted key yet: nothing to check against.
     TRunResult run = RunKvn(dir, {"verify", "--trust", trust, dir.File("update.kvn")});
@@ -60,6 +61,22 @@ TEST(KvnSign, KeygenSignVerifyAndTheirExitCodes)
     run = RunKvn(dir, {"verify", "--trust", trust, dir.File("update.kvn")});
     EXPECT_EQ(run.ExitCode, 0) << run.Err;
     EXPECT_NE(run.Out.find("good signature by key " + publicKey->Id), std::string::npos) << run.Out;
+
+    // Trust that fails closed: a --trust folder that is not there is a usage
+    // error, and keys anyone may replace refuse the package.
+    run = RunKvn(dir, {"verify", "--trust", dir.File("trusted-key"), dir.File("update.kvn")});
+    EXPECT_EQ(run.ExitCode, 2);
+    EXPECT_NE(run.Err.find("trust folder '" + dir.File("trusted-key") + "' does not exist"),
+              std::string::npos)
+        << run.Err;
+    ASSERT_EQ(::chmod(trust.c_str(), 0777), 0);
+    run = RunKvn(dir, {"verify", "--trust", trust, dir.File("update.kvn")});
+    EXPECT_EQ(run.ExitCode, 1);
+    EXPECT_NE(run.Err.find("refused: trust folder '" + trust + "' is writable by group or others"),
+              std::string::npos)
+        << run.Err;
+    EXPECT_EQ(run.Out.find("good signature"), std::string::npos) << run.Out;
+    ASSERT_EQ(::chmod(trust.c_str(), 0755), 0);
 
     std::string changed = before;
     changed[PackageNotesTextOffset] ^= 0x20;

@@ -7,6 +7,8 @@
 #include "package/SignatureCheck.h"
 #include "package/TrustedKeys.h"
 
+#include <functional>
+
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -95,12 +97,25 @@ class PackageSignatureTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        std::filesystem::create_directory(FDir.File("trust"));
-        WriteFile(FDir.File("trust/vendor.pub"), FormatPublicKey(FVendor.Public));
+        MakeFolder("trust");
+        WriteKey("trust/vendor.pub", FVendor.Public);
         const auto package = BuildPackage(SamplePackageContents());
         FPackageBytes.assign(package.begin(), package.end());
         WriteFile(FDir.File("update.kvn"), FPackageBytes);
         Sign("update.kvn", FVendor);
+    }
+
+    // Folders and keys in the modes a careful administrator gives them,
+    // whatever the umask.
+    void MakeFolder(const std::string &name, mode_t mode = 0755)
+    {
+        std::filesystem::create_directory(FDir.File(name));
+        ASSERT_EQ(::chmod(FDir.File(name).c_str(), mode), 0);
+    }
+    void WriteKey(const std::string &name, const TPublicKey &key)
+    {
+        WriteFile(FDir.File(name), FormatPublicKey(key));
+        ASSERT_EQ(::chmod(FDir.File(name).c_str(), 0644), 0);
     }
 
     void Sign(const std::string &name, const TKeyPair &keys)
@@ -216,9 +231,10 @@ TEST_F(PackageSignatureTest, OnlyTheSignedBytesWithATrustedKeyPass)
 
 TEST_F(PackageSignatureTest, TrustFoldersDecideWhetherASignatureIsRequired)
 {
-    std::filesystem::create_directory(FDir.File("empty"));
-    std::filesystem::create_directory(FDir.File("malformed"));
+    MakeFolder("empty");
+    MakeFolder("malformed");
     WriteFile(FDir.File("malformed/broken.pub"), std::string("korvana-public-key 1\nkey-id 00\n"));
+    ASSERT_EQ(::chmod(FDir.File("malformed/broken.pub").c_str(), 0644), 0);
     WriteFile(FDir.File("malformed/notes.txt"), std::string("not a key, not looked at"));
 
     // No folder, or an empty one: no key, and every package loads as before.
@@ -248,7 +264,9 @@ TEST_F(PackageSignatureTest, TrustFoldersDecideWhetherASignatureIsRequired)
 }
 
 // Root reads any folder, so the check runs in a child that is the user nobody.
-TEST_F(PackageSignatureTest, AFolderThatCannotBeReadRequiresSignatures)
+// A folder that cannot be read may hold the key that was meant: it is
+// refused, and with it every package; given with --trust it is a usage error.
+TEST_F(PackageSignatureTest, AFolderThatCannotBeReadIsRefused)
 {
     ASSERT_EQ(::chmod(FDir.Path().c_str(), 0755), 0);
     ASSERT_EQ(::chmod(FDir.File("trust").c_str(), 0700), 0);
@@ -258,16 +276,173 @@ TEST_F(PackageSignatureTest, AFolderThatCannotBeReadRequiresSignatures)
         if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
             ::_exit(100);
         const TTrustedKeys trusted = LoadTrustedKeys({FDir.File("trust")});
-        const bool named =
-            trusted.Problems.size() == 1
-            && trusted.Problems[0].find("trust folder '" + FDir.File("trust") + "' cannot be read")
-                   != std::string::npos;
-        ::_exit(trusted.Required() && trusted.Keys.empty() && named ? 0 : 1);
+        const std::string said = "trust folder '" + FDir.File("trust") + "' cannot be read";
+        const bool named = trusted.Refused.size() == 1 && trusted.Refused[0].Fault == TTrustFault::Unreadable
+                           && trusted.Refused[0].Reason.find(said) != std::string::npos;
+        TSignatureCheck check;
+        const bool refused = SignatureRequirement(FDir.File("update.kvn"), trusted, check)("", false) == false
+                             && check.Verdict == TSignatureVerdict::TrustRefused;
+        const bool usage = GivenTrustFolderError(FDir.File("trust")).find(said) != std::string::npos;
+        ::_exit(trusted.Required() && trusted.Keys.empty() && named ? (refused ? (usage ? 0 : 3) : 2) : 1);
     }
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "100: could not become nobody";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "100: could not become nobody; 1: not refused; 2: a package "
+                                         "passed; 3: not a --trust error";
+}
+
+// A place that someone other than root and this user could change is
+// refused with its path and reason, and every package with it, signed or not.
+TEST_F(PackageSignatureTest, AnUnsafeTrustLocationRefusesEveryPackage)
+{
+    const bool root = ::geteuid() == 0;  // only root can give a file to another user
+    struct TCase {
+        const char *Name;
+        std::function<void()> Make;  // from a safe trust/ with vendor.pub
+        std::string Folder;          // given as the trust folder
+        TTrustFault Fault;
+        std::string AtFault;
+        bool NeedsRoot = false;
+    };
+    const std::string trust = FDir.File("trust");
+    const std::string key = FDir.File("trust/vendor.pub");
+    const std::vector<TCase> cases{
+        {"folder writable by others", [&] { ::chmod(trust.c_str(), 0757); }, trust, TTrustFault::Writable,
+         trust},
+        {"folder writable by group", [&] { ::chmod(trust.c_str(), 0775); }, trust, TTrustFault::Writable,
+         trust},
+        {"folder sticky and open to all", [&] { ::chmod(trust.c_str(), 01777); }, trust,
+         TTrustFault::Writable, trust},
+        {"key writable by others", [&] { ::chmod(key.c_str(), 0646); }, trust, TTrustFault::Writable, key},
+        {"key writable by group", [&] { ::chmod(key.c_str(), 0664); }, trust, TTrustFault::Writable, key},
+        {"folder above writable by others",
+         [&] {
+             MakeFolder("open", 0777);
+             std::filesystem::rename(trust, FDir.File("open/trust"));
+         },
+         FDir.File("open/trust"), TTrustFault::Writable, FDir.File("open")},
+        {"key a symbolic link to a good key",
+         [&] {
+             std::filesystem::rename(key, FDir.File("vendor.pub"));
+             std::filesystem::create_symlink(FDir.File("vendor.pub"), key);
+         },
+         trust, TTrustFault::KeyLink, key},
+        {"folder a link that leads nowhere",
+         [&] { std::filesystem::create_symlink(FDir.File("unmounted/trust"), FDir.File("link")); },
+         FDir.File("link"), TTrustFault::Dangling, FDir.File("link")},
+        {"folder behind a link that leads nowhere",
+         [&] { std::filesystem::create_symlink(FDir.File("unmounted"), FDir.File("mnt")); },
+         FDir.File("mnt/trust"), TTrustFault::Dangling, FDir.File("mnt/trust")},
+        {"folder a file", [] {}, key, TTrustFault::NotAFolder, key},
+        {"key owned by another user", [&] { ASSERT_EQ(::chown(key.c_str(), 65534, 65534), 0); }, trust,
+         TTrustFault::ForeignOwner, key, true},
+        {"folder owned by another user", [&] { ASSERT_EQ(::chown(trust.c_str(), 65534, 65534), 0); }, trust,
+         TTrustFault::ForeignOwner, trust, true},
+        {"folder above owned by another user",
+         [&] {
+             MakeFolder("theirs");
+             ASSERT_EQ(::chown(FDir.File("theirs").c_str(), 65534, 65534), 0);
+             std::filesystem::rename(trust, FDir.File("theirs/trust"));
+         },
+         FDir.File("theirs/trust"), TTrustFault::ForeignOwner, FDir.File("theirs"), true},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        if (c.NeedsRoot && !root)
+            continue;
+        for (const char *name : {"trust", "open", "theirs", "link", "mnt", "vendor.pub"})
+            std::filesystem::remove_all(FDir.File(name));
+        MakeFolder("trust");
+        WriteKey("trust/vendor.pub", FVendor.Public);
+        c.Make();
+        const TTrustedKeys trusted = LoadTrustedKeys({c.Folder});
+        ASSERT_EQ(trusted.Refused.size(), 1u);
+        EXPECT_EQ(trusted.Refused[0].Fault, c.Fault) << trusted.Refused[0].Reason;
+        EXPECT_EQ(trusted.Refused[0].Path, c.AtFault);
+        EXPECT_NE(trusted.Refused[0].Reason.find("'" + c.AtFault + "'"), std::string::npos)
+            << trusted.Refused[0].Reason;
+        const TSignatureCheck check = Load("update.kvn", {c.Folder});
+        EXPECT_EQ(check.Verdict, TSignatureVerdict::TrustRefused) << check.Detail;
+        // "Доверенные ключи отвергнуты: ", then why and where
+        EXPECT_TRUE(SignatureRefusalText(check).starts_with(
+            "\xC4\xEE\xE2\xE5\xF0\xE5\xED\xED\xFB\xE5 \xEA\xEB\xFE\xF7\xE8 "
+            "\xEE\xF2\xE2\xE5\xF0\xE3\xED\xF3\xF2\xFB: "))
+            << SignatureRefusalText(check);
+        EXPECT_TRUE(SignatureRefusalText(check).ends_with(" (" + c.AtFault + ")"))
+            << SignatureRefusalText(check);
+        // Another, safe folder beside it does not make it count less.
+        MakeFolder("safe");
+        WriteKey("safe/vendor.pub", FVendor.Public);
+        EXPECT_EQ(Load("update.kvn", {FDir.File("safe"), c.Folder}).Verdict, TSignatureVerdict::TrustRefused);
+        std::filesystem::remove_all(FDir.File("safe"));
+    }
+}
+
+// Safe places stay as they were: private or shared read-only folders and
+// keys, a trust folder reached through a link, and root's sticky /tmp above.
+TEST_F(PackageSignatureTest, SafeTrustLocationsKeepTheirKeys)
+{
+    const std::string trust = FDir.File("trust");
+    const std::string key = FDir.File("trust/vendor.pub");
+    const struct {
+        const char *Name;
+        std::function<void()> Make;
+        std::string Folder;
+    } cases[] = {
+        {"shared read-only", [] {}, trust},
+        {"private",
+         [&] {
+             ::chmod(trust.c_str(), 0700);
+             ::chmod(key.c_str(), 0600);
+         },
+         trust},
+        {"reached through a link", [&] { std::filesystem::create_symlink(trust, FDir.File("link")); },
+         FDir.File("link")},
+        {"a path with . and ..", [] {}, FDir.File("trust/../trust/.")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        std::filesystem::remove_all(FDir.File("link"));
+        ::chmod(trust.c_str(), 0755);
+        ::chmod(key.c_str(), 0644);
+        c.Make();
+        const TTrustedKeys trusted = LoadTrustedKeys({c.Folder});
+        EXPECT_TRUE(trusted.Refused.empty()) << trusted.Refused[0].Reason;
+        EXPECT_EQ(trusted.Keys.size(), 1u);
+        EXPECT_EQ(Load("update.kvn", {c.Folder}).Verdict, TSignatureVerdict::Good);
+        EXPECT_EQ(GivenTrustFolderError(c.Folder), "");
+    }
+    // Above the trust folder, a sticky folder open to all, as /tmp: only the
+    // owners of its entries can rename or remove them.
+    MakeFolder("sticky", 01777);
+    std::filesystem::rename(trust, FDir.File("sticky/trust"));
+    EXPECT_EQ(Load("update.kvn", {FDir.File("sticky/trust")}).Verdict, TSignatureVerdict::Good);
+}
+
+// A --trust folder must be there: missing, a dangling link or a file is a
+// mistake on the command line, not a folder without keys.
+TEST_F(PackageSignatureTest, AGivenTrustFolderMustBeAFolder)
+{
+    std::filesystem::create_symlink(FDir.File("unmounted"), FDir.File("dangling"));
+    const struct {
+        std::string Folder;
+        const char *Said;
+    } cases[] = {
+        {FDir.File("missing"), "does not exist"},
+        {FDir.File("dangling"), "is reached through a symbolic link that leads nowhere"},
+        {FDir.File("update.kvn"), "is not a folder"},
+        {FDir.File("update.kvn/trust"), "is not a folder"},
+        {"", "does not exist"},
+    };
+    for (const auto &c : cases) {
+        const std::string error = GivenTrustFolderError(c.Folder);
+        EXPECT_NE(error.find("trust folder '" + c.Folder + "' " + c.Said), std::string::npos) << error;
+    }
+    // Among the default folders, only one that is not there at all holds no key.
+    EXPECT_TRUE(LoadTrustedKeys({FDir.File("missing")}).Refused.empty());
+    EXPECT_FALSE(LoadTrustedKeys({FDir.File("missing")}).Required());
+    EXPECT_EQ(LoadTrustedKeys({FDir.File("dangling")}).Refused.size(), 1u);
 }
 
 }  // namespace

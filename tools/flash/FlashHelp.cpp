@@ -120,7 +120,10 @@ does not touch the others.
                      /etc/korvana/trusted-keys and ~/.config/korvana/
                      trusted-keys, for this run; repeatable. While any
                      trusted key exists, only a package whose PACKAGE.kvn.sig
-                     one of them verifies is sent
+                     one of them verifies is sent. DIR must be a folder
+                     (else exit 2); keys someone other than root and this
+                     user could change are refused, and every package with
+                     them
   --force            send an image that is all zero bytes, which the
                      checksum passes only by accident
   -j, --json         JSON Lines on stdout, one object a line: at the end one

@@ -196,14 +196,29 @@ int Run(std::span<const std::string> args, TProgramOutput &output)
         output.Out(FlashVersionText());
         return ExitStatus(TFlashExit::Updated);
     }
+    // A --trust folder that is not there is a mistake on the command line,
+    // never a reason to take unsigned packages.
+    if (options.TrustGiven)
+        for (const std::string &folder : options.TrustFolders)
+            if (const std::string error = GivenTrustFolderError(folder); !error.empty()) {
+                output.Err(UsageErrorText(Program, "--trust: " + EscapeForDisplay(error), FlashUsageLine()));
+                return ExitStatus(TFlashExit::Usage);
+            }
     if (options.ListPorts)
         return ListPorts(options, output);
 
-    // While trusted keys exist, only a package one of them signed goes out.
+    // While trusted keys exist, only a package one of them signed goes out;
+    // while a trust location is refused, none does.
     const TTrustedKeys trusted =
         LoadTrustedKeys(options.TrustGiven ? options.TrustFolders : DefaultTrustFolders());
     for (const std::string &problem : trusted.Problems)
         output.Err(std::string(Program) + ": warning: " + EscapeForDisplay(problem) + "\n");
+    for (const TTrustRefusal &refusal : trusted.Refused)
+        output.Err(std::string(Program) + ": refused: " + EscapeForDisplay(refusal.Reason) + "\n");
+    if (!trusted.Refused.empty())
+        return Fail(output, TFlashExit::PackageInvalid,
+                    "'" + options.PackagePath
+                        + "': not taken while a trust location is refused, nothing sent");
     TSignatureCheck signature;
 
     // The package buffer is 256 KB: kept off the stack.

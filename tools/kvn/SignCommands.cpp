@@ -98,9 +98,18 @@ int RunSign(const std::string &keyFile, const std::string &packageFile)
 
 int RunVerify(const std::string &packageFile, const std::vector<std::string> &trustFolders)
 {
+    // A --trust folder that is not there is a mistake on the command line.
+    for (const std::string &folder : trustFolders)
+        if (const std::string error = GivenTrustFolderError(folder); !error.empty())
+            return Fail(KvnExitError, "verify: --trust: " + error);
     const TTrustedKeys trusted = LoadTrustedKeys(trustFolders.empty() ? DefaultTrustFolders() : trustFolders);
     for (const std::string &problem : trusted.Problems)
         std::cerr << "kvn: warning: " << problem << '\n';
+    for (const TTrustRefusal &refusal : trusted.Refused)
+        std::cerr << "kvn: refused: " << refusal.Reason << '\n';
+    if (!trusted.Refused.empty())
+        return Fail(KvnExitBadSignature,
+                    "'" + packageFile + "': not checked while a trust location is refused");
     if (trusted.Keys.empty())
         return Fail(KvnExitNoTrustedKey, "no trusted key to check against: no readable .pub file in "
                                              + FolderList(trusted.Folders));

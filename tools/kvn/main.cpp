@@ -46,7 +46,8 @@ constexpr const char *UsageText =
     "      in the folders given with --trust instead\n"
     "  kvn -h, --help | -V, --version\n"
     "exit status: 0 valid, 1 trailer does not match, 2 usage or file error;\n"
-    "verify: 0 good signature, 1 bad or missing, 2 no trusted key to check against\n";
+    "verify: 0 good signature, 1 bad or missing or refused trust, 2 no trusted key\n"
+    "to check against or a --trust DIR that is not a folder\n";
 
 int UsageError(const std::string &message)
 {

@@ -11,6 +11,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <korvana/Version.h>
+
 #include <csignal>
 #include <vector>
 
@@ -108,10 +110,11 @@ TEST(DeviceResult, JsonObjectHoldsEveryField)
     EXPECT_EQ(o.value("lateAnswers").toInt(), 2);
     EXPECT_TRUE(o.value("signal").isNull());
     EXPECT_EQ(o.value("record").toString(), "device");
-    for (const char *empty : {"byId", "step", "reason", "cause", "answer", "identity"})
+    for (const char *empty : {"byId", "step", "reason", "cause", "answer", "identity", "portDevice"})
         EXPECT_TRUE(o.value(empty).isNull()) << empty;
-    EXPECT_EQ(o.size(), 17);
-    EXPECT_EQ(json.rfind("{\"port\":", 0), 0u) << "the port first, for people reading it";
+    EXPECT_EQ(o.size(), 21);
+    // The kind of record first, then the port, for people reading it.
+    EXPECT_EQ(json.rfind("{\"record\":\"device\",\"port\":", 0), 0u) << json;
 
     const TDeviceResult failed{"COM2", TDeviceOutcome::DeviceFailed, "#003", 199, 3.25, 0};
     const QJsonObject f =
@@ -120,6 +123,34 @@ TEST(DeviceResult, JsonObjectHoldsEveryField)
     EXPECT_EQ(f.value("errorCode").toString(), "#003");
     EXPECT_EQ(f.value("blocksConfirmed").toInt(), 199);
     EXPECT_TRUE(f.value("bytesPerSecond").isNull());
+}
+
+// Each record names what was flashed, with what and where, on its own: a
+// line of a station's file says it without the summary that comes at the
+// end. The new fields follow the earlier ones, whose order stays.
+TEST(DeviceResult, EachRecordNamesThePackageTheToolTheHostAndTheDeviceOpened)
+{
+    TDeviceResult result{"COM3", TDeviceOutcome::Updated, "", 7680, 45.0, 0};
+    result.PortDevice = "/dev/ttyUSB0";
+    TRecordContext context;
+    context.Package = {"fw.kvn", 250152, std::string(64, 'a')};
+    context.SignerKeyId = "0123456789abcdef";
+    context.Host = "line-3";
+    const std::string json = DeviceResultJson(result, context);
+    const QJsonObject o = QJsonDocument::fromJson(QByteArray::fromStdString(json)).object();
+    EXPECT_EQ(o.value("port").toString(), "COM3");
+    EXPECT_EQ(o.value("portDevice").toString(), "/dev/ttyUSB0");
+    const QJsonObject package = o.value("package").toObject();
+    EXPECT_EQ(package.value("path").toString(), "fw.kvn");
+    EXPECT_EQ(package.value("size").toInt(), 250152);
+    EXPECT_EQ(package.value("sha256").toString().toStdString(), std::string(64, 'a'));
+    EXPECT_EQ(o.value("version").toString().toStdString(), KorvanaVersion);
+    EXPECT_EQ(o.value("host").toString(), "line-3");
+    EXPECT_EQ(o.value("signerKeyId").toString(), "0123456789abcdef");
+    const std::vector<std::string> order{"\"record\"",  "\"port\"",    "\"identity\"", "\"signerKeyId\"",
+                                         "\"package\"", "\"version\"", "\"host\"",     "\"portDevice\""};
+    for (std::size_t i = 1; i < order.size(); ++i)
+        EXPECT_LT(json.find(order[i - 1]), json.find(order[i])) << order[i - 1] << " before " << order[i];
 }
 
 TEST(DeviceResult, SummaryLines)

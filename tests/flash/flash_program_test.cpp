@@ -3,6 +3,8 @@
 
 #include "FlashRunSupport.h"
 
+#include "tests/support/PrivateConfig.h"
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -109,12 +111,12 @@ TEST_F(FlashRun, TwoDevicesAtOnceOneFailingBothReported)
     ASSERT_EQ(json.size(), 3u) << "stdout holds the JSON alone, the summary last:\n" << run.Out;
     EXPECT_EQ(json[2].rfind("{\"record\":\"summary\",", 0), 0u) << json[2];
     EXPECT_TRUE(Contains(
-        json[0], "{\"port\":\"" + PortA
+        json[0], "{\"record\":\"device\",\"port\":\"" + PortA
                      + "\",\"outcome\":\"device-failed\",\"errorCode\":\"#003\",\"blocksConfirmed\":199,"))
         << json[0];
     EXPECT_TRUE(Contains(json[0], "\"bytesPerSecond\":null,\"lateAnswers\":0,")) << json[0];
     EXPECT_TRUE(
-        Contains(json[1], "{\"port\":\"" + PortB
+        Contains(json[1], "{\"record\":\"device\",\"port\":\"" + PortB
                               + "\",\"outcome\":\"updated\",\"errorCode\":null,\"blocksConfirmed\":7680,"))
         << json[1];
     EXPECT_TRUE(Contains(json[1], "\"lateAnswers\":2,")) << json[1];
@@ -249,10 +251,12 @@ TEST_F(FlashRun, ASignalStopsEveryDeviceAndSaysWhatWasDone)
         EXPECT_EQ(recordB.Releases, 1);
 
         EXPECT_TRUE(
-            Contains(run.Out, "{\"port\":\"" + PortA
+            Contains(run.Out, "{\"record\":\"device\",\"port\":\"" + PortA
                                   + "\",\"outcome\":\"stopped\",\"errorCode\":null,\"blocksConfirmed\":99,"))
             << run.Out;
-        EXPECT_TRUE(Contains(run.Out, "{\"port\":\"" + PortB + "\",\"outcome\":\"stopped\"")) << run.Out;
+        EXPECT_TRUE(
+            Contains(run.Out, "{\"record\":\"device\",\"port\":\"" + PortB + "\",\"outcome\":\"stopped\""))
+            << run.Out;
         EXPECT_TRUE(Contains(run.Out, "\"signal\":\"" + c.Name + "\"")) << run.Out;
         EXPECT_TRUE(Contains(run.Err, PortA + ": stopped by " + c.Name + ", 99 blocks confirmed in "))
             << run.Err;
@@ -384,8 +388,8 @@ TEST_F(FlashRun, EachFailureSaysItsCauseInTheMessageAndTheRecord)
         EXPECT_TRUE(Contains(run.Out, "\"cause\":\"" + c.Cause + "\"")) << run.Out;
         EXPECT_FALSE(Contains(run.Out, "\x1B")) << "a device's bytes never reach a terminal raw";
         // The port that would not open: its reason, no step, no times of an update.
-        EXPECT_TRUE(
-            Contains(run.Out, "{\"port\":\"" + PortB + "\",\"outcome\":\"port-failed\",\"errorCode\":null,"))
+        EXPECT_TRUE(Contains(run.Out, "{\"record\":\"device\",\"port\":\"" + PortB
+                                          + "\",\"outcome\":\"port-failed\",\"errorCode\":null,"))
             << run.Out;
         EXPECT_TRUE(Contains(run.Out, "\"step\":null,\"reason\":\"not found\",\"cause\":null")) << run.Out;
         EXPECT_TRUE(Contains(run.Out,
@@ -549,6 +553,32 @@ TEST_F(FlashRun, OnTheJournalEachLineCarriesItsPriority)
         for (const std::string &line : out.Lines())
             EXPECT_EQ(line.front(), '{') << line;
     }
+}
+
+}  // namespace
+
+namespace {
+
+// --port COM3 behind KORVANA_COM3, a by-id link: the record names the node
+// the link led to beside the COM name, and so does the log file's name.
+TEST_F(FlashRun, AComNameRecordsTheDeviceItOpened)
+{
+    TPrivateConfig config;
+    Tree.File("dev/ttyUSB0");
+    Tree.Link("dev/serial/by-id/usb-FTDI_FT232R_A1-if00-port0", "../../ttyUSB0");
+    ::setenv("KORVANA_COM3", "/dev/serial/by-id/usb-FTDI_FT232R_A1-if00-port0", 1);
+    const std::filesystem::path logs = Tree / "logs";
+    const auto run =
+        RunFlash(Args({"--json", "--log", logs.string(), "--port", "COM3"}), Devices, Tree.Root());
+    EXPECT_EQ(run.Status, 0) << run.Err;
+    EXPECT_EQ(Devices.Record("COM3").Count('N'), 7680u);
+    EXPECT_TRUE(Contains(run.Out, "{\"record\":\"device\",\"port\":\"COM3\",")) << run.Out;
+    EXPECT_TRUE(Contains(run.Out, ",\"portDevice\":\"/dev/ttyUSB0\"}")) << run.Out;
+    std::vector<std::string> names;
+    for (const auto &entry : std::filesystem::directory_iterator(logs))
+        names.push_back(entry.path().filename().string());
+    ASSERT_EQ(names.size(), 1u);
+    EXPECT_EQ(names[0].rfind("COM3-ttyUSB0_", 0), 0u) << names[0];
 }
 
 }  // namespace

@@ -53,7 +53,7 @@ TEST_F(FlashTrust, ASignedPackageGoesOutAndItsJsonNamesTheSigner)
         RunFlash({Package.string(), "--port", Port, "--trust", Trust.string(), "--json"}, Devices);
     EXPECT_EQ(run.Status, 0) << run.Err;
     EXPECT_TRUE(Contains(run.Out, "\"outcome\":\"updated\"")) << run.Out;
-    EXPECT_TRUE(Contains(run.Out, ",\"signerKeyId\":\"" + Vendor.Public.Id + "\"}")) << run.Out;
+    EXPECT_TRUE(Contains(run.Out, ",\"signerKeyId\":\"" + Vendor.Public.Id + "\",\"package\":{")) << run.Out;
 
     const auto verified = RunFlash({"--verify-only", Package.string(), "--trust", Trust.string()}, Devices);
     EXPECT_EQ(verified.Status, 0) << verified.Err;

@@ -56,6 +56,12 @@ TEST(DeviceLogFile, SafeNamesFromAnyPort)
 TEST(DeviceLogFile, NamedByPortAndUtcTime)
 {
     EXPECT_EQ(DeviceLogFileName("/dev/ttyUSB0", Start), "ttyUSB0_20261221T011744Z.log");
+    // A COM name or a link with the device it opened; a node alone once.
+    EXPECT_EQ(DeviceLogFileName("COM3", "/dev/ttyUSB0", Start), "COM3-ttyUSB0_20261221T011744Z.log");
+    EXPECT_EQ(DeviceLogFileName("/dev/serial/by-id/usb-FTDI_A1-if00-port0", "/dev/ttyUSB1", Start),
+              "serial_by-id_usb-FTDI_A1-if00-port0-ttyUSB1_20261221T011744Z.log");
+    EXPECT_EQ(DeviceLogFileName("/dev/ttyUSB0", "/dev/ttyUSB0", Start), "ttyUSB0_20261221T011744Z.log");
+    EXPECT_EQ(DeviceLogFileName("COM1", "", Start), "COM1_20261221T011744Z.log");
     EXPECT_EQ(TimedLogLine(Start, "COM1: Старт ..."), "2026-12-21T01:17:44.123Z COM1: Старт ...");
 }
 

@@ -45,10 +45,19 @@ std::string SafeFileNamePart(std::string_view port)
 
 std::string DeviceLogFileName(std::string_view port, std::chrono::system_clock::time_point start)
 {
+    return DeviceLogFileName(port, port, start);
+}
+
+std::string DeviceLogFileName(std::string_view port, std::string_view device,
+                              std::chrono::system_clock::time_point start)
+{
     const std::tm utc = UtcTime(start);
     char stamp[32];
     std::strftime(stamp, sizeof stamp, "%Y%m%dT%H%M%SZ", &utc);
-    return SafeFileNamePart(port) + "_" + stamp + ".log";
+    std::string name = SafeFileNamePart(port);
+    if (const std::string node = SafeFileNamePart(device); !device.empty() && node != name)
+        name += "-" + node;
+    return name + "_" + stamp + ".log";
 }
 
 std::string UtcTimeText(std::chrono::system_clock::time_point when)
@@ -104,7 +113,15 @@ std::unique_ptr<TDeviceLogFile> TDeviceLogFile::Create(const std::filesystem::pa
                                                        std::chrono::system_clock::time_point start,
                                                        std::string &error)
 {
-    const std::string name = DeviceLogFileName(port, start);
+    return Create(directory, port, port, start, error);
+}
+
+std::unique_ptr<TDeviceLogFile> TDeviceLogFile::Create(const std::filesystem::path &directory,
+                                                       std::string_view port, std::string_view device,
+                                                       std::chrono::system_clock::time_point start,
+                                                       std::string &error)
+{
+    const std::string name = DeviceLogFileName(port, device, start);
     const std::string stem = name.substr(0, name.size() - 4);  // without ".log"
     for (int run = 1; run <= MaxSameSecondRuns; ++run) {
         const std::filesystem::path path =

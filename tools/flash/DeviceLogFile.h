@@ -1,7 +1,8 @@
 #pragma once
 // --log DIR: one file per device and run, for production records, named by
-// the port and the run's start time, e.g. ttyUSB0_20261221T011744Z.log or
-// serial_by-id_usb-FTDI_FT232R-if00-port0_20261221T011744Z.log. A file is
+// the port, the device it opened and the run's start time, e.g.
+// ttyUSB0_20261221T011744Z.log, COM3-ttyUSB0_20261221T011744Z.log or
+// serial_by-id_usb-FTDI_FT232R-if00-port0-ttyUSB0_20261221T011744Z.log. A file is
 // always new: it is never opened through a link or over an existing file,
 // and a second run in the same second gets "-2", "-3", ... before ".log".
 
@@ -15,8 +16,11 @@
 // outside A-Z a-z 0-9 . _ - made "_", no leading dot, at most 100 bytes.
 std::string SafeFileNamePart(std::string_view port);
 
-// "<port part>_<YYYYMMDDTHHMMSSZ>.log", the time in UTC.
+// "<port part>_<YYYYMMDDTHHMMSSZ>.log", the time in UTC. With the device
+// node a COM name or a link led to, both: "COM3-ttyUSB0_20261221T011744Z.log".
 std::string DeviceLogFileName(std::string_view port, std::chrono::system_clock::time_point start);
+std::string DeviceLogFileName(std::string_view port, std::string_view device,
+                              std::chrono::system_clock::time_point start);
 
 // "2026-12-21T01:17:44.123Z": the time in UTC, ISO 8601, to the millisecond.
 std::string UtcTimeText(std::chrono::system_clock::time_point when);
@@ -37,6 +41,11 @@ public:
     // Creates the run's file in directory; nothing and an error text when it cannot.
     static std::unique_ptr<TDeviceLogFile> Create(const std::filesystem::path &directory,
                                                   std::string_view port,
+                                                  std::chrono::system_clock::time_point start,
+                                                  std::string &error);
+    // Named by the port and the device node it led to.
+    static std::unique_ptr<TDeviceLogFile> Create(const std::filesystem::path &directory,
+                                                  std::string_view port, std::string_view device,
                                                   std::chrono::system_clock::time_point start,
                                                   std::string &error);
 

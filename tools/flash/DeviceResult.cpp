@@ -2,6 +2,7 @@
 
 #include "cli/DisplayText.h"
 #include "dialogue/UpdateSteps.h"
+#include "korvana/Version.h"
 #include "protocol/Cp1251.h"
 #include "tools/flash/DeviceLogFile.h"
 #include "tools/flash/JsonText.h"
@@ -86,10 +87,10 @@ std::string FailureCauseText(TFailureCause cause, std::string_view cp1251Answer)
     return {};
 }
 
-std::string DeviceResultJson(const TDeviceResult &result, std::string_view signerKeyId)
+std::string DeviceResultJson(const TDeviceResult &result, const TRecordContext &context)
 {
-    std::string json = "{";
-    json += "\"port\":" + JsonString(result.Port);
+    std::string json = "{\"record\":\"device\"";
+    json += ",\"port\":" + JsonString(result.Port);
     json += ",\"outcome\":" + JsonString(OutcomeName(result.Outcome));
     json +=
         ",\"errorCode\":" + (result.ErrorCode.empty() ? std::string("null") : JsonString(result.ErrorCode));
@@ -100,7 +101,6 @@ std::string DeviceResultJson(const TDeviceResult &result, std::string_view signe
     json += ",\"signal\":"
             + (result.Outcome == TDeviceOutcome::Stopped ? JsonString(SignalName(result.StopSignal))
                                                          : std::string("null"));
-    json += ",\"record\":\"device\"";
     json += ",\"byId\":" + JsonStringOrNull(result.ById);
     json += ",\"step\":" + (result.Step ? JsonString(UpdateStepName(*result.Step)) : std::string("null"));
     json += ",\"reason\":" + JsonStringOrNull(result.Reason);
@@ -111,8 +111,12 @@ std::string DeviceResultJson(const TDeviceResult &result, std::string_view signe
     json += ",\"started\":" + JsonString(UtcTimeText(result.Started));
     json += ",\"ended\":" + JsonString(UtcTimeText(result.Ended));
     json += ",\"identity\":" + (result.Identity ? IdentityJson(*result.Identity) : std::string("null"));
-    if (!signerKeyId.empty())
-        json += ",\"signerKeyId\":" + JsonString(signerKeyId);
+    if (!context.SignerKeyId.empty())
+        json += ",\"signerKeyId\":" + JsonString(context.SignerKeyId);
+    json += ",\"package\":" + PackageIdentityJson(context.Package);
+    json += ",\"version\":" + JsonString(KorvanaVersion);
+    json += ",\"host\":" + JsonString(EscapeForDisplay(context.Host));
+    json += ",\"portDevice\":" + JsonStringOrNull(EscapeForDisplay(result.PortDevice));
     json += "}";
     return json;
 }

@@ -4,6 +4,7 @@
 
 #include "dialogue/FirmwareUpdate.h"
 #include "tools/flash/FlashExit.h"
+#include "tools/flash/RecordContext.h"
 
 #include <array>
 #include <chrono>
@@ -47,6 +48,8 @@ struct TDeviceResult {
     TClock::time_point Ended{};
     // The identity query's five items (Windows-1251), once it ran.
     std::optional<std::array<std::string, 5>> Identity{};
+    // The device node that was opened: what a COM name or a by-id link led to.
+    std::string PortDevice{};
 };
 
 // "updated", "port-failed", "device-failed", "stopped".
@@ -57,17 +60,19 @@ TFlashExit ExitOf(const TDeviceResult &result);
 // updated device (the others did not send them all).
 std::optional<double> FirmwareBytesPerSecond(const TDeviceResult &result);
 
-// One line of JSON (a JSON Lines record), e.g.
-// {"port":"/dev/ttyUSB0","outcome":"updated","errorCode":null,"blocksConfirmed":7680,
-//  "seconds":45.012,"bytesPerSecond":2729.9,"lateAnswers":0,"signal":null,"record":"device",
+// One line of JSON (a JSON Lines record) that stands on its own, e.g.
+// {"record":"device","port":"COM3","outcome":"updated","errorCode":null,"blocksConfirmed":7680,
+//  "seconds":45.012,"bytesPerSecond":2729.9,"lateAnswers":0,"signal":null,
 //  "byId":"/dev/serial/by-id/usb-FTDI_…","step":"closing","reason":null,"cause":null,"answer":null,
 //  "started":"2026-12-21T01:17:44.123Z","ended":"2026-12-21T01:18:29.135Z",
-//  "identity":{"name":"…","manufacturer":"…","date":"…","batch":"…","serialNumber":"…"}}
-// and ,"signerKeyId":"0123456789abcdef" at the end for a signed package.
+//  "identity":{"name":"…","manufacturer":"…","date":"…","batch":"…","serialNumber":"…"},
+//  "signerKeyId":"0123456789abcdef",
+//  "package":{"path":"fw.kvn","size":250152,"sha256":"…"},"version":"1.4.0","host":"line-3",
+//  "portDevice":"/dev/ttyUSB0"}
 // signerKeyId is the key id of the package's good signature; a record of a
 // package whose signature was not checked has no such field. Texts from the
 // device (identity, answer) have their control bytes escaped.
-std::string DeviceResultJson(const TDeviceResult &result, std::string_view signerKeyId = {});
+std::string DeviceResultJson(const TDeviceResult &result, const TRecordContext &context = {});
 
 // The cause in words: "no answer within 2500 ms", "the device answered \"1\"",
 // "the line hung up (the device went away)"; empty for None.

@@ -141,6 +141,7 @@ TDeviceResult Run(const TDeviceRunSetup &setup)
     TDeviceResult result;
     result.Port = setup.Port.Given;
     result.ById = setup.ById;
+    result.PortDevice = setup.PortDevice;
     result.Started = TClock::now();
     result.Ended = result.Started;
     if (setup.Stop->Requested()) {
@@ -245,6 +246,7 @@ TDeviceResult RunDevice(const TDeviceRunSetup &setup)
         // Only the factory or the console could throw here; the update cannot.
         TDeviceResult result;
         result.Port = setup.Port.Given;
+        result.PortDevice = setup.PortDevice;
         result.Outcome = TDeviceOutcome::DeviceFailed;
         return result;
     }

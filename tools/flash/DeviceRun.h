@@ -28,8 +28,9 @@ struct TFirmware {
 
 struct TDeviceRunSetup {
     TFlashPort Port;
-    std::string ById;       // the port's /dev/serial/by-id name, for the record; may be empty
-    std::size_t Index = 0;  // the device's line of the progress display
+    std::string ById;        // the port's /dev/serial/by-id name, for the record; may be empty
+    std::string PortDevice;  // the device node Port.Device leads to, for the record
+    std::size_t Index = 0;   // the device's line of the progress display
     std::uint32_t BaudRate = DefaultFlashBaudRate;
     std::string Address{DefaultFlashAddress};
     const TFirmware *Firmware = nullptr;

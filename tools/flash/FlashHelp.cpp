@@ -130,7 +130,8 @@ does not touch the others.
                      record per device (port, outcome, errorCode,
                      blocksConfirmed, seconds, bytesPerSecond, lateAnswers,
                      signal, byId, step, reason, cause, answer, started,
-                     ended, identity), then a summary (version, package with
+                     ended, identity, package, version, host, portDevice),
+                     then a summary (version, package with
                      its sha256, counts, exitStatus); with --list-ports and
                      --verify-only their records; "jq -s" makes an array
   --log DIR          write one log file per device and run into DIR (made

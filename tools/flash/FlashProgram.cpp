@@ -65,10 +65,16 @@ int ListPorts(const TFlashOptions &options, TProgramOutput &output)
     return ExitStatus(TFlashExit::Updated);
 }
 
-int Update(const TFlashOptions &options, const TFirmware &firmware, const TPackageIdentity &package,
+int Update(const TFlashOptions &options, const TFirmware &firmware, const TRecordContext &context,
            TProgramOutput &output)
 {
     const TFlashEnvironment &environment = output.Environment;
+    // The node each port leads to (a COM name's device, a link's target):
+    // for the log file's name and the record.
+    const TDeviceTree tree(environment.PortRoot);
+    std::vector<std::string> nodes;
+    for (const TFlashPort &port : options.Ports)
+        nodes.push_back(tree.ResolvedPath(port.Device));
 
     // The log files first: a production record that cannot be kept stops the
     // run before anything is sent.
@@ -79,8 +85,8 @@ int Update(const TFlashOptions &options, const TFirmware &firmware, const TPacka
             return Fail(output, TFlashExit::Usage, "--log " + options.LogDirectory + ": " + error);
         for (std::size_t i = 0; i < options.Ports.size(); ++i) {
             std::string error;
-            logFiles[i] =
-                TDeviceLogFile::Create(options.LogDirectory, options.Ports[i].Given, started, error);
+            logFiles[i] = TDeviceLogFile::Create(options.LogDirectory, options.Ports[i].Given, nodes[i],
+                                                 started, error);
             if (!logFiles[i])
                 return Fail(output, TFlashExit::Usage, "--log " + options.LogDirectory + ": " + error);
         }
@@ -102,7 +108,6 @@ int Update(const TFlashOptions &options, const TFirmware &firmware, const TPacka
                     std::string("cannot set up the run: ") + std::strerror(errno));
     }
 
-    const TDeviceTree tree(environment.PortRoot);
     const std::vector<TListedPort> listed = ListSerialPorts(tree);
     std::vector<TDeviceResult> results(options.Ports.size());
     std::atomic<std::size_t> running{options.Ports.size()};
@@ -111,6 +116,7 @@ int Update(const TFlashOptions &options, const TFirmware &firmware, const TPacka
         TDeviceRunSetup device = SharedDeviceRunSetup(options, firmware, environment.Factory, stop, console);
         device.Port = options.Ports[i];
         device.ById = ByIdNameOf(device.Port, listed, tree);
+        device.PortDevice = nodes[i];
         device.Index = i;
         device.LogFile = logFiles[i].get();
         try {
@@ -123,6 +129,7 @@ int Update(const TFlashOptions &options, const TFirmware &firmware, const TPacka
             // This device does not start; the others run on.
             console.Error(EscapeForDisplay(device.Port.Given) + ": cannot start its thread: " + error.what());
             results[i].Port = device.Port.Given;
+            results[i].PortDevice = device.PortDevice;
             results[i].Outcome = TDeviceOutcome::DeviceFailed;
             running.fetch_sub(1, std::memory_order_acq_rel);
         }
@@ -174,8 +181,8 @@ int Update(const TFlashOptions &options, const TFirmware &firmware, const TPacka
     const int status = ExitStatus(HighestExit(exits));
     if (options.Json) {
         for (const TDeviceResult &result : results)
-            output.Out(DeviceResultJson(result, firmware.SignerKeyId) + "\n");
-        output.Out(SummaryRecordJson(package, results, status) + "\n");
+            output.Out(DeviceResultJson(result, context) + "\n");
+        output.Out(SummaryRecordJson(context.Package, results, status) + "\n");
     }
     return status;
 }
@@ -261,11 +268,14 @@ int Run(std::span<const std::string> args, TProgramOutput &output)
     firmware.Bytes.assign(image.begin(), image.end());
     firmware.Params = ParameterBytes(package->Sums);
     // The records name the bytes that were checked and are sent, never a second look at the path.
-    const TPackageIdentity identity = package->Identity;
+    TRecordContext context;
+    context.Package = package->Identity;
+    context.SignerKeyId = firmware.SignerKeyId;
+    context.Host = HostName();
     package.reset();
     if (options.Watch)
-        return RunStation(options, firmware, identity, output.Environment, output.Writer);
-    return Update(options, firmware, identity, output);
+        return RunStation(options, firmware, context, output.Environment, output.Writer);
+    return Update(options, firmware, context, output);
 }
 
 // A result that could not be written is said on stderr, where that still

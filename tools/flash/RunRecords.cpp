@@ -29,12 +29,6 @@ std::string_view AccessName(TPortAccess access)
 
 }  // namespace
 
-std::string PackageIdentityJson(const TPackageIdentity &package)
-{
-    return "{\"path\":" + JsonString(package.Path) + ",\"size\":" + std::to_string(package.Size)
-           + ",\"sha256\":" + OptionalString(package.Sha256) + "}";
-}
-
 std::string PackageRecordJson(const TPackageIdentity &identity, const TLoadedPackage &package)
 {
     std::string json = "{\"record\":\"package\"";

@@ -17,9 +17,6 @@
 #include <string>
 #include <vector>
 
-// {"path":…,"size":…,"sha256":…}
-std::string PackageIdentityJson(const TPackageIdentity &package);
-
 // --verify-only --json: the package's identity (from the load's one read), whether its trailer matched,
 // and for a valid one its parameter bytes, notes (one string a line, control
 // bytes escaped) and banner.

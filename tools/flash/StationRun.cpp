@@ -60,12 +60,12 @@ struct TStationDevice {
 
 class TStation {
 public:
-    TStation(const TFlashOptions &options, const TFirmware &firmware, const TPackageIdentity &package,
+    TStation(const TFlashOptions &options, const TFirmware &firmware, const TRecordContext &context,
              const TFlashEnvironment &environment, TStreamWriter &writer, TFlashConsole &console,
              TDeviceMonitor &monitor, int finished)
         : FOptions(options),
           FFirmware(firmware),
-          FPackage(package),
+          FContext(context),
           FEnvironment(environment),
           FWriter(writer),
           FConsole(console),
@@ -100,7 +100,7 @@ private:
 
     const TFlashOptions &FOptions;
     const TFirmware &FFirmware;
-    const TPackageIdentity &FPackage;
+    const TRecordContext &FContext;
     const TFlashEnvironment &FEnvironment;
     TStreamWriter &FWriter;
     TFlashConsole &FConsole;
@@ -166,7 +166,7 @@ int TStation::Run(TSignalReader &signals, int timer)
                         + "; every port was let go as it was found");
     const int status = ExitStatusOfRun();
     if (FOptions.Json)
-        (void)FWriter.Write(FEnvironment.Out, SummaryRecordJson(FPackage, FResults, status) + "\n");
+        (void)FWriter.Write(FEnvironment.Out, SummaryRecordJson(FContext.Package, FResults, status) + "\n");
     return status;
 }
 
@@ -202,8 +202,8 @@ void TStation::Start(const TPlug &plug)
     std::unique_ptr<TDeviceLogFile> logFile;
     if (!FOptions.LogDirectory.empty()) {
         std::string error;
-        logFile =
-            TDeviceLogFile::Create(FOptions.LogDirectory, plug.Name, std::chrono::system_clock::now(), error);
+        logFile = TDeviceLogFile::Create(FOptions.LogDirectory, plug.Name, plug.Node,
+                                         std::chrono::system_clock::now(), error);
         if (!logFile) {
             // A device without its production record is not flashed.
             FLogFailed = true;
@@ -223,6 +223,7 @@ void TStation::Start(const TPlug &plug)
 
     TDeviceRunSetup setup = SharedDeviceRunSetup(FOptions, FFirmware, FEnvironment.Factory, FStop, FConsole);
     setup.Port = {plug.Name, plug.Node};
+    setup.PortDevice = plug.Node;
     if (plug.Name.rfind(ByIdFolder, 0) == 0)
         setup.ById = plug.Name;
     setup.Index = device.Line;
@@ -236,6 +237,7 @@ void TStation::Start(const TPlug &plug)
     } catch (const std::system_error &error) {
         FConsole.Error(EscapeForDisplay(plug.Name) + ": cannot start its thread: " + error.what());
         device.Result.Port = plug.Name;
+        device.Result.PortDevice = plug.Node;
         device.Result.Outcome = TDeviceOutcome::DeviceFailed;
         device.Ended.store(true, std::memory_order_release);
         WakeSignal(FFinished);
@@ -286,7 +288,7 @@ void TStation::Report(TStationDevice &device)
         }
     }
     if (FOptions.Json)
-        (void)FWriter.Write(FEnvironment.Out, DeviceResultJson(result, FFirmware.SignerKeyId) + "\n");
+        (void)FWriter.Write(FEnvironment.Out, DeviceResultJson(result, FContext) + "\n");
     FResults.push_back(result);
     for (std::size_t i = 0; i < std::size(CountedOutcomes); ++i)
         FCounts[i] += CountedOutcomes[i] == result.Outcome;
@@ -320,7 +322,7 @@ int TStation::ExitStatusOfRun() const
 
 }  // namespace
 
-int RunStation(const TFlashOptions &options, const TFirmware &firmware, const TPackageIdentity &package,
+int RunStation(const TFlashOptions &options, const TFirmware &firmware, const TRecordContext &context,
                const TFlashEnvironment &environment, TStreamWriter &writer)
 {
     const auto fail = [&](TFlashExit exit, const std::string &message) {
@@ -352,7 +354,7 @@ int RunStation(const TFlashOptions &options, const TFirmware &firmware, const TP
     if (signals.Descriptor() < 0 || finished < 0) {
         status = fail(TFlashExit::PortFailed, std::string("cannot set up the run: ") + std::strerror(errno));
     } else {
-        TStation station(options, firmware, package, environment, writer, console, *monitor, finished);
+        TStation station(options, firmware, context, environment, writer, console, *monitor, finished);
         status = station.Run(signals, timer);
     }
     WakeDestroy(finished);

@@ -13,8 +13,9 @@
 #include "tools/flash/StreamWriter.h"
 
 // The station's run, every write to the program's streams through writer;
-// with --json the summary record (of package) follows the devices' records.
+// with --json each device's record names what context holds, and the
+// summary record (of its package) follows the devices' records.
 // The exit status: the signal's when one stopped it, else the highest of the
 // devices' (0 when none was plugged in).
-int RunStation(const TFlashOptions &options, const TFirmware &firmware, const TPackageIdentity &package,
+int RunStation(const TFlashOptions &options, const TFirmware &firmware, const TRecordContext &context,
                const TFlashEnvironment &environment, TStreamWriter &writer);

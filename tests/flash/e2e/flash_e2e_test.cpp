@@ -186,11 +186,11 @@ TEST_F(FlashEndToEnd, TwoDevicesOneFailingTheOtherCompletes)
     const QStringList json = run.Out.split('\n', Qt::SkipEmptyParts);
     ASSERT_EQ(json.size(), 3) << run.Out.toStdString();
     EXPECT_TRUE(json[0].startsWith(
-        "{\"port\":\"" + failing.SlavePath()
+        "{\"record\":\"device\",\"port\":\"" + failing.SlavePath()
         + "\",\"outcome\":\"device-failed\",\"errorCode\":\"#003\",\"blocksConfirmed\":199,"))
         << json[0].toStdString();
     EXPECT_TRUE(
-        json[1].startsWith("{\"port\":\"" + good.SlavePath()
+        json[1].startsWith("{\"record\":\"device\",\"port\":\"" + good.SlavePath()
                            + "\",\"outcome\":\"updated\",\"errorCode\":null,\"blocksConfirmed\":7680,"))
         << json[1].toStdString();
 

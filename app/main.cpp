@@ -22,8 +22,10 @@ in the log, and Start is available when it verifies. A second file or an
 unknown option is a usage error (exit status 2).
 
 COMn (COM1 to COM4) opens the device named by the environment variable
-KORVANA_COMn when it is set, otherwise /dev/ttyS0 to /dev/ttyS3. A user
-who is not root must be in the group dialout to open serial devices.
+KORVANA_COMn when it is set, else the device assigned to COMn in the
+terminal window's CONFIG dialog (kept in ~/.config/korvana/ports.conf),
+otherwise /dev/ttyS0 to /dev/ttyS3. A user who is not root must be in
+the group dialout to open serial devices.
 
 The window opens on the X server named by DISPLAY (a Wayland desktop's
 Xwayland too); with only WAYLAND_DISPLAY set it runs natively when Qt's

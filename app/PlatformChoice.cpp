@@ -1,11 +1,15 @@
 #include "app/PlatformChoice.h"
 
+#include <QByteArray>
 #include <QDir>
+#include <QFileInfo>
 #include <QLibraryInfo>
+#include <QList>
 #include <QtGlobal>
 
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 namespace {
 
@@ -24,10 +28,32 @@ bool HasWaylandPlugin()
     return false;
 }
 
-// Where Qt's fatal message goes while the platform starts.
+// The socket a Wayland client connects to: WAYLAND_DISPLAY itself when it
+// is a path, else that name in XDG_RUNTIME_DIR.
+QString WaylandSocketPath(const QString &waylandDisplay, const QString &runtimeFolder)
+{
+    if (waylandDisplay.startsWith(QLatin1Char('/')))
+        return waylandDisplay;
+    if (runtimeFolder.isEmpty())
+        return {};
+    return QDir(runtimeFolder).filePath(waylandDisplay);
+}
+
+// A message Qt gave while the platform started, to pass on once it is up.
+struct THeldMessage {
+    QtMsgType Type;
+    QByteArray File;
+    int Line;
+    QByteArray Function;
+    QByteArray Category;
+    QString Text;
+};
+
 QtMessageHandler PreviousHandler = nullptr;
 QString StartingPlatform;
 TPlatformEnvironment StartingEnvironment;
+QList<THeldMessage> HeldMessages;
+bool PlatformPluginSpoke = false;
 
 void PrintLine(const QString &line)
 {
@@ -35,17 +61,38 @@ void PrintLine(const QString &line)
     std::fflush(stderr);
 }
 
+void PassOn(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (PreviousHandler)
+        PreviousHandler(type, context, message);
+    else
+        PrintLine(message);
+}
+
+// For the program's life once the platform is up.
+void RunningMessages(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (type == QtWarningMsg && IsRuntimeFolderNotice(message))
+        return;
+    PassOn(type, context, message);
+}
+
+// While the platform starts: a failure to start ends the program with its
+// own line alone, so nothing is printed before it is known that it started.
 void StartMessages(QtMsgType type, const QMessageLogContext &context, const QString &message)
 {
     if (type != QtFatalMsg) {
-        if (PreviousHandler)
-            PreviousHandler(type, context, message);
-        else
-            PrintLine(message);
+        if (type == QtWarningMsg && IsRuntimeFolderNotice(message))
+            return;
+        const QByteArray category(context.category ? context.category : "");
+        if (!StartingPlatform.isEmpty() && category == "qt.qpa." + StartingPlatform.toLatin1())
+            PlatformPluginSpoke = true;
+        HeldMessages.append({type, QByteArray(context.file ? context.file : ""), context.line,
+                             QByteArray(context.function ? context.function : ""), category, message});
         return;
     }
     // Nothing is open yet: no port to let go, no window to close.
-    PrintLine(PlatformFailureLine(StartingPlatform, StartingEnvironment));
+    PrintLine(PlatformFailureLine(StartingPlatform, StartingEnvironment, PlatformPluginSpoke));
     std::_Exit(1);
 }
 
@@ -81,17 +128,44 @@ TPlatformEnvironment ThisPlatformEnvironment()
     environment.Display = qEnvironmentVariable("DISPLAY");
     environment.WaylandDisplay = qEnvironmentVariable("WAYLAND_DISPLAY");
     environment.WaylandPlugin = HasWaylandPlugin();
+    environment.WaylandSocket =
+        WaylandSocketPath(environment.WaylandDisplay, qEnvironmentVariable("XDG_RUNTIME_DIR"));
+    environment.WaylandSocketThere =
+        !environment.WaylandSocket.isEmpty() && QFileInfo::exists(environment.WaylandSocket);
     return environment;
 }
 
-QString PlatformFailureLine(const QString &platform, const TPlatformEnvironment &environment)
+QString PlatformFailureLine(const QString &platform, const TPlatformEnvironment &environment,
+                            bool pluginLoaded)
 {
+    if (platform == QStringLiteral("xcb") && pluginLoaded)
+        return Program
+               + QStringLiteral(
+                     "no X server can be reached at DISPLAY=%1 (none runs there, or it refuses this "
+                     "user): run it in a desktop session or set DISPLAY to a running X server, ")
+                     .arg(environment.Display)
+               + WithoutWindow;
     if (platform == QStringLiteral("xcb"))
         return Program
                + QStringLiteral(
-                     "the X display DISPLAY=%1 cannot be opened: run it in a desktop session "
-                     "or set DISPLAY to a running X server, ")
+                     "Qt's X11 plugin (xcb) did not load for DISPLAY=%1: reinstall libqt6gui6 and the "
+                     "X libraries it needs (QT_DEBUG_PLUGINS=1 names the one missing), ")
                      .arg(environment.Display)
+               + WithoutWindow;
+    if (platform == QStringLiteral("wayland") && environment.WaylandSocket.isEmpty())
+        return Program
+               + QStringLiteral(
+                     "the Wayland display WAYLAND_DISPLAY=%1 has no socket to find: XDG_RUNTIME_DIR "
+                     "is not set; run it in the desktop session, or set DISPLAY to its X server "
+                     "(Xwayland), ")
+                     .arg(environment.WaylandDisplay)
+               + WithoutWindow;
+    if (platform == QStringLiteral("wayland") && !environment.WaylandSocketThere)
+        return Program
+               + QStringLiteral(
+                     "no Wayland compositor runs at WAYLAND_DISPLAY=%1: its socket %2 is not there; "
+                     "run it in the desktop session, or set DISPLAY to its X server (Xwayland), ")
+                     .arg(environment.WaylandDisplay, environment.WaylandSocket)
                + WithoutWindow;
     if (platform == QStringLiteral("wayland"))
         return Program
@@ -107,6 +181,11 @@ QString PlatformFailureLine(const QString &platform, const TPlatformEnvironment 
                  "QT_QPA_PLATFORM and run it in a desktop session, ")
                  .arg(named)
            + WithoutWindow;
+}
+
+bool IsRuntimeFolderNotice(const QString &message)
+{
+    return message.startsWith(QLatin1String("QStandardPaths: XDG_RUNTIME_DIR not set"));
 }
 
 std::optional<int> PrepareDisplayPlatform()
@@ -127,6 +206,12 @@ std::optional<int> PrepareDisplayPlatform()
 
 void DisplayPlatformStarted()
 {
-    qInstallMessageHandler(PreviousHandler);
-    PreviousHandler = nullptr;
+    qInstallMessageHandler(RunningMessages);
+    const QList<THeldMessage> held = std::exchange(HeldMessages, {});
+    for (const THeldMessage &m : held) {
+        const QMessageLogContext context(m.File.isEmpty() ? nullptr : m.File.constData(), m.Line,
+                                         m.Function.isEmpty() ? nullptr : m.Function.constData(),
+                                         m.Category.isEmpty() ? nullptr : m.Category.constData());
+        PassOn(m.Type, context, m.Text);
+    }
 }

@@ -289,13 +289,16 @@ TEST(PlatformChoiceTest, ChoiceForEachEnvironment)
     const QString x = QStringLiteral(":0");
     const QString wayland = QStringLiteral("wayland-0");
     const TCase cases[] = {
-        {"the user's choice stands", {QStringLiteral("offscreen"), {}, {}, false}, {}, nullptr},
-        {"named, with a display too", {QStringLiteral("wayland"), x, wayland, true}, {}, nullptr},
-        {"an X server", {{}, x, {}, false}, QStringLiteral("xcb"), nullptr},
-        {"Xwayland in a Wayland session", {{}, x, wayland, true}, QStringLiteral("xcb"), nullptr},
-        {"Wayland alone, with the plugin", {{}, {}, wayland, true}, QStringLiteral("wayland"), nullptr},
-        {"Wayland alone, no plugin", {{}, {}, wayland, false}, {}, "qt6-wayland"},
-        {"no display", {{}, {}, {}, true}, {}, "DISPLAY"},
+        {"the user's choice stands", {QStringLiteral("offscreen"), {}, {}, false, {}, false}, {}, nullptr},
+        {"named, with a display too", {QStringLiteral("wayland"), x, wayland, true, {}, false}, {}, nullptr},
+        {"an X server", {{}, x, {}, false, {}, false}, QStringLiteral("xcb"), nullptr},
+        {"Xwayland in a Wayland session", {{}, x, wayland, true, {}, false}, QStringLiteral("xcb"), nullptr},
+        {"Wayland alone, with the plugin",
+         {{}, {}, wayland, true, {}, false},
+         QStringLiteral("wayland"),
+         nullptr},
+        {"Wayland alone, no plugin", {{}, {}, wayland, false, {}, false}, {}, "qt6-wayland"},
+        {"no display", {{}, {}, {}, true, {}, false}, {}, "DISPLAY"},
     };
     for (const TCase &c : cases) {
         SCOPED_TRACE(c.Name);
@@ -309,6 +312,79 @@ TEST(PlatformChoiceTest, ChoiceForEachEnvironment)
         EXPECT_TRUE(choice.Refusal.contains(QLatin1String("korvana-flash")));
         EXPECT_FALSE(choice.Refusal.contains(QLatin1Char('\n')));
     }
+}
+
+// A chosen platform that did not start: the line names what is missing.
+TEST(PlatformChoiceTest, FailureNamesWhatIsMissing)
+{
+    struct TCase {
+        const char *Name;
+        QString Platform;
+        TPlatformEnvironment Environment;
+        bool PluginLoaded;
+        const char *Names;     // in the line
+        const char *NotNamed;  // not in it
+    };
+    const QString x = QStringLiteral(":7");
+    const QString wayland = QStringLiteral("wayland-1");
+    const QString socket = QStringLiteral("/run/user/1000/wayland-1");
+    const TCase cases[] = {
+        {"no X server",
+         QStringLiteral("xcb"),
+         {{}, x, {}, false, {}, false},
+         true,
+         "no X server can be reached at DISPLAY=:7",
+         "plugin"},
+        {"the X plugin did not load",
+         QStringLiteral("xcb"),
+         {{}, x, {}, false, {}, false},
+         false,
+         "X11 plugin (xcb) did not load",
+         "no X server"},
+        {"no Wayland runtime folder",
+         QStringLiteral("wayland"),
+         {{}, {}, wayland, true, {}, false},
+         false,
+         "XDG_RUNTIME_DIR is not set",
+         "qt6-wayland"},
+        {"no Wayland socket",
+         QStringLiteral("wayland"),
+         {{}, {}, wayland, true, socket, false},
+         true,
+         "its socket /run/user/1000/wayland-1 is not there",
+         "qt6-wayland"},
+        {"the Wayland plugin failed",
+         QStringLiteral("wayland"),
+         {{}, {}, wayland, true, socket, true},
+         false,
+         "reinstall qt6-wayland",
+         "socket"},
+        {"a platform named by the user",
+         QStringLiteral("vnc"),
+         {QStringLiteral("vnc"), {}, {}, false, {}, false},
+         false,
+         "\"vnc\" (QT_QPA_PLATFORM)",
+         "DISPLAY="},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        const QString line = PlatformFailureLine(c.Platform, c.Environment, c.PluginLoaded);
+        EXPECT_TRUE(line.startsWith(QLatin1String("korvana: "))) << line.toStdString();
+        EXPECT_TRUE(line.contains(QLatin1String(c.Names))) << line.toStdString();
+        EXPECT_FALSE(line.contains(QLatin1String(c.NotNamed))) << line.toStdString();
+        EXPECT_TRUE(line.contains(QLatin1String("korvana-flash"))) << line.toStdString();
+        EXPECT_FALSE(line.contains(QLatin1Char('\n')));
+    }
+}
+
+TEST(PlatformChoiceTest, OnlyTheRuntimeFolderNoticeIsDropped)
+{
+    EXPECT_TRUE(IsRuntimeFolderNotice(
+        QStringLiteral("QStandardPaths: XDG_RUNTIME_DIR not set, defaulting to '/tmp/runtime-root'")));
+    EXPECT_FALSE(IsRuntimeFolderNotice(QStringLiteral(
+        "QStandardPaths: runtime directory '/tmp/runtime-root' is not owned by UID 0, but a directory "
+        "permissions 0777 owned by UID 1000 GID 1000")));
+    EXPECT_FALSE(IsRuntimeFolderNotice(QStringLiteral("qt.qpa.xcb: could not connect to display :7")));
 }
 
 }  // namespace

@@ -220,7 +220,33 @@ expect_no_display() {
     last=$(tail -n 1 <<<"$err")
     [ $status -eq 1 ] || fail "korvana with $*: exit status $status, not 1; stderr: $err"
     [[ "$last" == "korvana: "*"$what"*"korvana-flash"* ]] || fail "korvana with $*: last line '$last' does not name '$what' and korvana-flash"
+    # Its own line first and alone: nothing of Qt's before it.
+    [ "$(wc -l <<<"$err")" -eq 1 ] || fail "korvana with $*: more than its own line on stderr: $err"
     [ -z "$out" ] || fail "korvana with $*: wrote to stdout: $out"
+}
+
+# start_without_runtime_folder KORVANA: a start that works, with no
+# XDG_RUNTIME_DIR (as root without a login session has it), says nothing
+# of it. The window is up once it has tried COM1 and said why it failed.
+start_without_runtime_folder() {
+    local korvana=$1 line lines=()
+    mkfifo "$work/start.err"
+    env -u XDG_RUNTIME_DIR TMPDIR="$work" QT_QPA_PLATFORM=offscreen KORVANA_COM1="$work/no-such-port" \
+        "$korvana" >/dev/null 2>"$work/start.err" &
+    local pid=$!
+    exec 3<"$work/start.err"
+    while read -r -t 60 line <&3; do
+        lines+=("$line")
+        [[ "$line" == *"COM1"* ]] && break
+    done
+    kill -TERM "$pid" 2>/dev/null
+    wait "$pid" 2>/dev/null
+    while read -r -t 60 line <&3; do lines+=("$line"); done
+    exec 3<&-
+    [[ "${lines[*]}" == *"COM1 ($work/no-such-port)"* ]] || fail "korvana with offscreen did not say why COM1 did not open within 60 s: ${lines[*]}"
+    if printf '%s\n' "${lines[@]}" | grep -q 'XDG_RUNTIME_DIR'; then
+        fail "korvana without XDG_RUNTIME_DIR speaks of it: ${lines[*]}"
+    fi
 }
 
 no_display() {
@@ -229,14 +255,18 @@ no_display() {
     mkdir -p "$work/plugins/platforms"
     echo 'not a plugin' >"$work/plugins/platforms/libqwayland-generic.so"
     local nowhere=:65000  # far above the numbers Xvfb -displayfd picks
+    mkdir -p "$work/runtime"
+    chmod 700 "$work/runtime"
     expect_no_display "$korvana" "DISPLAY"
+    # What is really missing: the plugin, the Wayland socket, the X server.
     expect_no_display "$korvana" "qt6-wayland" WAYLAND_DISPLAY=wayland-korvana-test QT_PLUGIN_PATH=/nonexistent
-    expect_no_display "$korvana" "WAYLAND_DISPLAY=wayland-korvana-test" WAYLAND_DISPLAY=wayland-korvana-test \
+    expect_no_display "$korvana" "its socket $work/runtime/wayland-korvana-test is not there" \
+        WAYLAND_DISPLAY=wayland-korvana-test XDG_RUNTIME_DIR="$work/runtime" QT_PLUGIN_PATH="$work/plugins"
+    expect_no_display "$korvana" "XDG_RUNTIME_DIR is not set" -u XDG_RUNTIME_DIR WAYLAND_DISPLAY=wayland-korvana-test \
         QT_PLUGIN_PATH="$work/plugins"
-    expect_no_display "$korvana" "DISPLAY=$nowhere" DISPLAY="$nowhere"
-    # Only the refusal: one line, nothing of Qt's.
-    run "$korvana"
-    [ "$(wc -l <<<"$err")" -eq 1 ] || fail "korvana without a display wrote more than one line: $err"
+    expect_no_display "$korvana" "no X server can be reached at DISPLAY=$nowhere" DISPLAY="$nowhere"
+    expect_no_display "$korvana" "no X server can be reached at DISPLAY=$nowhere" -u XDG_RUNTIME_DIR DISPLAY="$nowhere"
+    start_without_runtime_folder "$korvana"
 }
 
 check=$1

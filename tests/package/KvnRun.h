@@ -50,12 +50,13 @@ inline bool WaitForExit(pid_t pid, std::chrono::milliseconds deadline, int &stat
     return true;
 }
 
-// Runs program with args; its output goes through files in dir.
+// Runs program with args in dir; its output goes through files in dir.
 inline TRunResult RunProgram(const TScratchDir &dir, const std::string &program,
                              std::vector<std::string> args, const TRunLimits &limits = {})
 {
     const std::string outFile = dir.File("kvn.out");
     const std::string errFile = dir.File("kvn.err");
+    const std::string workDir = dir.Path().string();
     args.insert(args.begin(), program);
     std::vector<char *> argv;
     for (std::string &arg : args)
@@ -74,8 +75,8 @@ inline TRunResult RunProgram(const TScratchDir &dir, const std::string &program,
         const int out = ::open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         const int err = ::open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         if (in < 0 || out < 0 || err < 0 || ::dup2(in, STDIN_FILENO) < 0 || ::dup2(out, STDOUT_FILENO) < 0
-            || ::dup2(err, STDERR_FILENO) < 0)
-            ::_exit(127);
+            || ::dup2(err, STDERR_FILENO) < 0 || ::chdir(workDir.c_str()) != 0)
+            ::_exit(127);  // in dir, so that a relative name stays inside it
         if (limits.FileSize) {
             // A write past the limit fails with EFBIG instead of raising SIGXFSZ.
             struct sigaction ignore {};

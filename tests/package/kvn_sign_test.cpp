@@ -86,6 +86,32 @@ TEST(KvnSign, KeygenSignVerifyAndTheirExitCodes)
     EXPECT_NE(run.Err.find("bad signature"), std::string::npos) << run.Err;
 }
 
+// A key name is the start of two file names: an empty one, or a folder,
+// would make hidden files that no trust folder reads.
+TEST(KvnSign, KeygenRefusesANameThatIsNoFileName)
+{
+    TScratchDir dir;
+    std::filesystem::create_directory(dir.File("keys"));
+    const struct {
+        std::string Name;
+        const char *Said;
+    } cases[] = {
+        {"", "the key name is empty"},
+        {dir.File("keys") + "/", "ends in '/'"},
+        {"keys/", "ends in '/'"},  // relative to dir, where kvn runs
+    };
+    for (const auto &c : cases) {
+        const TRunResult run = RunKvn(dir, {"keygen", c.Name});
+        EXPECT_EQ(run.ExitCode, 2) << c.Name;
+        EXPECT_NE(run.Err.find(c.Said), std::string::npos) << run.Err;
+        EXPECT_EQ(run.Out, "");
+    }
+    for (const char *hidden : {".key", ".pub", "keys/.key", "keys/.pub"})
+        EXPECT_FALSE(std::filesystem::exists(dir.File(hidden))) << hidden;
+    EXPECT_EQ(RunKvn(dir, {"keygen", dir.File("keys/vendor")}).ExitCode, 0);
+    EXPECT_TRUE(std::filesystem::exists(dir.File("keys/vendor.pub")));
+}
+
 TEST(KvnSign, SignRefusesWhatCouldNeverVerify)
 {
     TScratchDir dir;

@@ -40,6 +40,13 @@ std::string FolderList(const std::vector<std::string> &folders)
 
 int RunKeygen(const std::string &name)
 {
+    // NAME is the start of two file names: without a name of its own the keys
+    // would be hidden files (".key", "dir/.pub") that no trust folder reads.
+    if (name.empty())
+        return Fail(KvnExitError, "keygen: the key name is empty; give a NAME for NAME.key and NAME.pub");
+    if (name.back() == '/')
+        return Fail(KvnExitError,
+                    "keygen: '" + name + "' ends in '/', a folder; give a NAME for NAME.key and NAME.pub");
     const std::string keyFile = name + ".key";
     const std::string publicFile = name + ".pub";
     for (const std::string &file : {keyFile, publicFile})

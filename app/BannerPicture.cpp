@@ -9,7 +9,8 @@ std::optional<QImage> PackageBannerPicture(const std::string &banner, int width,
 {
     if (banner.empty())
         return QImage();
-    // The package core's check and form of the picture, the same as kvn's.
+    // The package core's check, the same as kvn's, and its one plain form,
+    // which Qt's reader decodes to the core's own colours.
     const std::optional<std::string> bitmap = BmpToShow(banner, width, height);
     if (!bitmap)
         return std::nullopt;

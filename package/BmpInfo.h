@@ -2,7 +2,7 @@
 // BMP files as the banner takes them: the "BM" file header, then a
 // BITMAPCOREHEADER (12 bytes) or a BITMAPINFOHEADER or one of its longer
 // successors (40+ bytes); uncompressed, bit fields, RLE8 or RLE4. Also the
-// one writer of BMP files, for the banner's expanded form and for tests.
+// one writer of BMP files, for the form the window shows and for tests.
 
 #include <cstdint>
 #include <optional>
@@ -20,21 +20,27 @@ struct TBmpInfo {
 // Nothing when the bytes do not start with a well-formed BMP header.
 std::optional<TBmpInfo> ReadBmpInfo(std::string_view bytes);
 
-// The one check of whether a banner is a valid bitmap, for the window and the
-// kvn tool alike: a header ReadBmpInfo takes, a compression that suits the
-// bit depth, a colour table inside the bytes, and pixels that the bytes hold
-// to the end. For an uncompressed picture every row lies inside the bytes;
-// for a run-length encoded one the stream reaches an end-of-bitmap code
-// before the bytes end. A cut-off file would otherwise show rows it never read.
+// Why the bytes are not a banner bitmap, for the operator ("its colour
+// table ends past the file's 60 bytes"); empty when they are one. The one
+// rule for the window, kvn pack and kvn info alike: a header ReadBmpInfo
+// takes, a compression that suits the bit depth, a colour table or bit-field
+// masks inside the bytes, and pixels that the bytes hold to the end. For an
+// uncompressed picture every row lies inside the bytes; for a run-length
+// encoded one the stream reaches an end-of-bitmap code before the bytes end.
+// A cut-off file would otherwise show rows it never read.
+std::string BmpFault(std::string_view bytes);
+
+// BmpFault(bytes) is empty.
 bool BmpIsValid(std::string_view bytes);
 
-// The bitmap to draw for a valid banner, in a form every BMP reader decodes
-// alike; nothing when BmpIsValid is false. An uncompressed picture comes back
-// as it is. A run-length encoded one comes back expanded to 8 bits per pixel
-// and cut to its top-left maxWidth x maxHeight pixels; every pixel that the
-// stream does not set (after an early end-of-bitmap, a skip or a short line)
-// is colour index 0.
-std::optional<std::string> BmpToShow(std::string_view bytes, std::int32_t maxWidth, std::int32_t maxHeight);
+// The bitmap to draw for a valid banner, in one plain form every BMP reader
+// decodes exactly: a 40-byte header, 24 bits per pixel, no compression and
+// no bit fields, rows bottom-up. It holds the picture's top-left maxWidth x
+// maxHeight pixels in the colours DecodeBmp gives them, so that what the
+// window shows is what kvn converts. Nothing when BmpIsValid is false, with
+// *fault (when given) set to BmpFault's reason.
+std::optional<std::string> BmpToShow(std::string_view bytes, std::int32_t maxWidth, std::int32_t maxHeight,
+                                     std::string *fault = nullptr);
 
 // A picture as colours, row by row from the top, 0x00RRGGBB each.
 struct TRgbPicture {
@@ -46,7 +52,10 @@ struct TRgbPicture {
 // The colours of a valid BMP of any depth (1 to 32 bits, colour table, bit
 // fields or RLE), for converting it to another form; nothing when BmpIsValid
 // is false or the picture has more than maxPixels pixels. An alpha channel is
-// ignored; an index beyond the colour table is black.
+// ignored; an index beyond the colour table is black; a bit-field channel of
+// n bits is scaled to the full 0..255 (all ones is 255), and a mask with
+// gaps is read as its span. Every pixel an RLE stream does not set (after an
+// early end-of-bitmap, a skip or a short line) is colour index 0.
 std::optional<TRgbPicture> DecodeBmp(std::string_view bytes, std::uint64_t maxPixels);
 
 // An 8-bit BMP of the picture with a median-cut palette of up to 256 colours.
@@ -55,6 +64,19 @@ std::string EncodePaletteBmp(const TRgbPicture &picture);
 // The size EncodePaletteBmp gives a picture of width x height with a full
 // 256-colour table: the most it can take.
 std::uint64_t PaletteBmpSize(std::int64_t width, std::int64_t height);
+
+// The widest picture in the proportions of width x height (w wide, height *
+// w / width rows, rounded down) that PaletteBmpSize puts at maxBytes or
+// fewer; Width 0 when not even one row fits. A wider picture of the same
+// proportions never takes fewer bytes, so the search halves the widths left
+// to weigh: a width of 2^31 - 1 takes 32 sizes, not two thousand million.
+// width and height from 1 to 2^31.
+struct TPaletteFit {
+    std::int64_t Width = 0;
+    std::int64_t Height = 0;
+    int SizesWeighed = 0;
+};
+TPaletteFit LargestPaletteFit(std::int64_t width, std::int64_t height, std::uint64_t maxBytes);
 
 // The parts of a BMP file to write, in the form a BITMAPINFOHEADER states them.
 struct TBmpParts {

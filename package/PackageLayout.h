@@ -37,6 +37,9 @@ inline constexpr std::size_t PackageBannerOffset = 0xC100;      // int32 length 
 inline constexpr std::size_t PackageBannerDataOffset = 0xC104;  // L2 bytes, a BMP file
 inline constexpr std::size_t PackageBannerRegionSize = 0x10000;
 inline constexpr std::size_t PackageBannerMaxLength = PackageBannerRegionSize - 4;  // 65,532
+// The window shows a banner's top-left 400 x 150 pixels.
+inline constexpr std::int32_t PackageBannerShownWidth = 400;
+inline constexpr std::int32_t PackageBannerShownHeight = 150;
 
 inline constexpr std::size_t PackageImageOffset = 0x1C100;
 inline constexpr std::size_t PackageImageRegionSize = 0x20000;

@@ -3,6 +3,7 @@
 #include "package/BmpInfo.h"
 #include "package/NotesText.h"
 #include "package/PackageExtract.h"
+#include "package/PackageLayout.h"
 
 #include <cstdio>
 
@@ -18,12 +19,24 @@ std::string HexByte(std::uint8_t byte)
 std::string BannerText(const std::string &banner)
 {
     std::string text = std::to_string(banner.size()) + " bytes, ";
+    if (banner.empty())
+        return text + "not a BMP: the window shows an empty banner";
+    // The window's own check: what it would not show, it skips.
+    std::string fault;
+    if (BmpToShow(banner, PackageBannerShownWidth, PackageBannerShownHeight, &fault)) {
+        const TBmpInfo bmp = *ReadBmpInfo(banner);
+        return text + std::to_string(bmp.Width) + " x " + std::to_string(bmp.Height) + ", "
+               + std::to_string(bmp.BitsPerPixel) + " bits per pixel";
+    }
+    constexpr const char *NotShown = ": the window would not show it and keeps its previous banner";
     const auto bmp = ReadBmpInfo(banner);
     if (!bmp)
-        return text + "not a BMP";
-    text += std::to_string(bmp->Width) + " x " + std::to_string(bmp->Height) + ", "
-            + std::to_string(bmp->BitsPerPixel) + " bits per pixel";
-    return BmpIsValid(banner) ? text : text + ", not a valid BMP (cut off or malformed)";
+        return text
+               + (banner.starts_with("BM") ? "not a valid BMP (" + fault + ")" : std::string("not a BMP"))
+               + NotShown;
+    return text + std::to_string(bmp->Width) + " x " + std::to_string(bmp->Height) + ", "
+           + std::to_string(bmp->BitsPerPixel) + " bits per pixel, not a valid BMP (" + fault + ")"
+           + NotShown;
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 #pragma once
 // Run-length encoded BMP files for the banner tests, and a reader of the
-// 8-bit pictures that BmpToShow expands them to.
+// plain form BmpToShow writes.
 
 #include "package/BmpInfo.h"
 
@@ -63,22 +63,33 @@ inline std::string Rle8Picture(int width, int height)
     return stream;
 }
 
-// The colour index at column x of row y (0 the top row) of an uncompressed
-// bottom-up 8-bit BMP, as BmpToShow writes one.
-inline int IndexAt(std::string_view bmp, std::int32_t x, std::int32_t y)
+inline std::uint32_t ReadLE32(std::string_view bytes, std::size_t at)
 {
-    auto read = [bmp](std::size_t at) {
-        std::uint32_t value = 0;
-        for (unsigned i = 0; i < 4; ++i)
-            value |= static_cast<std::uint32_t>(static_cast<unsigned char>(bmp[at + i])) << (8 * i);
-        return value;
-    };
-    const std::uint32_t pixelOffset = read(10);
-    const auto width = static_cast<std::int32_t>(read(18));
-    const auto height = static_cast<std::int32_t>(read(22));
-    const std::int32_t rowBytes = (width + 3) / 4 * 4;
-    return static_cast<unsigned char>(
-        bmp[pixelOffset + static_cast<std::size_t>((height - 1 - y) * rowBytes + x)]);
+    std::uint32_t value = 0;
+    for (unsigned i = 0; i < 4; ++i)
+        value |= static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at + i])) << (8 * i);
+    return value;
+}
+
+// True when bmp is in the form BmpToShow writes: a 40-byte header, 24 bits
+// per pixel, no compression, rows bottom-up after the header.
+inline bool IsPlainForm(std::string_view bmp)
+{
+    return bmp.size() >= 54 && bmp.substr(0, 2) == "BM" && ReadLE32(bmp, 14) == 40
+           && static_cast<std::int32_t>(ReadLE32(bmp, 22)) > 0 && (ReadLE32(bmp, 26) >> 16) == 24
+           && ReadLE32(bmp, 30) == 0 && ReadLE32(bmp, 10) == 54;
+}
+
+// The colour (0x00RRGGBB) at column x of row y (0 the top row) of a picture
+// in the plain form.
+inline std::uint32_t ColourAt(std::string_view bmp, std::int32_t x, std::int32_t y)
+{
+    const auto width = static_cast<std::size_t>(ReadLE32(bmp, 18));
+    const auto height = static_cast<std::size_t>(ReadLE32(bmp, 22));
+    const std::size_t rowBytes = (width * 3 + 3) / 4 * 4;
+    const std::size_t at =
+        54 + (height - 1 - static_cast<std::size_t>(y)) * rowBytes + 3 * static_cast<std::size_t>(x);
+    return ReadLE32(std::string(bmp.substr(at, 3)) + '\0', 0);
 }
 
 }  // namespace rle

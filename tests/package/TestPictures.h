@@ -106,6 +106,39 @@ inline std::string Bmp(const TRgbPicture &picture, TBmpForm form)
     return WriteBmp({picture.Width, height, form.Bits, 3, {used[0], used[1], used[2]}, pixels});
 }
 
+inline void PutLE32(std::string &bytes, std::size_t at, std::uint32_t value)
+{
+    for (unsigned i = 0; i < 4; ++i)
+        bytes[at + i] = static_cast<char>(value >> (8 * i) & 0xFF);
+}
+
+inline std::uint32_t LE32(const std::string &bytes, std::size_t at)
+{
+    std::uint32_t value = 0;
+    for (unsigned i = 0; i < 4; ++i)
+        value |= static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at + i])) << (8 * i);
+    return value;
+}
+
+// A BMP that WriteBmp wrote (a 40-byte header), with a header of headerSize
+// bytes instead, 40 or more: the longer header's further fields are zero.
+// Bit-field masks stay where every header has them, at file offset 54: after
+// a 40-byte header, inside a longer one; a header of 41 to 51 bytes holds
+// their first bytes. A colour table follows the header.
+inline std::string WithHeaderSize(std::string bmp, std::uint32_t headerSize)
+{
+    const bool bitFields = LE32(bmp, 30) == 3;
+    const std::uint32_t heldAlready = bitFields ? 52 : 40;  // the header and the masks
+    if (headerSize > heldAlready) {
+        const std::uint32_t added = headerSize - heldAlready;
+        bmp.insert(14 + heldAlready, added, '\0');
+        PutLE32(bmp, 2, LE32(bmp, 2) + added);
+        PutLE32(bmp, 10, LE32(bmp, 10) + added);
+    }
+    PutLE32(bmp, 14, headerSize);
+    return bmp;
+}
+
 // The picture as an 8-bit RGB PNG, through libpng.
 inline std::string Png(const TRgbPicture &picture)
 {

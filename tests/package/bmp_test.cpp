@@ -77,18 +77,38 @@ TEST(BmpIsValid, TellsWholeBitmapsFromCutOffAndMalformedOnes)
         EXPECT_EQ(BmpIsValid(c.Bytes), c.Valid) << c.Name;
 }
 
-TEST(BmpToShow, GivesNothingForWhatIsNotValidAndUncompressedAsItIs)
+// An uncompressed picture comes out plain too, cut to the banner's part.
+TEST(BmpToShow, GivesNothingForWhatIsNotValidAndThePlainFormOtherwise)
 {
-    EXPECT_FALSE(BmpToShow(Cut(FullRle8, 2), 400, 150));
+    std::string fault;
+    EXPECT_FALSE(BmpToShow(Cut(FullRle8, 2), 400, 150, &fault));
+    EXPECT_EQ(fault, BmpFault(Cut(FullRle8, 2)));
+    EXPECT_NE(fault, "");
     EXPECT_FALSE(BmpToShow(Cut(SampleBmp(5, 3), 1), 400, 150));
+
+    // SampleBmp's pixel bytes count up from the first stored (bottom) row:
+    // 500 pixels of 3 bytes make rows of 1500 bytes.
     const std::string plain = SampleBmp(500, 20, 24);
-    EXPECT_EQ(BmpToShow(plain, 400, 150), plain);
+    const auto shown = BmpToShow(plain, 400, 150, &fault);
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(fault, "");
+    EXPECT_TRUE(rle::IsPlainForm(*shown));
+    EXPECT_EQ(ReadBmpInfo(*shown)->Width, 400);
+    EXPECT_EQ(ReadBmpInfo(*shown)->Height, 20);
+    int wrong = 0;
+    for (std::int32_t y = 0; y < 20; ++y)
+        for (std::int32_t x = 0; x < 400; ++x) {
+            const std::uint32_t at = static_cast<std::uint32_t>((19 - y) * 1500 + 3 * x);
+            const std::uint32_t expected = ((at + 2) & 0xFF) << 16 | ((at + 1) & 0xFF) << 8 | (at & 0xFF);
+            wrong += rle::ColourAt(*shown, x, y) != expected;
+        }
+    EXPECT_EQ(wrong, 0);
 }
 
 struct TExpansionCase {
     const char *Name;
     std::string Bmp;
-    std::vector<std::vector<int>> Rows;  // indexes, top row first
+    std::vector<std::vector<unsigned>> Rows;  // indexes, top row first
 };
 
 TEST(BmpToShow, ExpandsRleWithUnsetPixelsAtIndexZero)
@@ -115,16 +135,16 @@ TEST(BmpToShow, ExpandsRleWithUnsetPixelsAtIndexZero)
         SCOPED_TRACE(c.Name);
         const auto shown = BmpToShow(c.Bmp, 400, 150);
         ASSERT_TRUE(shown);
+        EXPECT_TRUE(rle::IsPlainForm(*shown));
         const auto info = ReadBmpInfo(*shown);
         ASSERT_TRUE(info);
-        EXPECT_EQ(info->BitsPerPixel, 8);
         ASSERT_EQ(info->Height, static_cast<std::int32_t>(c.Rows.size()));
         ASSERT_EQ(info->Width, 4);
         EXPECT_TRUE(BmpIsValid(*shown));
         for (std::size_t y = 0; y < c.Rows.size(); ++y)
             for (std::size_t x = 0; x < c.Rows[y].size(); ++x)
-                EXPECT_EQ(rle::IndexAt(*shown, static_cast<std::int32_t>(x), static_cast<std::int32_t>(y)),
-                          c.Rows[y][x])
+                EXPECT_EQ(rle::ColourAt(*shown, static_cast<std::int32_t>(x), static_cast<std::int32_t>(y)),
+                          rle::Colour(c.Rows[y][x]))
                     << "x " << x << " y " << y;
     }
 }
@@ -143,12 +163,31 @@ TEST(BmpToShow, CutsRleToTheTopLeftPart)
     // Stream row r (from the bottom) starts with a run of index 1 + r * 5 % 200.
     for (const int top : {0, 1, 149}) {
         const int row = 299 - top;
-        EXPECT_EQ(rle::IndexAt(*shown, 0, top), 1 + (row * 5) % 200) << top;
-        EXPECT_EQ(rle::IndexAt(*shown, 7, top), 201) << top;
+        EXPECT_EQ(rle::ColourAt(*shown, 0, top), rle::Colour(static_cast<unsigned>(1 + (row * 5) % 200)))
+            << top;
+        EXPECT_EQ(rle::ColourAt(*shown, 7, top), rle::Colour(201)) << top;
     }
-    // The palette comes along.
-    const std::string palette = shown->substr(54, 8);
-    EXPECT_EQ(palette, whole.substr(54, 8));
+}
+
+// A picture that declares 2^31 - 1 pixels a side in a few bytes: only the
+// part shown is made, and the walk does not step through what it skips.
+TEST(BmpToShow, TakesTheShownPartOfAPictureOfAnySize)
+{
+    constexpr std::int32_t side = 0x7FFFFFFF;
+    std::string stream;
+    for (int i = 0; i < 2000; ++i)
+        stream += Bytes({255, 9, 0, 2, 255, 255});  // a run, then a move far up and right
+    stream += Bytes({0, 1});
+    const std::string bmp = rle::Bmp(side, side, 8, stream);
+    EXPECT_TRUE(BmpIsValid(bmp));
+    const auto shown = BmpToShow(bmp, 400, 150);
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(ReadBmpInfo(*shown)->Width, 400);
+    EXPECT_EQ(ReadBmpInfo(*shown)->Height, 150);
+    // The runs lie far below the top rows: the part shown is index 0.
+    EXPECT_EQ(rle::ColourAt(*shown, 0, 0), rle::Colour(0));
+    EXPECT_EQ(rle::ColourAt(*shown, 399, 149), rle::Colour(0));
+    EXPECT_FALSE(DecodeBmp(bmp, 1u << 20));  // too many pixels to convert
 }
 
 }  // namespace

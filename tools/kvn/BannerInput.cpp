@@ -14,8 +14,8 @@ namespace {
 constexpr std::size_t PictureFileLimit = 16 * 1024 * 1024;
 // The most pixels an 8-bit banner can have, one byte each.
 constexpr std::uint64_t BannerPixelLimit = PackageBannerMaxLength;
-constexpr int ShownWidth = 400;
-constexpr int ShownHeight = 150;
+constexpr int ShownWidth = PackageBannerShownWidth;
+constexpr int ShownHeight = PackageBannerShownHeight;
 
 std::string Quoted(const std::string &name)
 {
@@ -30,12 +30,15 @@ bool FitsAsPalette(std::int64_t width, std::int64_t height)
 // The largest picture of the same proportions that fits as an 8-bit BMP.
 std::string LargestFit(std::int64_t width, std::int64_t height)
 {
-    for (std::int64_t w = width; w > 0; --w) {
-        const std::int64_t h = height * w / width;
-        if (h > 0 && FitsAsPalette(w, h))
-            return std::to_string(w) + " x " + std::to_string(h);
-    }
-    return {};
+    const TPaletteFit fit = LargestPaletteFit(width, height, PackageBannerMaxLength);
+    if (fit.Width == 0)
+        return {};
+    return std::to_string(fit.Width) + " x " + std::to_string(fit.Height);
+}
+
+bool StartsAsBmp(const std::string &bytes)
+{
+    return bytes.size() >= 2 && bytes[0] == 'B' && bytes[1] == 'M';
 }
 
 std::string TooLargeText(const std::string &fileName, std::int64_t width, std::int64_t height)
@@ -96,7 +99,9 @@ bool MakeBanner(const std::string &fileName, bool force, TBannerInput &banner, s
         }
     }
 
-    if (BmpIsValid(bytes)) {
+    // The window's own check and form: what it shows is what is packed.
+    std::string bmpFault;
+    if (BmpToShow(bytes, ShownWidth, ShownHeight, &bmpFault)) {
         if (bytes.size() <= PackageBannerMaxLength) {
             banner.Bytes = bytes;
             return true;
@@ -115,10 +120,11 @@ bool MakeBanner(const std::string &fileName, bool force, TBannerInput &banner, s
     }
 
     // The window would not show it: packed only on request, as it is.
+    const std::string why = StartsAsBmp(bytes) ? "is not a valid BMP (" + bmpFault + ")"
+                            : pngError.empty() ? "is not a valid BMP or PNG"
+                                               : "is not a valid BMP or PNG (" + pngError + ")";
     if (!force) {
-        error = Quoted(fileName) + " is not a valid BMP or PNG"
-                + (pngError.empty() ? "" : " (" + pngError + ")")
-                + ", which the window would not show (--force packs it anyway)";
+        error = Quoted(fileName) + " " + why + ", which the window would not show (--force packs it anyway)";
         return false;
     }
     if (bytes.size() > PackageBannerMaxLength) {
@@ -127,6 +133,6 @@ bool MakeBanner(const std::string &fileName, bool force, TBannerInput &banner, s
         return false;
     }
     banner.Bytes = bytes;
-    banner.Report = "warning: banner " + Quoted(fileName) + " is not a valid BMP or PNG; packed as it is";
+    banner.Report = "warning: banner " + Quoted(fileName) + " " + why + "; packed as it is";
     return true;
 }

@@ -161,7 +161,8 @@ std::optional<TBmpLayout> ReadLayout(std::string_view bytes, std::string &fault)
 
     const std::uint64_t headerEnd = std::uint64_t{FileHeaderSize} + headerSize;
     if (headerEnd > bytes.size()) {
-        fault = "its header of " + Num(headerSize) + " bytes ends past the file's " + Num(bytes.size());
+        fault = "its header of " + Num(headerSize) + " bytes ends past the file's " + Num(bytes.size())
+                + " bytes";
         return std::nullopt;
     }
     layout.TableAt = static_cast<std::size_t>(headerEnd);

@@ -1,6 +1,7 @@
 #include "tests/app/AppTestSupport.h"
 #include "tests/support/ProcessWatchers.h"
 
+#include "app/BannerPicture.h"
 #include "app/Startup.h"
 #include "app/StatusLog.h"
 #include "package/BmpInfo.h"
@@ -145,6 +146,108 @@ TEST_F(FileActionTest, BannerPackedFromATrueColourBmpShowsItsPicture)
         EXPECT_EQ(Log(), QStringList{QStringLiteral("Banner test")});
         EXPECT_EQ(Main().BannerPicture(), expected);
         EXPECT_TRUE(Main().StartEnabled());
+    }
+}
+
+void WriteFile(const QString &path, const std::string &bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_EQ(file.write(bytes.data(), static_cast<qint64>(bytes.size())), static_cast<qint64>(bytes.size()));
+}
+
+// What the window must show of a banner: DecodeBmp's colours, top-left 400 x 150.
+QImage DecodedBanner(const std::string &bmp)
+{
+    const auto decoded = DecodeBmp(bmp, std::uint64_t{1} << 24);
+    if (!decoded)
+        return {};
+    const int width = std::min(decoded->Width, 400), height = std::min(decoded->Height, 150);
+    QImage picture(width, height, QImage::Format_RGB32);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            picture.setPixel(x, y,
+                             0xFF000000u | decoded->Pixels[static_cast<std::size_t>(y * decoded->Width + x)]);
+    return picture;
+}
+
+// 16 bits with bit fields: a pixel value that changes in every channel.
+std::string BitFieldBanner(int width, int height, std::uint32_t headerSize, std::vector<std::uint32_t> masks)
+{
+    const std::size_t rowBytes = (static_cast<std::size_t>(width) * 2 + 3) / 4 * 4;
+    std::string pixels(rowBytes * static_cast<std::size_t>(height), '\0');
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const auto value = static_cast<std::uint16_t>(y * 437 + x * 13);
+            const std::size_t at = static_cast<std::size_t>(y) * rowBytes + static_cast<std::size_t>(x) * 2;
+            pixels[at] = static_cast<char>(value & 0xFF);
+            pixels[at + 1] = static_cast<char>(value >> 8);
+        }
+    return pictures::WithHeaderSize(WriteBmp({width, height, 16, 3, std::move(masks), pixels}), headerSize);
+}
+
+// Headers of 41 to 128 bytes and masks that Qt's own reader refuses or reads
+// otherwise: the window shows each as the package core decodes it.
+TEST(PackageBannerPicture, ShowsWhatTheCoreReadsInTheCoresColours)
+{
+    const std::vector<std::uint32_t> rgb565{0xF800, 0x07E0, 0x001F};
+    std::vector<std::pair<std::string, std::string>> banners;
+    for (const std::uint32_t headerSize : {40u, 41u, 46u, 51u, 52u, 56u, 64u, 100u, 108u, 124u, 128u})
+        banners.emplace_back(std::to_string(headerSize) + "-byte header",
+                             BitFieldBanner(30, 20, headerSize, rgb565));
+    banners.emplace_back("masks all ones", BitFieldBanner(30, 20, 40, {0xFFFFFFFF, 0xFFFFFFFF, 0x001F}));
+    banners.emplace_back("a mask with a gap", BitFieldBanner(30, 20, 56, {0x8001, 0x07E0, 0x001E}));
+    banners.emplace_back("larger than the banner", BitFieldBanner(410, 152, 52, rgb565));
+    banners.emplace_back(
+        "32 bits, 124-byte header",
+        pictures::WithHeaderSize(pictures::Bmp(pictures::Gradient(30, 20), {32, true}), 124));
+    for (const auto &[name, bmp] : banners) {
+        SCOPED_TRACE(name);
+        const QImage expected = DecodedBanner(bmp);
+        ASSERT_FALSE(expected.isNull());
+        const std::optional<QImage> shown = PackageBannerPicture(bmp, 400, 150);
+        ASSERT_TRUE(shown.has_value());
+        EXPECT_EQ(*shown, expected);
+    }
+}
+
+// kvn packs a banner it reads and that fits as it is; the window then shows
+// it, in the colours kvn itself would convert it to.
+TEST_F(FileActionTest, BannerKvnPacksAsItIsShowsAsKvnReadsIt)
+{
+    const QDir files(FFilesDir->path());
+    const QString notes = files.filePath(QStringLiteral("notes.txt"));
+    const QString image = files.filePath(QStringLiteral("image.bin"));
+    const QString banner = files.filePath(QStringLiteral("banner.bmp"));
+    WriteFile(notes, "Banner test\n");
+    WriteFile(image, std::string(4096, '\x5A'));
+    const struct {
+        const char *Name;
+        std::string Bmp;
+    } cases[] = {
+        {"52-byte header", BitFieldBanner(200, 150, 52, {0xF800, 0x07E0, 0x001F})},
+        {"56-byte header", BitFieldBanner(200, 150, 56, {0x7C00, 0x03E0, 0x001F})},
+        {"masks all ones", BitFieldBanner(200, 150, 40, {0xFFFFFFFF, 0x07E0, 0xFFFFFFFF})},
+        {"mask 0x8001", BitFieldBanner(200, 150, 108, {0x8001, 0x07E0, 0x001E})},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        ASSERT_LE(c.Bmp.size(), PackageBannerMaxLength);
+        WriteFile(banner, c.Bmp);
+        const QString package = files.filePath(QStringLiteral("banner.kvn"));
+        QFile::remove(package);
+        QProcess kvn;
+        kvn.start(QStringLiteral(KVN_EXECUTABLE),
+                  {QStringLiteral("pack"), QStringLiteral("--image"), image, QStringLiteral("--params"),
+                   QStringLiteral("01020304"), QStringLiteral("--notes"), notes, QStringLiteral("--banner"),
+                   banner, QStringLiteral("-o"), package});
+        ASSERT_TRUE(kvn.waitForFinished(30000));
+        ASSERT_EQ(kvn.exitCode(), 0) << kvn.readAllStandardError().toStdString();
+        EXPECT_EQ(kvn.readAllStandardError(), QByteArray());  // packed as it is
+
+        RunFileAction(Main(), package);
+        EXPECT_EQ(Log(), QStringList{QStringLiteral("Banner test")});
+        EXPECT_EQ(Main().BannerPicture(), DecodedBanner(c.Bmp));
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "PackageTestSupport.h"
 #include "RleBmp.h"
+#include "TestPictures.h"
 
 namespace {
 
@@ -188,6 +189,186 @@ TEST(BmpToShow, TakesTheShownPartOfAPictureOfAnySize)
     EXPECT_EQ(rle::ColourAt(*shown, 0, 0), rle::Colour(0));
     EXPECT_EQ(rle::ColourAt(*shown, 399, 149), rle::Colour(0));
     EXPECT_FALSE(DecodeBmp(bmp, 1u << 20));  // too many pixels to convert
+}
+
+// A 1 x 1 picture of 16 bits with bit fields and a header of headerSize
+// bytes, cut to size bytes: with a header of 41 to 51 bytes the masks (file
+// offsets 54 to 65) lie partly after it.
+std::string BitFieldsFile(std::uint32_t headerSize, std::size_t size)
+{
+    std::string bmp = pictures::WithHeaderSize(
+        WriteBmp({1, 1, 16, 3, {0xF800, 0x07E0, 0x001F}, Bytes({0x1F, 0x00, 0, 0})}), headerSize);
+    bmp.resize(size, '\0');
+    // The pixels right after the header, so that only the masks are missing.
+    pictures::PutLE32(bmp, 10, 14 + headerSize);
+    return bmp;
+}
+
+// The masks of a header shorter than 52 bytes are read inside the bytes or
+// not at all: a file that ends before them is refused, whatever its pixel
+// offset says.
+TEST(BmpFault, BitFieldMasksMustLieInsideTheBytes)
+{
+    for (std::uint32_t headerSize = 41; headerSize <= 51; ++headerSize) {
+        SCOPED_TRACE(headerSize);
+        for (std::size_t size = 14 + headerSize + 4; size < 66; ++size) {
+            // Exactly size bytes on the heap, so that a sanitizer sees any read past them.
+            const std::string cut = BitFieldsFile(headerSize, size);
+            const auto heap = std::make_unique<char[]>(size);
+            std::copy(cut.begin(), cut.end(), heap.get());
+            const std::string_view bytes(heap.get(), size);
+            EXPECT_EQ(BmpFault(bytes),
+                      "its bit-field masks end past the file's " + std::to_string(size) + " bytes");
+            EXPECT_FALSE(DecodeBmp(bytes, 100));
+            EXPECT_FALSE(BmpToShow(bytes, 400, 150));
+        }
+        // With the masks in the bytes, they are read from offset 54: the
+        // pixel 0x001F is pure blue under 5-6-5.
+        std::string whole = BitFieldsFile(headerSize, 70);
+        pictures::PutLE32(whole, 10, 66);
+        whole[66] = 0x1F;
+        const auto decoded = DecodeBmp(whole, 100);
+        ASSERT_TRUE(decoded);
+        EXPECT_EQ(decoded->Pixels, std::vector<std::uint32_t>{0x0000FF});
+    }
+}
+
+TEST(BmpFault, NamesWhatIsWrong)
+{
+    const std::string plain = SampleBmp(5, 3, 24);
+    const std::string palette8 = SampleBmp(4, 2, 8);
+    auto with32 = [](std::string bytes, std::size_t at, std::uint32_t value) {
+        pictures::PutLE32(bytes, at, value);
+        return bytes;
+    };
+    const struct {
+        const char *Name;
+        std::string Bytes;
+        std::string Fault;
+    } cases[] = {
+        {"valid", plain, ""},
+        {"valid RLE8", FullRle8, ""},
+        {"empty", "", "no BMP file header"},
+        {"a PNG", "\x89PNG\r\n\x1a\n and more bytes than a header", "no BMP file header"},
+        {"30-byte header", with32(plain, 14, 30), "a header of 30 bytes, which no BMP has"},
+        {"header cut", plain.substr(0, 40), "its header ends past the file's 40 bytes"},
+        {"124-byte header in 102 bytes", with32(plain, 14, 124),
+         "its header of 124 bytes ends past the file's 102 bytes"},
+        {"two planes", WithByte(plain, 26, 2), "2 colour planes, not 1"},
+        {"7 bits", WithByte(plain, 28, 7), "7 bits per pixel, which no BMP has"},
+        {"width 0", with32(plain, 18, 0), "a width of 0"},
+        {"height 0", with32(plain, 22, 0), "a height of 0"},
+        {"JPEG", with32(plain, 30, 4), "compression 4, which no banner has"},
+        {"bit fields at 8 bits", WithByte(palette8, 30, 3), "bit fields at 8 bits per pixel"},
+        {"RLE8 at 24 bits", WithByte(plain, 30, 1), "RLE8 at 24 bits per pixel"},
+        {"RLE8 top-down", rle::Bmp(4, -2, 8, Bytes({0, 1})), "RLE8 stored top-down"},
+        {"300 colours", with32(palette8, 46, 300), "a colour table of 300 colours (256 at most)"},
+        {"table cut", palette8.substr(0, 54 + 100), "its colour table ends past the file's 154 bytes"},
+        {"pixels far away", with32(plain, 10, 5000),
+         "its pixels start at offset 5000, past the file's 102 bytes"},
+        {"rows cut", Cut(plain, 1), "its rows take 48 bytes from offset 54, and the file holds 47 there"},
+        {"RLE8 without its end", Cut(FullRle8, 2), "its RLE8 stream ends before an end-of-bitmap code"},
+        {"RLE4 without its end", rle::Bmp(4, 2, 4, Bytes({4, 0x12})),
+         "its RLE4 stream ends before an end-of-bitmap code"},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(BmpFault(c.Bytes), c.Fault) << c.Name;
+        EXPECT_EQ(BmpIsValid(c.Bytes), c.Fault.empty()) << c.Name;
+    }
+}
+
+// Every depth and compression, behind every header from 40 to 128 bytes,
+// comes out in the plain form with the picture's own colours.
+TEST(BmpToShow, EveryHeaderAndDepthComesOutPlainInItsColours)
+{
+    const pictures::TBmpForm forms[] = {
+        {1}, {4}, {8}, {16}, {16, true}, {24}, {24, false, true}, {32}, {32, true}, {32, true, true},
+    };
+    for (std::uint32_t headerSize = 40; headerSize <= 128; ++headerSize)
+        for (const pictures::TBmpForm &form : forms) {
+            // Colours every depth holds exactly; two for one bit.
+            const TRgbPicture picture = pictures::Blocks(13, 7, form.Bits == 1 ? 2 : 8);
+            SCOPED_TRACE(testing::Message()
+                         << headerSize << "-byte header, " << form.Bits << " bits"
+                         << (form.BitFields ? ", bit fields" : "") << (form.TopDown ? ", top-down" : ""));
+            const std::string bmp = pictures::WithHeaderSize(pictures::Bmp(picture, form), headerSize);
+            ASSERT_EQ(BmpFault(bmp), "");
+            const auto shown = BmpToShow(bmp, 400, 150);
+            ASSERT_TRUE(shown);
+            ASSERT_TRUE(rle::IsPlainForm(*shown));
+            std::vector<std::uint32_t> colours;
+            for (std::int32_t y = 0; y < 7; ++y)
+                for (std::int32_t x = 0; x < 13; ++x)
+                    colours.push_back(rle::ColourAt(*shown, x, y));
+            ASSERT_EQ(colours, picture.Pixels);
+            ASSERT_EQ(DecodeBmp(bmp, 1000)->Pixels, picture.Pixels);
+        }
+    const std::string rle8 = pictures::WithHeaderSize(FullRle8, 124);
+    ASSERT_TRUE(BmpToShow(rle8, 400, 150));
+    EXPECT_EQ(rle::ColourAt(*BmpToShow(rle8, 400, 150), 0, 0), rle::Colour(7));
+}
+
+// Masks that no common writer makes: all ones, with a gap, none at all.
+// What the window shows is what kvn converts.
+TEST(BmpToShow, ShowsOddMasksInDecodeBmpsColours)
+{
+    const struct {
+        const char *Name;
+        std::uint32_t Masks[3];
+        std::uint32_t Colour;  // of the 16-bit pixel 0x8001
+    } cases[] = {
+        {"red all ones", {0xFFFFFFFF, 0x07E0, 0x001F}, 0x000008},
+        {"red 0x8001, with a gap", {0x8001, 0x07E0, 0x001F}, 0xFF0008},
+        {"no green", {0xF800, 0, 0x001F}, 0x830008},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        for (const std::uint32_t headerSize : {40u, 52u, 56u, 108u, 124u}) {
+            const std::string bmp = pictures::WithHeaderSize(
+                WriteBmp({1, 1, 16, 3, {c.Masks[0], c.Masks[1], c.Masks[2]}, Bytes({0x01, 0x80, 0, 0})}),
+                headerSize);
+            const auto shown = BmpToShow(bmp, 400, 150);
+            ASSERT_TRUE(shown) << headerSize;
+            EXPECT_EQ(rle::ColourAt(*shown, 0, 0), c.Colour) << headerSize;
+            EXPECT_EQ(DecodeBmp(bmp, 1)->Pixels, std::vector<std::uint32_t>{c.Colour}) << headerSize;
+        }
+    }
+}
+
+// The widest fit is found by halving, and it is the one counting down
+// from the width would find.
+TEST(LargestPaletteFit, HalvesItsWayToTheWidestPictureThatFits)
+{
+    auto countingDown = [](std::int64_t width, std::int64_t height, std::uint64_t maxBytes) {
+        for (std::int64_t w = width; w > 0; --w) {
+            const std::int64_t h = height * w / width;
+            if (h > 0 && PaletteBmpSize(w, h) <= maxBytes)
+                return std::pair{w, h};
+        }
+        return std::pair<std::int64_t, std::int64_t>{0, 0};
+    };
+    const std::pair<std::int64_t, std::int64_t> sizes[] = {
+        {800, 600}, {600, 800},  {400, 150},  {1, 1},     {5000, 1},
+        {1, 5000},  {100000, 3}, {3, 100000}, {997, 991},
+    };
+    for (const auto &[width, height] : sizes)
+        for (const std::uint64_t maxBytes :
+             {std::uint64_t{PackageBannerMaxLength}, std::uint64_t{1100}, std::uint64_t{1000}}) {
+            SCOPED_TRACE(testing::Message() << width << " x " << height << " in " << maxBytes);
+            const TPaletteFit fit = LargestPaletteFit(width, height, maxBytes);
+            EXPECT_EQ(std::pair(fit.Width, fit.Height), countingDown(width, height, maxBytes));
+            EXPECT_LE(fit.SizesWeighed, 20);
+        }
+
+    // 252 x 252 takes 1078 + 252 * 252 = 64,582 bytes; 253 x 253, with rows of 256, 65,846.
+    constexpr std::int64_t side = 0x7FFFFFFF;
+    const TPaletteFit square = LargestPaletteFit(side, side, PackageBannerMaxLength);
+    EXPECT_EQ(square.Width, 252);
+    EXPECT_EQ(square.Height, 252);
+    EXPECT_LE(square.SizesWeighed, 33);
+    const TPaletteFit strip = LargestPaletteFit(side, 1, PackageBannerMaxLength);
+    EXPECT_EQ(strip.Width, 0);  // one row of it is already too long
+    EXPECT_LE(strip.SizesWeighed, 1);
 }
 
 }  // namespace

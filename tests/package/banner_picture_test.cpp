@@ -122,4 +122,24 @@ TEST(BannerPicture, PackNamesTheLargestSizeThatFits)
     }
 }
 
+// 71 KB of RLE8 that declare 2^31 - 1 pixels a side: too large to convert,
+// and the largest size that fits is found at once.
+TEST(BannerPicture, PackNamesTheLargestFitOfAPictureOfAnySize)
+{
+    std::string stream;
+    while (stream.size() < 71000)
+        stream += rle::Bytes({255, 9, 0, 0});
+    stream += rle::Bytes({0, 1});
+    const std::string bmp = rle::Bmp(0x7FFFFFFF, 0x7FFFFFFF, 8, stream);
+    ASSERT_TRUE(BmpIsValid(bmp));
+    TScratchDir dir;
+    TPackInputs inputs(dir);
+    WriteFile(inputs.Banner, bmp);
+    const TRunResult packed = RunKvn(dir, inputs.Args(dir.File("out.kvn")));
+    EXPECT_EQ(packed.ExitCode, 2);
+    EXPECT_NE(packed.Err.find("is 2147483647 x 2147483647 pixels"), std::string::npos) << packed.Err;
+    EXPECT_NE(packed.Err.find("In its proportions at most 252 x 252 fits"), std::string::npos) << packed.Err;
+    EXPECT_FALSE(std::filesystem::exists(dir.File("out.kvn")));
+}
+
 }  // namespace

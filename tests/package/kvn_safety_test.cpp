@@ -156,8 +156,9 @@ TEST(KvnSafety, PackWarnsOnAnEmptyImage)
     EXPECT_EQ(ReadFile(dir.File("out.kvn")).size(), PackageMinimumSize);
 }
 
-// The same check as the window's: what it would not show is refused unless
-// --force is given.
+// The same check as the window's: what it would not show is refused, with
+// the reason, unless --force is given; kvn info then says the window would
+// not show it.
 TEST(KvnSafety, PackRefusesBannersThatAreNotValidBitmapsUnlessForced)
 {
     const std::string wholeRle = rle::Bmp(400, 150, 8, rle::Rle8Picture(400, 150));
@@ -166,15 +167,26 @@ TEST(KvnSafety, PackRefusesBannersThatAreNotValidBitmapsUnlessForced)
         const char *Name;
         std::string Bytes;
         bool Valid;
+        std::string Reason;  // what kvn pack says of an invalid one
     };
     const TBannerCase cases[] = {
-        {"RLE8 cut to half its length", wholeRle.substr(0, wholeRle.size() / 2), false},
-        {"RLE8 without its end-of-bitmap", wholeRle.substr(0, wholeRle.size() - 2), false},
-        {"uncompressed, one byte short", plain.substr(0, plain.size() - 1), false},
-        {"not a BMP", "\x89PNG\r\n\x1a\n and so on", false},
-        {"empty", "", false},
-        {"RLE8 whole", wholeRle, true},
-        {"RLE8 early end-of-bitmap", rle::Bmp(400, 150, 8, rle::Bytes({10, 3, 0, 1})), true},
+        {"RLE8 cut to half its length", wholeRle.substr(0, wholeRle.size() / 2), false,
+         "is not a valid BMP (its RLE8 stream ends before an end-of-bitmap code)"},
+        {"RLE8 without its end-of-bitmap", wholeRle.substr(0, wholeRle.size() - 2), false,
+         "is not a valid BMP (its RLE8 stream ends before an end-of-bitmap code)"},
+        {"uncompressed, one byte short", plain.substr(0, plain.size() - 1), false,
+         "is not a valid BMP (its rows take 1800 bytes from offset 54, and the file holds 1799 there)"},
+        {"bit fields in a 41-byte header, the masks cut off",
+         [] {
+             std::string bmp = WriteBmp({1, 1, 16, 3, {0xF800, 0x07E0, 0x001F}, std::string(4, '\0')});
+             bmp[14] = 41;
+             return bmp.substr(0, 62);
+         }(),
+         false, "is not a valid BMP (its bit-field masks end past the file's 62 bytes)"},
+        {"not a BMP", "\x89PNG\r\n\x1a\n and so on", false, "is not a valid BMP or PNG ("},
+        {"empty", "", false, "is not a valid BMP or PNG"},
+        {"RLE8 whole", wholeRle, true, ""},
+        {"RLE8 early end-of-bitmap", rle::Bmp(400, 150, 8, rle::Bytes({10, 3, 0, 1})), true, ""},
     };
     for (const TBannerCase &c : cases) {
         SCOPED_TRACE(c.Name);
@@ -185,10 +197,15 @@ TEST(KvnSafety, PackRefusesBannersThatAreNotValidBitmapsUnlessForced)
         if (c.Valid) {
             EXPECT_EQ(plainRun.ExitCode, 0) << plainRun.Err;
             EXPECT_EQ(plainRun.Err, "");
+            const TRunResult info = RunKvn(dir, {"info", dir.File("out.kvn")});
+            EXPECT_NE(info.Out.find("banner: " + std::to_string(c.Bytes.size())
+                                    + " bytes, 400 x 150, 8 bits per pixel\n"),
+                      std::string::npos)
+                << info.Out;
             continue;
         }
         EXPECT_EQ(plainRun.ExitCode, 2);
-        EXPECT_NE(plainRun.Err.find("is not a valid BMP"), std::string::npos) << plainRun.Err;
+        EXPECT_NE(plainRun.Err.find(c.Reason), std::string::npos) << plainRun.Err;
         EXPECT_NE(plainRun.Err.find("--force"), std::string::npos) << plainRun.Err;
         EXPECT_FALSE(std::filesystem::exists(dir.File("out.kvn")));
 
@@ -197,12 +214,20 @@ TEST(KvnSafety, PackRefusesBannersThatAreNotValidBitmapsUnlessForced)
         const TRunResult forcedRun = RunKvn(dir, forced);
         EXPECT_EQ(forcedRun.ExitCode, 0) << forcedRun.Err;
         EXPECT_NE(forcedRun.Err.find("warning: banner"), std::string::npos) << forcedRun.Err;
+        EXPECT_NE(forcedRun.Err.find(c.Reason), std::string::npos) << forcedRun.Err;
         const TRunResult info = RunKvn(dir, {"info", dir.File("out.kvn")});
         EXPECT_EQ(info.ExitCode, 0);
         EXPECT_NE(info.Out.find("banner: " + std::to_string(c.Bytes.size()) + " bytes"), std::string::npos)
             << info.Out;
         const bool header = ReadBmpInfo(c.Bytes).has_value();
-        EXPECT_NE(info.Out.find(header ? ", not a valid BMP" : ", not a BMP"), std::string::npos) << info.Out;
+        EXPECT_NE(info.Out.find(header ? ", not a valid BMP (" + BmpFault(c.Bytes) + ")" : ", not a BMP"),
+                  std::string::npos)
+            << info.Out;
+        EXPECT_NE(info.Out.find(c.Bytes.empty()
+                                    ? ": the window shows an empty banner\n"
+                                    : ": the window would not show it and keeps its previous banner\n"),
+                  std::string::npos)
+            << info.Out;
     }
 }
 

@@ -53,6 +53,16 @@ void PrintTo(const TEndingCase &c, std::ostream *os)
     *os << c.Name;
 }
 
+// The environment of a child that ends by a signal or abort(): its
+// temporary folders (its private home among them) go into the parent's
+// folder, which the parent removes, since the child cannot.
+QProcessEnvironment ChildEnvironment(const QTemporaryDir &temporary)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("TMPDIR"), temporary.path());
+    return environment;
+}
+
 // Opens the line as another program would, as the user nobody when this
 // test runs as root (root is let through an exclusive line). True when the
 // open succeeded.
@@ -95,13 +105,10 @@ TEST_P(ProgramEndingTest, MidUpdateLeavesTheLineAsFound)
         ::close(fd);
     }
 
-    // The child's temporary folders (its private home among them) go here:
-    // one that ends by a signal or abort() cannot remove them itself.
     QTemporaryDir childTemporary;
     ASSERT_TRUE(childTemporary.isValid()) << childTemporary.errorString().toStdString();
     QProcess program;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("TMPDIR"), childTemporary.path());
+    QProcessEnvironment environment = ChildEnvironment(childTemporary);
     environment.insert(QString::fromLatin1(ChildPortVariable), port);
     if (c.ChildEnding)
         environment.insert(QString::fromLatin1(ChildEndingVariable), QString::fromLatin1(c.ChildEnding));
@@ -279,8 +286,10 @@ TEST(PortChangesThenAbort, LeaveTheLinesAsFound)
     const TFoundLine secondFound = ReadFound(second.Master());
     ASSERT_FALSE(firstFound == secondFound);
 
+    QTemporaryDir childTemporary;
+    ASSERT_TRUE(childTemporary.isValid()) << childTemporary.errorString().toStdString();
     QProcess program;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    QProcessEnvironment environment = ChildEnvironment(childTemporary);
     environment.insert(QString::fromLatin1(ChangesChildFirstVariable),
                        QString::fromStdString(first.SlavePath()));
     environment.insert(QString::fromLatin1(ChangesChildSecondVariable),

@@ -45,19 +45,37 @@ bool KeyFileNames(DIR *dir, std::vector<std::string> &names)
     return true;
 }
 
-// One key file of the open folder, opened once and never followed: its owner
-// and mode are those of the file that is read.
+// One key file of the open folder, looked at and opened there, never
+// followed: a link is refused, anything but a regular file is not opened
+// (a device could answer an open), and the owner and mode checked are those
+// of the file that is read.
 void LoadKeyFile(int folderFd, const std::string &folder, const std::string &name, uid_t user,
                  TTrustedKeys &trusted)
 {
     const std::string path = folder + "/" + name;
+    struct stat entry {};
+    if (::fstatat(folderFd, name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) != 0) {
+        trusted.Problems.push_back("trusted key: cannot read '" + path + "': " + std::strerror(errno));
+        return;
+    }
+    if (S_ISLNK(entry.st_mode)) {
+        trusted.Refused.push_back(MakeTrustRefusal(TTrustFault::KeyLink, "trusted key", path));
+        return;
+    }
+    if (const TTrustFault fault = OwnerAndModeFault(entry, user, false); fault != TTrustFault::None) {
+        trusted.Refused.push_back(MakeTrustRefusal(fault, "trusted key", path, &entry));
+        return;
+    }
+    if (!S_ISREG(entry.st_mode)) {
+        trusted.Problems.push_back("trusted key: '" + path + "'"
+                                   + (S_ISDIR(entry.st_mode) ? " is a directory" : " is not a regular file"));
+        return;
+    }
     const int fd =
         ::openat(folderFd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
         const int error = errno;
-        struct stat link {};
-        if (error == ELOOP
-            || (::fstatat(folderFd, name.c_str(), &link, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(link.st_mode)))
+        if (error == ELOOP)  // made a link since it was looked at
             trusted.Refused.push_back(MakeTrustRefusal(TTrustFault::KeyLink, "trusted key", path));
         else
             trusted.Problems.push_back("trusted key: cannot open '" + path + "': " + std::strerror(error));
@@ -65,17 +83,12 @@ void LoadKeyFile(int folderFd, const std::string &folder, const std::string &nam
     }
     const TFdCloser closer{fd};
     struct stat info {};
-    if (::fstat(fd, &info) != 0) {
-        trusted.Problems.push_back("trusted key: cannot read '" + path + "': " + std::strerror(errno));
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        trusted.Problems.push_back("trusted key: '" + path + "' is not a regular file");
         return;
     }
     if (const TTrustFault fault = OwnerAndModeFault(info, user, false); fault != TTrustFault::None) {
         trusted.Refused.push_back(MakeTrustRefusal(fault, "trusted key", path, &info));
-        return;
-    }
-    if (!S_ISREG(info.st_mode)) {
-        trusted.Problems.push_back("trusted key: '" + path + "'"
-                                   + (S_ISDIR(info.st_mode) ? " is a directory" : " is not a regular file"));
         return;
     }
     std::string text;

@@ -413,6 +413,16 @@ TEST_F(PackageSignatureTest, SafeTrustLocationsKeepTheirKeys)
         EXPECT_EQ(Load("update.kvn", {c.Folder}).Verdict, TSignatureVerdict::Good);
         EXPECT_EQ(GivenTrustFolderError(c.Folder), "");
     }
+    // A .pub that is a FIFO is passed over unopened, so nothing waits on it.
+    ASSERT_EQ(::mkfifo(FDir.File("trust/pipe.pub").c_str(), 0644), 0);
+    ASSERT_EQ(::chmod(FDir.File("trust/pipe.pub").c_str(), 0644), 0);
+    const TTrustedKeys withFifo = LoadTrustedKeys({trust});
+    EXPECT_EQ(withFifo.Keys.size(), 1u);
+    ASSERT_EQ(withFifo.Problems.size(), 1u);
+    EXPECT_NE(withFifo.Problems[0].find("pipe.pub' is not a regular file"), std::string::npos)
+        << withFifo.Problems[0];
+    std::filesystem::remove(FDir.File("trust/pipe.pub"));
+
     // Above the trust folder, a sticky folder open to all, as /tmp: only the
     // owners of its entries can rename or remove them.
     MakeFolder("sticky", 01777);

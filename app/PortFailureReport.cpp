@@ -15,7 +15,11 @@ void ReportPortFailure(const TnrComm &comm)
     const std::string name = TnrComm::PortName(comm.ComPort());
     const std::string device = PortDevicePath(name);
     const std::string reason = PortFailureReason(comm.LastError(), device);
-    std::fprintf(stderr, "korvana: %s (%s): cannot open: %s\n", name.c_str(), device.c_str(), reason.c_str());
+    if (device.empty())  // the name leads to no device
+        std::fprintf(stderr, "korvana: %s: cannot open: %s\n", name.c_str(), reason.c_str());
+    else
+        std::fprintf(stderr, "korvana: %s (%s): cannot open: %s\n", name.c_str(), device.c_str(),
+                     reason.c_str());
 }
 
 std::string PortNotOpenLogLine(const TnrComm &comm)

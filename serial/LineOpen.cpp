@@ -11,8 +11,16 @@ TPortError OpenDeviceLine(const std::string &device, std::uint32_t bitsPerSecond
 {
     line = TOpenedLine{};
     // "COMn" names the device the window would open; anything else is a path.
-    const std::string mapped = PortDevicePath(device);
-    line.Device = mapped.empty() ? device : mapped;
+    if (const auto named = ResolveComName(device)) {
+        if (named->Source == TComSource::Unreadable) {
+            // Nothing in its place: the name fails until its file is mended.
+            line.Failure = {TPortError::Unassigned, 0};
+            return TPortError::Unassigned;
+        }
+        line.Device = named->Path;
+    } else {
+        line.Device = device;
+    }
     int handle = -1;
     const TPortError opened = RecordFailure(line.Failure, [&] { return tree.Open(line.Device, handle); });
     if (opened != TPortError::None)

@@ -41,8 +41,8 @@ inline constexpr std::chrono::milliseconds DeviceWriteTimeout{2000};
 inline constexpr std::size_t DeviceChunkSize = 16384;
 
 struct TOpenedLine {
-    std::string Device;       // what was opened: the path a COM name led to, or the path given
-    int Handle = -1;          // the open descriptor; -1 when the open failed
+    std::string Device;  // what was opened: the path a COM name led to (none: Unassigned), or the path given
+    int Handle = -1;     // the open descriptor; -1 when the open failed
     TSavedLine FoundAtOpen;   // the line's settings (and low-latency mode) before this program's
     bool LowLatency = false;  // the driver's low-latency mode is on
     TLineSettings Settings;   // as last read or written

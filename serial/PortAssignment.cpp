@@ -1,11 +1,15 @@
 #include "serial/PortAssignment.h"
 
+#include <array>
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
+#include <fcntl.h>
 #include <string_view>
+#include <sys/file.h>
+#include <sys/random.h>
+#include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
 
@@ -36,10 +40,251 @@ std::string Environment(const char *name)
     return value ? std::string(value) : std::string();
 }
 
+constexpr std::string_view Blanks = " \t";
+constexpr std::string_view ByteOrderMark = "\xEF\xBB\xBF";
+
+std::string_view Trimmed(std::string_view text)
+{
+    const auto first = text.find_first_not_of(Blanks);
+    if (first == std::string_view::npos)
+        return {};
+    return text.substr(first, text.find_last_not_of(Blanks) - first + 1);
+}
+
+// A path that reads back as it was written: one line, no blank at either end.
 bool Keepable(const std::string &device)
 {
-    return device.find_first_of("\r\n") == std::string::npos && device.find('\0') == std::string::npos;
+    return device.find_first_of(std::string_view("\r\n\0", 3)) == std::string::npos
+           && Trimmed(device) == device;
 }
+
+// "COMn=device", with blanks around the name and the '='. False for
+// anything else; comments and blank lines are the caller's.
+bool ParseAssignment(std::string_view line, std::string &name, std::string &device)
+{
+    const auto equals = line.find('=');
+    if (equals == std::string_view::npos)
+        return false;
+    name = std::string(Trimmed(line.substr(0, equals)));
+    device = std::string(Trimmed(line.substr(equals + 1)));
+    return IsComName(name) && !device.empty() && Keepable(device);
+}
+
+// The whole file when it is at most the limit; a missing one is empty and no fault.
+TAssignmentError ReadBounded(const fs::path &file, std::string &text)
+{
+    text.clear();
+    // Never blocks on a FIFO put in its place, and never takes a terminal.
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) {
+        if (errno == ENOENT)
+            return {};
+        return {TAssignmentFault::ReadFailed, file, 0, errno};
+    }
+    TAssignmentError error;
+    struct stat info {};
+    if (::fstat(fd, &info) != 0)
+        error = {TAssignmentFault::ReadFailed, file, 0, errno};
+    else if (!S_ISREG(info.st_mode))
+        error = {TAssignmentFault::NotAFile, file};
+    std::array<char, 8192> buffer{};
+    while (!error) {
+        const ssize_t got = ::read(fd, buffer.data(), buffer.size());
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0) {
+            error = {TAssignmentFault::ReadFailed, file, 0, errno};
+            break;
+        }
+        if (got == 0)
+            break;
+        text.append(buffer.data(), static_cast<std::size_t>(got));
+        if (text.size() > PortAssignmentFileLimit)
+            error = {TAssignmentFault::TooLarge, file};
+    }
+    ::close(fd);
+    if (error)
+        text.clear();
+    return error;
+}
+
+TPortAssignments ParseAssignments(const fs::path &file, std::string_view text)
+{
+    TPortAssignments kept;
+    if (text.substr(0, ByteOrderMark.size()) == ByteOrderMark)
+        text.remove_prefix(ByteOrderMark.size());
+    unsigned number = 0;
+    while (!text.empty()) {
+        ++number;
+        const auto end = text.find('\n');
+        std::string_view line = text.substr(0, end);
+        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+        if (!line.empty() && line.back() == '\r')
+            line.remove_suffix(1);
+        const std::string_view content = Trimmed(line);
+        if (content.empty() || content.front() == '#')
+            continue;
+        std::string name;
+        std::string device;
+        if (ParseAssignment(line, name, device)) {
+            kept.Devices[name] = device;
+        } else if (!kept.Error) {
+            kept.Error = {TAssignmentFault::BadLine, file, number};
+        }
+    }
+    return kept;
+}
+
+TPortAssignments LoadAssignmentsFrom(const fs::path &file)
+{
+    if (file.empty())
+        return {};
+    std::string text;
+    if (TAssignmentError error = ReadBounded(file, text)) {
+        TPortAssignments none;
+        none.Error = std::move(error);
+        return none;
+    }
+    return ParseAssignments(file, text);
+}
+
+std::string SystemText(int error)
+{
+    return std::generic_category().message(error);
+}
+
+// Writes all of text, through interruptions and short writes.
+bool WriteAll(int fd, std::string_view text)
+{
+    while (!text.empty()) {
+        const ssize_t put = ::write(fd, text.data(), text.size());
+        if (put < 0 && errno == EINTR)
+            continue;
+        if (put <= 0)
+            return false;
+        text.remove_prefix(static_cast<std::size_t>(put));
+    }
+    return true;
+}
+
+std::string FileText(const std::map<std::string, std::string> &assignments)
+{
+    std::string text = "# The device behind each COM name, as chosen in the CONFIG dialog of korvana.\n";
+    for (const auto &[comName, path] : assignments)
+        text += comName + '=' + path + '\n';
+    return text;
+}
+
+// A name no other writer uses: the temporary file is created only if it
+// does not exist, so a link or file planted under a guessed name is never
+// written through.
+std::string TemporaryName(const std::string &fileName)
+{
+    std::array<unsigned char, 8> random{};
+    if (::getrandom(random.data(), random.size(), 0) != static_cast<ssize_t>(random.size()))
+        random = {};
+    std::string name = "." + fileName + ".";
+    constexpr std::string_view digits = "0123456789abcdef";
+    for (const unsigned char byte : random) {
+        name += digits[byte >> 4];
+        name += digits[byte & 0x0F];
+    }
+    return name + ".new";
+}
+
+// Replaces fileName in folder by text: a temporary file of its own, written,
+// flushed to disk, renamed over the old file, and the folder flushed.
+bool ReplaceFile(int folder, const fs::path &file, const std::string &text, std::string &error)
+{
+    const std::string fileName = file.filename().string();
+    std::string temporary;
+    int fd = -1;
+    for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
+        temporary = TemporaryName(fileName);
+        fd = ::openat(folder, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+        if (fd < 0 && errno != EEXIST)
+            break;
+    }
+    if (fd < 0) {
+        error = file.parent_path().string() + ": cannot write: " + SystemText(errno);
+        return false;
+    }
+    bool written = WriteAll(fd, text) && ::fsync(fd) == 0;
+    int failure = written ? 0 : errno;
+    if (::close(fd) != 0 && written) {
+        written = false;
+        failure = errno;
+    }
+    if (!written) {
+        error = file.parent_path().string() + ": cannot write: " + SystemText(failure);
+        ::unlinkat(folder, temporary.c_str(), 0);
+        return false;
+    }
+    if (::renameat(folder, temporary.c_str(), folder, fileName.c_str()) != 0) {
+        error = file.string() + ": cannot write: " + SystemText(errno);
+        ::unlinkat(folder, temporary.c_str(), 0);
+        return false;
+    }
+    // The rename itself reaches the disk with the folder.
+    (void)::fsync(folder);
+    return true;
+}
+
+// Holds the writers' lock of the folder for as long as it lives: one
+// read-modify-write at a time, by any process. A lock file rather than the
+// folder itself, since a network home locks only what is open for writing.
+class TAssignmentLock {
+public:
+    TAssignmentLock(int folder, const std::string &fileName)
+    {
+        const std::string lockName = fileName + ".lock";
+        FFd = ::openat(folder, lockName.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0600);
+        if (FFd < 0) {
+            FErrno = errno;
+            return;
+        }
+        // Blocks until the other writer is done: its hold is one short write.
+        while (::flock(FFd, LOCK_EX) != 0) {
+            if (errno != EINTR) {
+                FErrno = errno;
+                ::close(FFd);
+                FFd = -1;
+                return;
+            }
+        }
+    }
+    ~TAssignmentLock()
+    {
+        if (FFd >= 0)
+            ::close(FFd);  // releases the lock
+    }
+    TAssignmentLock(const TAssignmentLock &) = delete;
+    TAssignmentLock &operator=(const TAssignmentLock &) = delete;
+
+    bool Held() const { return FFd >= 0; }
+    int Errno() const { return FErrno; }
+
+private:
+    int FFd = -1;
+    int FErrno = 0;
+};
+
+class TFolder {
+public:
+    explicit TFolder(const fs::path &path) : FFd(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {}
+    ~TFolder()
+    {
+        if (FFd >= 0)
+            ::close(FFd);
+    }
+    TFolder(const TFolder &) = delete;
+    TFolder &operator=(const TFolder &) = delete;
+
+    int Fd() const { return FFd; }
+
+private:
+    int FFd;
+};
 
 }  // namespace
 
@@ -54,11 +299,14 @@ std::optional<TComDevice> ResolveComName(const std::string &name)
     if (!number)
         return std::nullopt;
     if (std::string redirect = Environment(("KORVANA_" + name).c_str()); !redirect.empty())
-        return TComDevice{std::move(redirect), TComSource::Environment};
-    const auto assignments = ReadPortAssignments();
-    if (const auto found = assignments.find(name); found != assignments.end())
-        return TComDevice{found->second, TComSource::Assignment};
-    return TComDevice{"/dev/ttyS" + std::to_string(*number - 1), TComSource::Default};
+        return TComDevice{std::move(redirect), TComSource::Environment, {}};
+    const TPortAssignments kept = LoadPortAssignments();
+    if (const auto found = kept.Devices.find(name); found != kept.Devices.end())
+        return TComDevice{found->second, TComSource::Assignment, {}};
+    // The name may be assigned on a line that could not be read: it opens nothing.
+    if (kept.Error)
+        return TComDevice{{}, TComSource::Unreadable, kept.Error};
+    return TComDevice{"/dev/ttyS" + std::to_string(*number - 1), TComSource::Default, {}};
 }
 
 std::string PortDevicePath(const std::string &name)
@@ -75,6 +323,7 @@ std::string ComDeviceText(const std::string &name)
     switch (device->Source) {
     case TComSource::Environment: return device->Path + " (KORVANA_" + name + ")";
     case TComSource::Assignment: return device->Path + " (assigned)";
+    case TComSource::Unreadable: return "no device: " + AssignmentErrorText(device->Error);
     case TComSource::Default: break;
     }
     return device->Path;
@@ -93,25 +342,29 @@ fs::path PortAssignmentFile()
     return config / "korvana" / "ports.conf";
 }
 
+TPortAssignments LoadPortAssignments()
+{
+    return LoadAssignmentsFrom(PortAssignmentFile());
+}
+
 std::map<std::string, std::string> ReadPortAssignments()
 {
-    std::map<std::string, std::string> assignments;
-    const fs::path file = PortAssignmentFile();
-    if (file.empty())
-        return assignments;
-    std::ifstream in(file);
-    for (std::string line; std::getline(in, line);) {
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        const auto equals = line.find('=');
-        if (line.empty() || line.front() == '#' || equals == std::string::npos)
-            continue;
-        const std::string name = line.substr(0, equals);
-        const std::string device = line.substr(equals + 1);
-        if (IsComName(name) && !device.empty())
-            assignments[name] = device;
+    return LoadPortAssignments().Devices;
+}
+
+std::string AssignmentErrorText(const TAssignmentError &error)
+{
+    const std::string file = error.File.string();
+    switch (error.Fault) {
+    case TAssignmentFault::None: break;
+    case TAssignmentFault::BadLine:
+        return file + ":" + std::to_string(error.Line) + ": cannot read this line (expected COMn=device)";
+    case TAssignmentFault::TooLarge:
+        return file + ": larger than " + std::to_string(PortAssignmentFileLimit / 1024) + " KiB, not read";
+    case TAssignmentFault::NotAFile: return file + ": not a regular file";
+    case TAssignmentFault::ReadFailed: return file + ": cannot read: " + SystemText(error.Errno);
     }
-    return assignments;
+    return {};
 }
 
 bool WritePortAssignment(const std::string &name, const std::string &device, std::string &error)
@@ -121,7 +374,7 @@ bool WritePortAssignment(const std::string &name, const std::string &device, std
         return false;
     }
     if (!Keepable(device)) {
-        error = "a device path with a line break cannot be kept";
+        error = "a device path with a line break or a blank at either end cannot be kept";
         return false;
     }
     const fs::path file = PortAssignmentFile();
@@ -129,37 +382,29 @@ bool WritePortAssignment(const std::string &name, const std::string &device, std
         error = "no folder for the settings (neither XDG_CONFIG_HOME nor HOME is set)";
         return false;
     }
-    auto assignments = ReadPortAssignments();
-    if (device.empty())
-        assignments.erase(name);
-    else
-        assignments[name] = device;
-
     std::error_code folderError;
     fs::create_directories(file.parent_path(), folderError);
-    // Written beside the file and renamed over it: a reader sees the old
-    // assignments or the new ones, never half a file.
-    const fs::path temporary = file.string() + ".new";
-    {
-        std::ofstream out(temporary, std::ios::trunc);
-        out << "# The device behind each COM name, as chosen in the CONFIG dialog of korvana.\n";
-        for (const auto &[comName, path] : assignments)
-            out << comName << '=' << path << '\n';
-        out.flush();
-        if (!out) {
-            error = file.parent_path().string() + ": cannot write: " + std::generic_category().message(errno);
-            std::error_code removeError;
-            fs::remove(temporary, removeError);
-            return false;
-        }
-    }
-    std::error_code renameError;
-    fs::rename(temporary, file, renameError);
-    if (renameError) {
-        error = file.string() + ": cannot write: " + renameError.message();
-        std::error_code removeError;
-        fs::remove(temporary, removeError);
+    const TFolder folder(file.parent_path());
+    if (folder.Fd() < 0) {
+        error = file.parent_path().string() + ": cannot write: " + SystemText(errno);
         return false;
     }
-    return true;
+    const TAssignmentLock lock(folder.Fd(), file.filename().string());
+    if (!lock.Held()) {
+        error = file.parent_path().string() + ": cannot lock the assignments: " + SystemText(lock.Errno());
+        return false;
+    }
+
+    // Read under the lock, so that another writer's assignment is kept.
+    TPortAssignments kept = LoadAssignmentsFrom(file);
+    if (kept.Error) {
+        // Written anew it would lose the line it cannot read; the operator mends it.
+        error = AssignmentErrorText(kept.Error) + "; nothing was changed";
+        return false;
+    }
+    if (device.empty())
+        kept.Devices.erase(name);
+    else
+        kept.Devices[name] = device;
+    return ReplaceFile(folder.Fd(), file, FileText(kept.Devices), error);
 }

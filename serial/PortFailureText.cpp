@@ -1,6 +1,7 @@
 #include "serial/PortFailureText.h"
 
 #include "protocol/Cp1251.h"
+#include "serial/PortAssignment.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -121,6 +122,21 @@ const std::string SystemRefusedRu =
     "\xF1\xE8\xF1\xF2\xE5\xEC\xE0 \xEE\xF2\xEA\xE0\xE7\xE0\xEB\xE0 \xE2 "
     "\xEE\xF2\xEA\xF0\xFB\xF2\xE8\xE8";  // система отказала в открытии
 
+const std::string NoDeviceRu =
+    "\xED\xE5\xF2 \xF3\xF1\xF2\xF0\xEE\xE9\xF1\xF2\xE2\xE0: ";  // "нет устройства: "
+const std::string AssignmentFileRu =
+    "\xF4\xE0\xE9\xEB \xED\xE0\xE7\xED\xE0\xF7\xE5\xED\xE8\xE9 \xEF\xEE\xF0\xF2\xEE\xE2 ";  // "файл назначений портов "
+const std::string LineNumberRu = ", \xF1\xF2\xF0\xEE\xEA\xE0 ";  // ", строка "
+const std::string BadLineRu =
+    ": \xF1\xF2\xF0\xEE\xEA\xE0 \xED\xE5 \xF7\xE8\xF2\xE0\xE5\xF2\xF1\xFF (\xED\xF3\xE6\xED\xEE "
+    "COMn=\xF3\xF1\xF2\xF0\xEE\xE9\xF1\xF2\xE2\xEE)";  // ": строка не читается (нужно COMn=устройство)"
+const std::string TooLargeRu =
+    " \xE1\xEE\xEB\xFC\xF8\xE5 64 \xCA\xE8\xC1 \xE8 \xED\xE5 "
+    "\xF7\xE8\xF2\xE0\xE5\xF2\xF1\xFF";  // " больше 64 КиБ и не читается"
+const std::string NotAFileRu =
+    ": \xFD\xF2\xEE \xED\xE5 \xEE\xE1\xFB\xF7\xED\xFB\xE9 \xF4\xE0\xE9\xEB";  // ": это не обычный файл"
+const std::string NotReadRu = " \xED\xE5 \xF7\xE8\xF2\xE0\xE5\xF2\xF1\xFF";  // " не читается"
+
 bool IsAscii(const std::string &text)
 {
     return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
@@ -138,6 +154,23 @@ std::string SystemTextCp1251(int error)
             return *converted;
     const char *untranslated = ::strerrordesc_np(error);
     return untranslated != nullptr ? untranslated : "errno " + std::to_string(error);
+}
+
+// Why a COM name has no device, as the file of assignments is now.
+std::string AssignmentErrorCp1251(const TAssignmentError &error)
+{
+    if (!error)
+        return NoDeviceRu + AssignmentFileRu.substr(0, AssignmentFileRu.size() - 1) + NotReadRu;
+    const std::string file = AssignmentFileRu + Utf8ToCp1251(error.File.string());
+    switch (error.Fault) {
+    case TAssignmentFault::BadLine:
+        return NoDeviceRu + file + LineNumberRu + std::to_string(error.Line) + BadLineRu;
+    case TAssignmentFault::TooLarge: return NoDeviceRu + file + TooLargeRu;
+    case TAssignmentFault::NotAFile: return NoDeviceRu + file + NotAFileRu;
+    case TAssignmentFault::ReadFailed:
+    case TAssignmentFault::None: break;
+    }
+    return NoDeviceRu + file + NotReadRu + ": " + SystemTextCp1251(error.Errno);
 }
 
 std::string DescriptorsExhaustedCp1251(int error)
@@ -174,6 +207,12 @@ std::string PortFailureReason(const TPortFailure &failure, const std::string &de
         return holders.empty() ? "busy (another program has it open)" : "busy: held by " + holders;
     }
     case TPortError::NotATerminal: return "not a serial line";
+    case TPortError::Unassigned: {
+        const TAssignmentError error = LoadPortAssignments().Error;
+        return "no device: "
+               + (error ? AssignmentErrorText(error)
+                        : std::string("the file of port assignments cannot be read"));
+    }
     default:
         if (failure.Errno == EMFILE || failure.Errno == ENFILE)
             return DescriptorsExhaustedText(failure.Errno);
@@ -196,6 +235,7 @@ std::string PortFailureReasonCp1251(const TPortFailure &failure, const std::stri
         return holders.empty() ? BusyUnseenRu : HeldByRu + holders;
     }
     case TPortError::NotATerminal: return NotASerialLineRu;
+    case TPortError::Unassigned: return AssignmentErrorCp1251(LoadPortAssignments().Error);
     default:
         if (failure.Errno == EMFILE || failure.Errno == ENFILE)
             return DescriptorsExhaustedCp1251(failure.Errno);

@@ -14,6 +14,8 @@
 //   "busy: held by minicom (pid 4242)", or "busy (another program has it open)"
 //     where /proc shows no holder
 //   "not a serial line"
+//   "no device: " and why the file of assignments cannot be read, naming it
+//     and the line (a COM name that is not assigned opens nothing then)
 //   out of descriptors (EMFILE, ENFILE): the errno's name and the `ulimit -n` limit
 //   otherwise the system's text for the errno ("the system refused it" without one).
 std::string PortFailureReason(const TPortFailure &failure, const std::string &device,
@@ -25,6 +27,7 @@ std::string PortFailureReason(const TPortFailure &failure, const std::string &de
 //   "нет прав; добавьте пользователя в группу dialout (sudo usermod ...) и войдите в систему заново"
 //   "занят: его держит minicom (pid 4242)", or "занят (его открыла другая программа)"
 //   "это не последовательный порт"
+//   "нет устройства: файл назначений портов …, строка 3: строка не читается (нужно COMn=устройство)"
 //   out of descriptors: what ran out, the errno's name and the `ulimit -n` limit
 //   otherwise "ошибка системы: " and the system's text for the errno
 //   ("система отказала в открытии" without one).

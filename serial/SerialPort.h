@@ -16,6 +16,7 @@ enum class TPortError : std::uint8_t {
     AccessDenied,  // no permission (on Linux: not in the dialout group)
     Busy,          // held by another program
     NotATerminal,  // the name is not a serial line
+    Unassigned,    // a COM name with no device: the file of assignments cannot be read
     HungUp,        // the device went away (unplugged, other end closed)
     WouldBlock,    // nothing to read, or the output queue is full
     Interrupted,   // a signal came; try again

@@ -65,10 +65,12 @@ TPortError PortErrorFromErrno(int error)
 TPortError PortOpen(const std::string &name, int &handle)
 {
     handle = -1;
-    const std::string path = PortDevicePath(name);
-    if (path.empty())
+    const auto device = ResolveComName(name);
+    if (device && device->Source == TComSource::Unreadable)
+        return TPortError::Unassigned;
+    if (!device)
         return TPortError::NotFound;
-    return PortOpenDevice(path, handle);
+    return PortOpenDevice(device->Path, handle);
 }
 
 TPortError PortOpenDevice(const std::string &path, int &handle)

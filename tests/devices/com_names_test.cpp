@@ -87,10 +87,16 @@ TEST(PortAssignment, KeptPerUserInOneFileAndRemovedByAnEmptyDevice)
     EXPECT_FALSE(WritePortAssignment("COM1", "/dev/tty\nUSB0", error));
     EXPECT_EQ(ReadPortAssignments().size(), 1u);
 
-    // A hand-edited file: comments, blank lines, CR LF and unknown names pass by.
+    // A hand-edited file: comments, blank lines and CR LF pass by; the first
+    // line that is no assignment is named, and the names it leaves without a
+    // device open nothing.
     std::ofstream(PortAssignmentFile())
         << "# mine\r\n\r\nCOM1=/dev/ttyUSB1\r\nLPT1=/dev/lp0\nCOM2=\nnonsense\n";
     EXPECT_EQ(ReadPortAssignments(), (std::map<std::string, std::string>{{"COM1", "/dev/ttyUSB1"}}));
+    EXPECT_EQ(LoadPortAssignments().Error.Line, 4u);
+    EXPECT_EQ(PortDevicePath("COM1"), "/dev/ttyUSB1");
+    EXPECT_EQ(PortDevicePath("COM2"), "");
+    EXPECT_EQ(ResolveComName("COM2")->Source, TComSource::Unreadable);
 }
 
 TEST(PortAssignment, WithoutAConfigFolderNothingIsKept)

@@ -4,13 +4,18 @@
 #include "tests/e2e/UpdateRunFixture.h"
 
 #include "app/StatusLog.h"
+#include "serial/PortAssignment.h"
 #include "serial/UIO.h"
+#include "tests/support/PrivateConfig.h"
 
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPixmap>
 #include <QTimer>
+
+#include <filesystem>
+#include <fstream>
 
 namespace {
 
@@ -230,6 +235,29 @@ TEST_F(UpdateRunTest, ClosedPortFailsAtOpenAfterTheTimeout)
     EXPECT_EQ(Main().e_Answer->text(), QStringLiteral("?"));
     EXPECT_EQ(Main().labProgressPercent->text(), QStringLiteral("0%"));
     ExpectIdleAfterRun();
+}
+
+// A ports.conf line that cannot be read: COM1, assigned nowhere else, opens
+// nothing (not /dev/ttyS0), and Start says why, naming the file and line.
+TEST_F(UpdateRunTest, AnUnreadableAssignmentOpensNothingAndStartSaysWhy)
+{
+    TPrivateConfig config;  // COM1 is in no environment variable now
+    const std::filesystem::path file = PortAssignmentFile();
+    std::filesystem::create_directories(file.parent_path());
+    std::ofstream(file) << "COM2=/dev/ttyUSB2\ncom1=/dev/ttyUSB1\n";
+    OpenProgram();
+    EXPECT_FALSE(FormIO->Comm->Active());
+    EXPECT_EQ(FormIO->Comm->OpenedDevice(), "");
+    LoadPackage();
+    Main().SetAnswerTimeoutForTesting(150);  // proves a timeout: short
+    PressStart();
+    const QString reason = QStringLiteral(
+                               "нет устройства: файл назначений портов %1, строка 2: строка не читается "
+                               "(нужно COMn=устройство)")
+                               .arg(QString::fromStdString(file.string()));
+    EXPECT_EQ(Log(), (QStringList{log_text::Start(), log_text::PortNotOpen(QStringLiteral("COM1"), reason),
+                                  log_text::Error(1)}));
+    EXPECT_EQ(FormIO->Comm->TotalSended, 0u);
 }
 
 // Late answers. The device repeats the command letter of each request in its

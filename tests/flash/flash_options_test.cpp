@@ -1,6 +1,8 @@
 #include "TempTree.h"
 
+#include "serial/PortAssignment.h"
 #include "serial/Ucomm.h"
+#include "tests/support/PrivateConfig.h"
 #include "tools/flash/FlashOptions.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +11,8 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -194,6 +198,25 @@ TEST(FlashOptions, ComPortsMapAsInTheWindow)
     EXPECT_EQ(line.Options.Ports[0].Given, "COM1");
     EXPECT_EQ(line.Options.Ports[0].Device, "/dev/ttyS0");
     EXPECT_EQ(line.Options.Ports[1].Device, "/tmp/korvana-redirected");
+}
+
+// A ports.conf line that cannot be read leaves the names it does not assign
+// without a device: --port fails with the file and line, never opening
+// /dev/ttyS(n-1) in its place.
+TEST(FlashOptions, AnUnreadableAssignmentFailsTheComName)
+{
+    TPrivateConfig config;
+    const std::filesystem::path file = PortAssignmentFile();
+    std::filesystem::create_directories(file.parent_path());
+    std::ofstream(file) << "COM1=/tmp/korvana-assigned\ncom200=/dev/ttyUSB7\n";
+
+    const auto line = Parse({"fw.kvn", "--port", "COM200"});
+    EXPECT_FALSE(line.Ok());
+    EXPECT_EQ(line.UsageError, "--port COM200: no device: " + file.string()
+                                   + ":2: cannot read this line (expected COMn=device)");
+    const auto assigned = Parse({"fw.kvn", "--port", "COM1"});
+    ASSERT_TRUE(assigned.Ok()) << assigned.UsageError;
+    EXPECT_EQ(assigned.Options.Ports[0].Device, "/tmp/korvana-assigned");
 }
 
 TEST(FlashOptions, TheSameDeviceTwiceIsAUsageError)

@@ -139,6 +139,10 @@ bool TParser::Apply(const TOptionUse &use)
     if (name == "port") {
         if (value.empty())
             return Fail(use.Given + " needs a device");
+        // A COM name left without a device by an unreadable ports.conf fails
+        // with the file's error, never with another device in its place.
+        if (const auto named = ResolveComName(value); named && named->Source == TComSource::Unreadable)
+            return Fail(shown + ": no device: " + AssignmentErrorText(named->Error));
         const std::string device = FlashPortDevice(value);
         if (device.empty())
             return Fail(shown + ": the COM ports are COM1 to COM256");

@@ -54,6 +54,13 @@ void CalcCheckSummInBuffer(const TPackageBuffer &buffer, TPackageSums &sums, std
     AccumulateSums(std::span<const std::uint8_t>(buffer.data(), length), sums);
 }
 
+bool StoredTrailerMatches(const TPackageBuffer &buffer, std::size_t loaded)
+{
+    TPackageSums sums{};
+    CalcCheckSummInBuffer(buffer, sums, PackageChecksumCount);
+    return VerifyCheckSum(buffer, sums, loaded);
+}
+
 bool VerifyCheckSum(const TPackageBuffer &buffer, const TPackageSums &sums, std::size_t loaded)
 {
     if (loaded < PackageMinimumSize)

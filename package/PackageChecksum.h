@@ -18,6 +18,11 @@ void CalcCheckSummInBuffer(const TPackageBuffer &buffer, TPackageSums &sums, std
 // verifies: its missing bytes are random fill, which can match by chance.
 bool VerifyCheckSum(const TPackageBuffer &buffer, const TPackageSums &sums, std::size_t loaded);
 
+// Whether the trailer matches stored bytes the load read but the chain did
+// not sum (a package the check of its stored bytes refused): sums of their
+// own, the buffer left as it is.
+bool StoredTrailerMatches(const TPackageBuffer &buffer, std::size_t loaded);
+
 // Signed 32-bit little-endian number at buffer[offset]; std::out_of_range when
 // the four bytes do not lie inside the buffer.
 std::int32_t ReadInt32LE(const TPackageBuffer &buffer, std::size_t offset);

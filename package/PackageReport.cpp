@@ -2,6 +2,7 @@
 
 #include "package/BmpInfo.h"
 #include "package/NotesText.h"
+#include "package/PackageChecksum.h"
 #include "package/PackageExtract.h"
 #include "package/PackageLayout.h"
 
@@ -66,6 +67,11 @@ std::string PackageReportText(const std::string &fileName, const TLoadedPackage 
 {
     std::string text =
         "file: " + fileName + "\n" + "size: " + std::to_string(package.Identity.Size) + " bytes\n";
+    // Refused by its signature before the chain summed it: its trailer over
+    // the stored bytes, and nothing of what they hold.
+    if (package.Refused)
+        return text + "trailer: "
+               + (StoredTrailerMatches(package.Buffer, package.Loaded) ? "valid" : "does not match") + "\n";
     if (!package.Valid) {
         const std::string reason = ShortLoadText(package);
         return text + "trailer: does not match" + (reason.empty() ? "" : " (" + reason + ")") + "\n";

@@ -14,7 +14,8 @@ using TNotesText = std::function<std::string(std::string_view cp1251)>;
 
 // file, size, trailer; for a valid package also the parameter bytes, the
 // release notes line by line, the banner's size and picture format, and a
-// line when the image is all zero bytes (PackageAllZeroText).
+// line when the image is all zero bytes (PackageAllZeroText). A package its
+// signature check refused shows its trailer alone.
 // Every line ends with a line end.
 std::string PackageReportText(const std::string &fileName, const TLoadedPackage &package,
                               const TNotesText &notesText);

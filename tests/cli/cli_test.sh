@@ -88,14 +88,44 @@ flash_verify_only() {
     [ $status -eq 0 ] || { fail "kvn pack: $err"; return; }
     local bad="$work/bad.kvn"
     head -c 1000 "$package" >"$bad"
-    local file kvn_status kvn_out
+    # kvn info's report, then the answer kvn verify gives, word for word; the
+    # exit statuses stay each program's own.
+    local file kvn_status kvn_out verify_out
     for file in "$package" "$bad"; do
         run "$kvn" info "$file"
         kvn_status=$status kvn_out=$out
+        run "$kvn" verify "$file"
+        [ $status -eq 2 ] || fail "kvn verify $file without a trusted key: exit status $status, not 2"
+        verify_out=$out
         run "$flash" --verify-only "$file"
         [ $status -eq $kvn_status ] || fail "--verify-only $file: exit status $status, kvn info $kvn_status"
-        [ "$out" = "$kvn_out" ] || fail "--verify-only $file printed '$out', kvn info '$kvn_out'"
+        [ "$out" = "$kvn_out"$'\n'"signature: not checked (no key is trusted)" ] ||
+            fail "--verify-only $file printed '$out', kvn info '$kvn_out'"
+        [ "$out" = "$verify_out" ] || fail "--verify-only $file printed '$out', kvn verify '$verify_out'"
     done
+    # With a trusted key: the signed package good, the damaged unsigned one
+    # with both of its faults, in both programs.
+    local trust="$work/trust"
+    mkdir -p "$trust"
+    (cd "$work" && "$kvn" keygen vendor >/dev/null 2>&1) || { fail "kvn keygen"; return; }
+    cp "$work/vendor.pub" "$trust/"
+    "$kvn" sign --key "$work/vendor.key" "$package" >/dev/null 2>&1 || { fail "kvn sign"; return; }
+    local expected
+    for file in "$package" "$bad"; do
+        run "$kvn" verify --trust "$trust" "$file"
+        kvn_status=$status verify_out=$out
+        run "$flash" --verify-only --trust "$trust" "$file"
+        expected=1
+        [ "$file" = "$package" ] && expected=0
+        [ $status -eq $expected ] && [ $kvn_status -eq $expected ] ||
+            fail "$file with a trusted key: --verify-only $status, kvn verify $kvn_status, not $expected"
+        [ "$out" = "$verify_out" ] || fail "--verify-only $file printed '$out', kvn verify '$verify_out'"
+    done
+    grep -q '^signature: good (good signature by key ' <<<"$(cd "$work" && "$kvn" verify --trust "$trust" "$package")" ||
+        fail "kvn verify does not say the signature is good"
+    run "$kvn" verify --trust "$trust" "$bad"
+    grep -q '^trailer: does not match' <<<"$out" && grep -q '^signature: none (no signature' <<<"$out" ||
+        fail "kvn verify of a damaged unsigned package does not name both faults: $out"
 }
 
 desktop_entry() {

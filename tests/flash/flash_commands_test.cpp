@@ -16,22 +16,16 @@ TEST(FlashVerifyOnly, ValidPackageShowsWhatKvnInfoShows)
     TFakeDevices devices;
     const auto run = RunFlash({"--verify-only", package.string()}, devices);
     EXPECT_EQ(run.Status, 0) << run.Err;
-    const std::vector<std::string> expected{"file: " + package.string(),
-                                            "size: 250152 bytes",
-                                            "trailer: valid",
-                                            "params: 01 02 A0 FF",
-                                            "notes: 340 bytes",
-                                            "  KORVANA! M2 — обновление встроенного ПО",
-                                            "  Версия 2.14 от 12.03.2024",
-                                            "  ",
-                                            "  Что нового:",
-                                            "   * ускорен обмен по линии RS-232 до 57600 бит/с;",
-                                            "   * исправлена ошибка сохранения настроек при сбое питания;",
-                                            "   * добавлен контроль целостности каждого блока данных;",
-                                            "   * уточнены показания датчика температуры.",
-                                            "  ",
-                                            "  Не отключайте прибор до окончания обновления.",
-                                            "banner: 3654 bytes, 40 x 30, 24 bits per pixel"};
+    const std::vector<std::string> expected{
+        "file: " + package.string(), "size: 250152 bytes", "trailer: valid", "params: 01 02 A0 FF",
+        "notes: 340 bytes", "  KORVANA! M2 — обновление встроенного ПО", "  Версия 2.14 от 12.03.2024", "  ",
+        "  Что нового:", "   * ускорен обмен по линии RS-232 до 57600 бит/с;",
+        "   * исправлена ошибка сохранения настроек при сбое питания;",
+        "   * добавлен контроль целостности каждого блока данных;",
+        "   * уточнены показания датчика температуры.", "  ",
+        "  Не отключайте прибор до окончания обновления.", "banner: 3654 bytes, 40 x 30, 24 bits per pixel",
+        // and the answer kvn verify gives
+        "signature: not checked (no key is trusted)"};
     std::vector<std::string> lines;
     std::istringstream in(run.Out);
     for (std::string line; std::getline(in, line);)

@@ -7,8 +7,12 @@
 #include "package/PackageSignature.h"
 #include "package/SignatureCheck.h"
 
+#include <algorithm>
+#include <csignal>
 #include <fstream>
+#include <sstream>
 
+#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -57,8 +61,9 @@ TEST_F(FlashTrust, ASignedPackageGoesOutAndItsJsonNamesTheSigner)
 
     const auto verified = RunFlash({"--verify-only", Package.string(), "--trust", Trust.string()}, Devices);
     EXPECT_EQ(verified.Status, 0) << verified.Err;
-    EXPECT_TRUE(Contains(verified.Out, "signature: good signature by key " + Vendor.Public.Id))
+    EXPECT_TRUE(Contains(verified.Out, "signature: good (good signature by key " + Vendor.Public.Id))
         << verified.Out;
+    EXPECT_TRUE(Contains(verified.Out, "\nsigner: " + Vendor.Public.Id + "\n")) << verified.Out;
 }
 
 TEST_F(FlashTrust, WithTrustedKeysEveryOtherPackageIsRefusedBeforeThePortOpens)
@@ -192,6 +197,153 @@ TEST_F(FlashTrust, AnAllZeroImageGoesOutOnlyWhenForced)
     const auto forced = RunFlash({zero.string(), "--port", Port, "--force"}, Devices);
     EXPECT_EQ(forced.Status, 0) << forced.Err;
     EXPECT_TRUE(PortOpened());
+}
+
+// With --json every run leaves its record: a package that is not sent, for
+// whatever reason, is a package record with the reason and the summary with
+// the status, and stdout holds nothing else.
+TEST_F(FlashTrust, EveryRefusedPackageLeavesAPackageRecordAndTheSummary)
+{
+    const auto zero = Tree / "zero.kvn";
+    std::ofstream(zero, std::ios::binary) << std::string(PackageMinimumSize, '\0');
+    const auto shortFile = Tree.File("short.kvn", std::string(1000, 'x'));
+    const struct {
+        const char *Name;
+        std::string File;
+        std::vector<std::string> Extra;
+        const char *Reason;
+        const char *Trailer;
+        const char *Signature;
+    } cases[] = {
+        {"missing", (Tree / "missing.kvn").string(), {}, "missing.kvn", "null", "\"not-checked\""},
+        {"short",
+         shortFile.string(),
+         {},
+         "shorter than 250,152 bytes",
+         "\"does-not-match\"",
+         "\"not-checked\""},
+        {"all zero", zero.string(), {}, "all 122880 bytes", "\"matches\"", "\"not-checked\""},
+        {"unsigned",
+         Package.string(),
+         {"--trust", Trust.string()},
+         "no signature",
+         "\"matches\"",
+         "\"none\""},
+        {"short and unsigned",
+         shortFile.string(),
+         {"--trust", Trust.string()},
+         "no signature",
+         "\"does-not-match\"",
+         "\"none\""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        TFakeDevices devices;
+        devices.Script(Port);
+        std::vector<std::string> args{c.File, "--json", "--port", Port};
+        args.insert(args.end(), c.Extra.begin(), c.Extra.end());
+        const auto run = RunFlash(args, devices);
+        EXPECT_EQ(run.Status, 1) << run.Err;
+        EXPECT_EQ(devices.Record(Port).OpenSpeed, 0u) << "nothing opened";
+        std::vector<std::string> lines;
+        std::istringstream in(run.Out);
+        for (std::string line; std::getline(in, line);)
+            lines.push_back(line);
+        ASSERT_EQ(lines.size(), 2u) << run.Out;
+        EXPECT_EQ(lines[0].rfind("{\"record\":\"package\",\"path\":\"" + c.File + "\"", 0), 0u) << lines[0];
+        // valid keeps its meaning, the trailer matched: an all-zero image's does.
+        EXPECT_TRUE(Contains(
+            lines[0], std::string("\"valid\":")
+                          + (c.Trailer == std::string("\"matches\"") && c.Extra.empty() ? "true" : "false")))
+            << lines[0];
+        EXPECT_TRUE(Contains(lines[0], ",\"reason\":\"")) << lines[0];
+        EXPECT_TRUE(Contains(lines[0], c.Reason)) << lines[0];
+        EXPECT_TRUE(Contains(lines[0], std::string("\"trailer\":") + c.Trailer + ",")) << lines[0];
+        EXPECT_TRUE(Contains(lines[0], std::string("\"signature\":") + c.Signature + ",")) << lines[0];
+        EXPECT_EQ(lines[1].rfind("{\"record\":\"summary\",", 0), 0u) << lines[1];
+        EXPECT_TRUE(Contains(lines[1], "\"devices\":0,")) << lines[1];
+        EXPECT_TRUE(Contains(lines[1], "\"exitStatus\":1}")) << lines[1];
+        EXPECT_TRUE(Contains(run.Err, "nothing sent") || Contains(run.Err, "missing.kvn")) << run.Err;
+    }
+}
+
+// A stop signal that came before any device started: nothing is opened, and
+// the records say so with the signal's status.
+TEST_F(FlashTrust, AStopBeforeAnyDeviceStartedLeavesItsRecords)
+{
+    sigset_t term;
+    sigemptyset(&term);
+    sigaddset(&term, SIGTERM);
+    sigset_t old;
+    ASSERT_EQ(::pthread_sigmask(SIG_BLOCK, &term, &old), 0);
+    ASSERT_EQ(::raise(SIGTERM), 0);  // waits, held back, for the run to read it
+    Devices.Script(Port);
+    const auto run = RunFlash({Package.string(), "--json", "--port", Port}, Devices);
+    sigset_t pending;
+    sigpending(&pending);
+    const bool leftPending = sigismember(&pending, SIGTERM) == 1;
+    ASSERT_EQ(::pthread_sigmask(SIG_SETMASK, &old, nullptr), 0);
+    ASSERT_FALSE(leftPending);
+    EXPECT_EQ(run.Status, 143) << run.Err;
+    EXPECT_FALSE(PortOpened());
+    EXPECT_TRUE(Contains(run.Out, "{\"record\":\"package\",")) << run.Out;
+    EXPECT_TRUE(Contains(run.Out, "\"reason\":\"stopped by SIGTERM before any device started\"")) << run.Out;
+    EXPECT_TRUE(Contains(run.Out, "\"exitStatus\":143}")) << run.Out;
+    EXPECT_FALSE(Contains(run.Out, "\"record\":\"device\"")) << run.Out;
+}
+
+// --verify-only gives kvn verify's answer with and without trusted keys:
+// trailer, signature and signer, in the record as in the text.
+TEST_F(FlashTrust, VerifyOnlyAlwaysAnswersTrailerSignatureAndSigner)
+{
+    const auto damaged = Tree.File("damaged.kvn", std::string(1000, 'x'));
+    Sign(Package, Vendor);
+    const auto unsignedCopy = Tree / "unsigned.kvn";
+    std::filesystem::copy_file(Package, unsignedCopy);
+    const struct {
+        const char *Name;
+        std::vector<std::string> Args;
+        int Status;
+        std::string Json;
+        std::string Text;
+    } cases[] = {
+        {"signed, trusted",
+         {Package.string(), "--trust", Trust.string()},
+         0,
+         "\"trailer\":\"matches\",\"signature\":\"good\",\"signerKeyId\":\"" + Vendor.Public.Id + "\"",
+         "signature: good (good signature by key " + Vendor.Public.Id},
+        {"unsigned, trusted keys",
+         {unsignedCopy.string(), "--trust", Trust.string()},
+         1,
+         "\"trailer\":\"matches\",\"signature\":\"none\",\"signerKeyId\":null",
+         "trailer: valid\nsignature: none (no signature"},
+        {"damaged and unsigned",
+         {damaged.string(), "--trust", Trust.string()},
+         1,
+         "\"trailer\":\"does-not-match\",\"signature\":\"none\"",
+         "trailer: does not match\nsignature: none (no signature"},
+        {"no trusted key",
+         {Package.string(), "--trust", Empty.string()},
+         0,
+         "\"trailer\":\"matches\",\"signature\":\"not-checked\",\"signerKeyId\":null",
+         "signature: not checked (no key is trusted)\n"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        std::vector<std::string> json{"--verify-only", "--json"};
+        json.insert(json.end(), c.Args.begin(), c.Args.end());
+        const auto record = RunFlash(json, Devices);
+        EXPECT_EQ(record.Status, c.Status) << record.Err;
+        EXPECT_EQ(std::count(record.Out.begin(), record.Out.end(), '\n'), 1) << record.Out;
+        EXPECT_EQ(record.Out.rfind("{\"record\":\"package\",", 0), 0u) << record.Out;
+        EXPECT_TRUE(Contains(record.Out, c.Json)) << record.Out;
+
+        std::vector<std::string> text{"--verify-only"};
+        text.insert(text.end(), c.Args.begin(), c.Args.end());
+        const auto report = RunFlash(text, Devices);
+        EXPECT_EQ(report.Status, c.Status) << report.Err;
+        EXPECT_TRUE(Contains(report.Out, c.Text)) << report.Out;
+    }
 }
 
 }  // namespace

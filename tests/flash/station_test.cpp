@@ -224,6 +224,17 @@ TEST_F(Station, WithoutTheDeviceManagerTheStationSaysSoAndEnds)
                          "systemd-udevd, or flash with --port DEV"))
         << lines[0];
     EXPECT_FALSE(Contains(err.Text(), "watching")) << err.Text();
+
+    // With --json the run leaves its summary, with the status.
+    TCapture jsonOut;
+    environment.Out = jsonOut.File();
+    const std::vector<std::string> json{Package.string(), "--watch", "--json", "--match", "0403:6001"};
+    EXPECT_EQ(RunFlashProgram(json, environment), 6);
+    const std::vector<std::string> records = jsonOut.Lines();
+    ASSERT_EQ(records.size(), 1u) << jsonOut.Text();
+    EXPECT_EQ(records[0].rfind("{\"record\":\"summary\",", 0), 0u) << records[0];
+    EXPECT_TRUE(Contains(records[0], "\"devices\":0,")) << records[0];
+    EXPECT_TRUE(Contains(records[0], "\"exitStatus\":6}")) << records[0];
 }
 
 // The rule on its own: which events start a run.

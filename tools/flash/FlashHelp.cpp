@@ -115,7 +115,8 @@ does not touch the others.
   --max N            end the station after N devices
   --list-ports       list the serial devices present and whether this user
                      may open them, then exit
-  --verify-only      check the package and show what "kvn info" shows
+  --verify-only      check the package and show what "kvn verify" shows:
+                     the "kvn info" report, the signature and its signer
   --trust DIR        the trusted keys (.pub files) of DIR instead of
                      /etc/korvana/trusted-keys and ~/.config/korvana/
                      trusted-keys, for this run; repeatable. While any

@@ -3,6 +3,7 @@
 #include "cli/DisplayText.h"
 #include "cli/OptionParser.h"
 #include "package/Package.h"
+#include "package/PackageVerdict.h"
 #include "package/SignatureCheck.h"
 #include "protocol/Cp1251.h"
 #include "tools/flash/DeviceLogFile.h"
@@ -66,9 +67,16 @@ int ListPorts(const TFlashOptions &options, TProgramOutput &output)
 }
 
 int Update(const TFlashOptions &options, const TFirmware &firmware, const TRecordContext &context,
-           TProgramOutput &output)
+           TProgramOutput &output, TSignalReader &signals)
 {
     const TFlashEnvironment &environment = output.Environment;
+    // Nothing was sent: the message, and with --json the summary of no device.
+    const auto failBefore = [&](TFlashExit exit, const std::string &message) {
+        const int status = Fail(output, exit, message);
+        if (options.Json)
+            output.Out(SummaryRecordJson(context.Package, {}, status) + "\n");
+        return status;
+    };
     // The node each port leads to (a COM name's device, a link's target):
     // for the log file's name and the record.
     const TDeviceTree tree(environment.PortRoot);
@@ -82,13 +90,13 @@ int Update(const TFlashOptions &options, const TFirmware &firmware, const TRecor
     std::vector<std::unique_ptr<TDeviceLogFile>> logFiles(options.Ports.size());
     if (!options.LogDirectory.empty()) {
         if (const std::string error = MakeLogDirectory(options.LogDirectory); !error.empty())
-            return Fail(output, TFlashExit::Usage, "--log " + options.LogDirectory + ": " + error);
+            return failBefore(TFlashExit::Usage, "--log " + options.LogDirectory + ": " + error);
         for (std::size_t i = 0; i < options.Ports.size(); ++i) {
             std::string error;
             logFiles[i] = TDeviceLogFile::Create(options.LogDirectory, options.Ports[i].Given, nodes[i],
                                                  started, error);
             if (!logFiles[i])
-                return Fail(output, TFlashExit::Usage, "--log " + options.LogDirectory + ": " + error);
+                return failBefore(TFlashExit::Usage, "--log " + options.LogDirectory + ": " + error);
         }
     }
 
@@ -97,15 +105,14 @@ int Update(const TFlashOptions &options, const TFirmware &firmware, const TRecor
         ports.push_back(port.Given);
     TFlashConsole console(FlashConsoleSetup(options, environment.Out, environment.Err, output.Writer), ports);
 
-    TSignalReader signals;
     TFlashStop stop;
     const int finished = WakeCreate();
     const int timer = MakeRedrawTimer(console.Redraws());
     if (signals.Descriptor() < 0 || finished < 0) {
         WakeDestroy(finished);
         CloseRedrawTimer(timer);
-        return Fail(output, TFlashExit::PortFailed,
-                    std::string("cannot set up the run: ") + std::strerror(errno));
+        return failBefore(TFlashExit::PortFailed,
+                          std::string("cannot set up the run: ") + std::strerror(errno));
     }
 
     const std::vector<TListedPort> listed = ListSerialPorts(tree);
@@ -187,7 +194,33 @@ int Update(const TFlashOptions &options, const TFirmware &firmware, const TRecor
     return status;
 }
 
-int Run(std::span<const std::string> args, TProgramOutput &output)
+// The verdict's texts name files: escaped as on the terminal.
+TPackageVerdict EscapedVerdict(TPackageVerdict verdict)
+{
+    verdict.SignatureDetail = EscapeForDisplay(verdict.SignatureDetail);
+    verdict.SignerKeyId = EscapeForDisplay(verdict.SignerKeyId);
+    return verdict;
+}
+
+// An outcome before any device started: the message on stderr and, with
+// --json, the package's record with the reason and the summary. A stop
+// signal that came meanwhile sets the status.
+int Refuse(TProgramOutput &output, const TFlashOptions &options, TSignalReader &signals,
+           const TPackageRecord &record, TFlashExit exit, const std::string &message)
+{
+    std::vector<TFlashExit> exits{exit};
+    if (const int signalNumber = signals.Take(); signalNumber != 0)
+        exits.push_back(ExitForSignal(signalNumber));
+    const int status = ExitStatus(HighestExit(exits));
+    (void)Fail(output, exit, message);
+    if (options.Json) {
+        output.Out(PackageRecordJson(record, message) + "\n");
+        output.Out(SummaryRecordJson(record.Identity, {}, status) + "\n");
+    }
+    return status;
+}
+
+int Run(std::span<const std::string> args, TProgramOutput &output, TSignalReader &signals)
 {
     const TFlashCommandLine commandLine = ParseFlashCommandLine(args);
     const TFlashOptions &options = commandLine.Options;
@@ -208,7 +241,8 @@ int Run(std::span<const std::string> args, TProgramOutput &output)
     if (options.TrustGiven)
         for (const std::string &folder : options.TrustFolders)
             if (const std::string error = GivenTrustFolderError(folder); !error.empty()) {
-                output.Err(UsageErrorText(Program, "--trust: " + EscapeForDisplay(error), FlashUsageLine()));
+                output.Err(UsageErrorText(Program, "--trust: " + EscapeForDisplay(error), FlashUsageLine()),
+                           TLinePriority::Error);
                 return ExitStatus(TFlashExit::Usage);
             }
     if (options.ListPorts)
@@ -221,45 +255,63 @@ int Run(std::span<const std::string> args, TProgramOutput &output)
     for (const std::string &problem : trusted.Problems)
         output.Err(std::string(Program) + ": warning: " + EscapeForDisplay(problem) + "\n");
     for (const TTrustRefusal &refusal : trusted.Refused)
-        output.Err(std::string(Program) + ": refused: " + EscapeForDisplay(refusal.Reason) + "\n");
-    if (!trusted.Refused.empty())
-        return Fail(output, TFlashExit::PackageInvalid,
-                    "'" + options.PackagePath
-                        + "': not taken while a trust location is refused, nothing sent");
-    TSignatureCheck signature;
-
+        output.Err(std::string(Program) + ": refused: " + EscapeForDisplay(refusal.Reason) + "\n",
+                   TLinePriority::Error);
     // The package buffer is 256 KB: kept off the stack.
     auto package = std::make_unique<TLoadedPackage>();
-    if (const std::string error = LoadPackage(options.PackagePath, *package,
-                                              SignatureRequirement(options.PackagePath, trusted, signature));
-        !error.empty())
-        return Fail(output, TFlashExit::PackageInvalid, error);
-    if (package->Refused)
-        return Fail(output, TFlashExit::PackageInvalid,
-                    "'" + options.PackagePath + "': " + signature.Detail + ", nothing sent");
+    TPackageRecord record{package.get(), {options.PackagePath, 0, {}}, {}};
+    if (!trusted.Refused.empty())
+        return Refuse(output, options, signals, record, TFlashExit::PackageInvalid,
+                      "'" + options.PackagePath
+                          + "': not taken while a trust location is refused, nothing sent");
+
+    TSignatureCheck signature;
+    const std::string error = LoadPackage(options.PackagePath, *package,
+                                          SignatureRequirement(options.PackagePath, trusted, signature));
+    record.Identity = package->Identity;
+    record.Verdict = PackageVerdictOf(*package, error.empty(),
+                                      trusted.Required() ? std::optional(signature) : std::nullopt);
+    if (!error.empty()) {
+        record.Package = nullptr;
+        if (options.VerifyOnly && options.Json) {
+            output.Out(PackageRecordJson(record, error) + "\n");
+            return Fail(output, TFlashExit::PackageInvalid, error);
+        }
+        if (options.VerifyOnly)
+            return Fail(output, TFlashExit::PackageInvalid, error);
+        return Refuse(output, options, signals, record, TFlashExit::PackageInvalid, error);
+    }
     const bool signedGood = signature.Verdict == TSignatureVerdict::Good;
+    const bool taken = package->Valid && !package->Refused;
     if (options.VerifyOnly && options.Json) {
-        output.Out(PackageRecordJson(package->Identity, *package) + "\n");
-        return ExitStatus(package->Valid ? TFlashExit::Updated : TFlashExit::PackageInvalid);
+        output.Out(PackageRecordJson(record) + "\n");
+        return ExitStatus(taken ? TFlashExit::Updated : TFlashExit::PackageInvalid);
     }
     if (options.VerifyOnly) {
-        // Word for word what "kvn info" prints, and the signature when one was checked.
+        // What "kvn info" prints, then the answer "kvn verify" gives.
         output.Out(
             PackageReportText(EscapeForDisplay(options.PackagePath), *package,
                               [](std::string_view line) { return EscapeForDisplay(Cp1251ToUtf8(line)); })
-            + (signedGood ? "signature: " + EscapeForDisplay(signature.Detail) + "\n" : ""));
-        return ExitStatus(package->Valid ? TFlashExit::Updated : TFlashExit::PackageInvalid);
+            + SignatureReportText(EscapedVerdict(record.Verdict)));
+        return ExitStatus(taken ? TFlashExit::Updated : TFlashExit::PackageInvalid);
     }
+    if (package->Refused)
+        return Refuse(output, options, signals, record, TFlashExit::PackageInvalid,
+                      "'" + options.PackagePath + "': " + signature.Detail + ", nothing sent");
     if (!package->Valid) {
         const std::string reason = ShortLoadText(*package);
-        return Fail(output, TFlashExit::PackageInvalid,
-                    "'" + options.PackagePath + "': "
-                        + (reason.empty() ? "the trailer does not match" : reason) + ", nothing sent");
+        return Refuse(output, options, signals, record, TFlashExit::PackageInvalid,
+                      "'" + options.PackagePath + "': "
+                          + (reason.empty() ? "the trailer does not match" : reason) + ", nothing sent");
     }
     if (ImageIsAllZero(package->Buffer) && !options.Force)
-        return Fail(output, TFlashExit::PackageInvalid,
-                    "'" + options.PackagePath + "': " + PackageAllZeroText
-                        + ", nothing sent (--force sends it)");
+        return Refuse(output, options, signals, record, TFlashExit::PackageInvalid,
+                      "'" + options.PackagePath + "': " + PackageAllZeroText
+                          + ", nothing sent (--force sends it)");
+    // A stop before any device started: nothing was opened.
+    if (const int signalNumber = signals.Take(); signalNumber != 0)
+        return Refuse(output, options, signals, record, ExitForSignal(signalNumber),
+                      "stopped by " + std::string(SignalName(signalNumber)) + " before any device started");
 
     TFirmware firmware;
     if (signedGood)
@@ -274,8 +326,8 @@ int Run(std::span<const std::string> args, TProgramOutput &output)
     context.Host = HostName();
     package.reset();
     if (options.Watch)
-        return RunStation(options, firmware, context, output.Environment, output.Writer);
-    return Update(options, firmware, context, output);
+        return RunStation(options, firmware, context, output.Environment, output.Writer, signals);
+    return Update(options, firmware, context, output, signals);
 }
 
 // A result that could not be written is said on stderr, where that still
@@ -306,6 +358,14 @@ int RunFlashProgram(std::span<const std::string> args, const TFlashEnvironment &
     // Under systemd the journal takes each line's priority from its prefix.
     if (environment.Err && IsJournalStream(::fileno(environment.Err)))
         output.Writer.MarkJournal(environment.Err);
-    const int status = Run(args, output);
+    // The stop signals are read, not obeyed, from here on: a stop before any
+    // device started still writes its records.
+    TSignalReader signals;
+    int status = Run(args, output, signals);
+    // One that came after the last look: its status, before the mask comes back.
+    if (const int late = signals.Take(); late != 0) {
+        const TFlashExit exits[] = {static_cast<TFlashExit>(status), ExitForSignal(late)};
+        status = ExitStatus(HighestExit(exits));
+    }
     return ReportWriteFailures(status, output);
 }

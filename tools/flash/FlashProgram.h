@@ -27,7 +27,7 @@ struct TFlashEnvironment {
 };
 
 // args are the arguments after the program name; returns the exit status.
-// The stop signals (StopSignals) are blocked in the calling thread for the time of an
-// update (so in every device thread) and read through a signalfd; the mask
+// The stop signals (StopSignals) are blocked in the calling thread for the time of the
+// run (so in every device thread) and read through a signalfd; the mask
 // is put back before it returns.
 int RunFlashProgram(std::span<const std::string> args, const TFlashEnvironment &environment);

@@ -29,31 +29,56 @@ std::string_view AccessName(TPortAccess access)
 
 }  // namespace
 
-std::string PackageRecordJson(const TPackageIdentity &identity, const TLoadedPackage &package)
+namespace {
+
+std::string VerdictJson(const TPackageVerdict &verdict)
 {
+    std::string json = ",\"trailer\":";
+    json += verdict.TrailerMatches ? JsonString(*verdict.TrailerMatches ? "matches" : "does-not-match")
+                                   : std::string("null");
+    json += ",\"signature\":" + JsonString(SignatureStateName(verdict.Signature));
+    json += ",\"signerKeyId\":" + OptionalString(verdict.SignerKeyId);
+    json += ",\"signatureDetail\":" + OptionalString(verdict.SignatureDetail);
+    return json;
+}
+
+}  // namespace
+
+std::string PackageRecordJson(const TPackageRecord &record, const std::string &reason)
+{
+    const TLoadedPackage *package = record.Package;
+    const bool valid = package && package->Valid && !package->Refused;
     std::string json = "{\"record\":\"package\"";
-    json += ",\"path\":" + JsonString(identity.Path);
-    json += ",\"size\":" + std::to_string(identity.Size);
-    json += ",\"sha256\":" + OptionalString(identity.Sha256);
-    json += std::string(",\"valid\":") + (package.Valid ? "true" : "false");
-    if (!package.Valid) {
-        const std::string reason = ShortLoadText(package);
-        json += ",\"reason\":" + JsonString(reason.empty() ? "the trailer does not match" : reason);
-        return json + "}";
+    json += ",\"path\":" + JsonString(record.Identity.Path);
+    json += ",\"size\":" + std::to_string(record.Identity.Size);
+    json += ",\"sha256\":" + OptionalString(record.Identity.Sha256);
+    json += std::string(",\"valid\":") + (valid ? "true" : "false");
+    if (!valid) {
+        const std::string trailerReason = package ? ShortLoadText(*package) : std::string();
+        json += ",\"reason\":"
+                + JsonString(EscapeForDisplay(!reason.empty()          ? reason
+                                              : !trailerReason.empty() ? trailerReason
+                                                                       : "the trailer does not match"));
+        return json + VerdictJson(record.Verdict) + "}";
     }
-    json += ",\"params\":" + JsonString(ParameterHexText(package.Sums, ""));
+    json += ",\"params\":" + JsonString(ParameterHexText(package->Sums, ""));
     // Notes come from whoever made the package: escaped as on the terminal.
     json += ",\"notes\":[";
-    const std::vector<std::string> lines = SplitNoteLines(ExtractNotes(package.Buffer));
+    const std::vector<std::string> lines = SplitNoteLines(ExtractNotes(package->Buffer));
     for (std::size_t i = 0; i < lines.size(); ++i)
         json += (i ? "," : "") + JsonString(EscapeForDisplay(Cp1251ToUtf8(lines[i])));
     json += "]";
-    const std::string banner = ExtractBanner(package.Buffer);
+    const std::string banner = ExtractBanner(package->Buffer);
     json += ",\"banner\":{\"bytes\":" + std::to_string(banner.size());
     if (const auto info = ReadBmpInfo(banner))
         json += ",\"width\":" + std::to_string(info->Width) + ",\"height\":" + std::to_string(info->Height)
                 + ",\"bitsPerPixel\":" + std::to_string(info->BitsPerPixel);
-    return json + "}}";
+    json += "}";
+    json += VerdictJson(record.Verdict);
+    // A valid package that is not sent all the same (all zero, a stop).
+    if (!reason.empty())
+        json += ",\"reason\":" + JsonString(EscapeForDisplay(reason));
+    return json + "}";
 }
 
 std::string PortRecordJson(const TListedPort &port)

@@ -8,6 +8,7 @@
 
 #include "package/PackageIdentity.h"
 #include "package/PackageInspect.h"
+#include "package/PackageVerdict.h"
 #include "serial/SerialDevices.h"
 #include "tools/flash/DeviceResult.h"
 #include "tools/flash/FlashOptions.h"
@@ -17,10 +18,25 @@
 #include <string>
 #include <vector>
 
-// --verify-only --json: the package's identity (from the load's one read), whether its trailer matched,
-// and for a valid one its parameter bytes, notes (one string a line, control
-// bytes escaped) and banner.
-std::string PackageRecordJson(const TPackageIdentity &identity, const TLoadedPackage &package);
+// What a package record tells: the package as loaded (null when the file
+// could not be read), its identity from the load's one read, and the answer
+// about its trailer and signature.
+struct TPackageRecord {
+    const TLoadedPackage *Package = nullptr;
+    TPackageIdentity Identity;
+    TPackageVerdict Verdict;
+};
+
+// --verify-only --json, and the first line of a run that sent nothing: the
+// package's identity, whether it is valid (its trailer matched and it was
+// taken), for a valid one its parameter bytes, notes (one string a line,
+// control bytes escaped) and banner; then trailer ("matches",
+// "does-not-match", null when unread), signature ("good", "bad", "none",
+// "not-checked"), signerKeyId and signatureDetail. reason says why it is
+// not taken: for an invalid package the trailer's reason unless given.
+//   {"record":"package","path":"fw.kvn",…,"valid":false,"reason":"…","trailer":"matches",
+//    "signature":"none","signerKeyId":null,"signatureDetail":"no signature: …"}
+std::string PackageRecordJson(const TPackageRecord &record, const std::string &reason = {});
 
 // --list-ports --json: one listed device or by-id link.
 std::string PortRecordJson(const TListedPort &port);

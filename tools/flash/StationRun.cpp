@@ -323,12 +323,16 @@ int TStation::ExitStatusOfRun() const
 }  // namespace
 
 int RunStation(const TFlashOptions &options, const TFirmware &firmware, const TRecordContext &context,
-               const TFlashEnvironment &environment, TStreamWriter &writer)
+               const TFlashEnvironment &environment, TStreamWriter &writer, TSignalReader &signals)
 {
+    // Nothing was flashed: the message, and with --json the summary of no device.
     const auto fail = [&](TFlashExit exit, const std::string &message) {
         (void)writer.Write(environment.Err,
                            std::string(FlashProgramName) + ": " + EscapeForDisplay(message) + "\n",
                            TLinePriority::Error);
+        if (options.Json)
+            (void)writer.Write(environment.Out,
+                               SummaryRecordJson(context.Package, {}, ExitStatus(exit)) + "\n");
         return ExitStatus(exit);
     };
     if (!options.LogDirectory.empty())
@@ -347,7 +351,6 @@ int RunStation(const TFlashOptions &options, const TFirmware &firmware, const TR
         return fail(TFlashExit::PortFailed, "--watch: cannot follow the serial devices: " + error);
 
     TFlashConsole console(FlashConsoleSetup(options, environment.Out, environment.Err, writer), {});
-    TSignalReader signals;
     const int finished = WakeCreate();
     const int timer = MakeRedrawTimer(console.Redraws());
     int status = 0;

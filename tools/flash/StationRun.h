@@ -9,6 +9,7 @@
 #include "tools/flash/DeviceRun.h"
 #include "tools/flash/FlashOptions.h"
 #include "tools/flash/FlashProgram.h"
+#include "tools/flash/RunLoop.h"
 #include "tools/flash/RunRecords.h"
 #include "tools/flash/StreamWriter.h"
 
@@ -18,4 +19,4 @@
 // The exit status: the signal's when one stopped it, else the highest of the
 // devices' (0 when none was plugged in).
 int RunStation(const TFlashOptions &options, const TFirmware &firmware, const TRecordContext &context,
-               const TFlashEnvironment &environment, TStreamWriter &writer);
+               const TFlashEnvironment &environment, TStreamWriter &writer, TSignalReader &signals);

@@ -1,10 +1,14 @@
 #include "tools/kvn/SignCommands.h"
 
+#include "cli/DisplayText.h"
 #include "package/PackageInspect.h"
+#include "package/PackageReport.h"
 #include "package/PackageSignature.h"
+#include "package/PackageVerdict.h"
 #include "package/SignatureCheck.h"
 #include "package/SmallFile.h"
 #include "package/TrustedKeys.h"
+#include "protocol/Cp1251.h"
 #include "tools/kvn/KvnCommands.h"
 #include "tools/kvn/ToolFiles.h"
 
@@ -114,27 +118,39 @@ int RunVerify(const std::string &packageFile, const std::vector<std::string> &tr
         std::cerr << "kvn: warning: " << problem << '\n';
     for (const TTrustRefusal &refusal : trusted.Refused)
         std::cerr << "kvn: refused: " << refusal.Reason << '\n';
-    if (!trusted.Refused.empty())
-        return Fail(KvnExitBadSignature,
-                    "'" + packageFile + "': not checked while a trust location is refused");
-    if (trusted.Keys.empty())
-        return Fail(KvnExitNoTrustedKey, "no trusted key to check against: no readable .pub file in "
-                                             + FolderList(trusted.Folders));
+    // Without a trusted key there is nothing to check a signature against;
+    // the package is reported all the same.
+    const bool checked = !trusted.Keys.empty() || !trusted.Refused.empty();
 
     TSignatureCheck check;
     auto package = std::make_unique<TLoadedPackage>();
     const std::string error =
         LoadPackage(packageFile, *package, [&](std::string_view bytes, bool fileIsLonger) {
+            if (!checked)
+                return true;
             check = CheckSignature(packageFile, bytes, fileIsLonger, trusted);
             return check.Verdict == TSignatureVerdict::Good;
         });
     if (!error.empty())
-        return Fail(KvnExitBadSignature, error);
+        return Fail(checked ? KvnExitBadSignature : KvnExitNoTrustedKey, error);
+    // The same answer as korvana-flash --verify-only: the package, then its signature.
+    const TPackageVerdict verdict =
+        PackageVerdictOf(*package, true, checked ? std::optional(check) : std::nullopt);
+    std::cout << PackageReportText(EscapeForDisplay(packageFile), *package, [](std::string_view line) {
+        return EscapeForDisplay(Cp1251ToUtf8(line));
+    }) << SignatureReportText(verdict);
+    if (!checked)
+        return Fail(KvnExitNoTrustedKey, "no trusted key to check against: no readable .pub file in "
+                                             + FolderList(trusted.Folders));
+    if (!trusted.Refused.empty())
+        return Fail(KvnExitBadSignature,
+                    "'" + packageFile + "': not checked while a trust location is refused");
     if (check.Verdict != TSignatureVerdict::Good)
-        return Fail(KvnExitBadSignature, "'" + packageFile + "': " + check.Detail);
+        return Fail(KvnExitBadSignature,
+                    "'" + packageFile + "': " + check.Detail
+                        + (verdict.TrailerMatches.value_or(false) ? "" : ", and the trailer does not match"));
     if (!package->Valid)
         return Fail(KvnExitBadSignature,
                     "'" + packageFile + "': " + check.Detail + ", but the trailer does not match");
-    std::cout << "'" << packageFile << "': " << check.Detail << '\n';
     return KvnExitGoodSignature;
 }

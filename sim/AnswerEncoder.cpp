@@ -42,3 +42,12 @@ std::string TAnswerEncoder::Encode(std::uint16_t from, std::uint8_t command, con
     }
     return std::string(FramePrefix) + wire;
 }
+
+std::string TAnswerEncoder::EncodeShort(std::uint16_t from, std::uint8_t command)
+{
+    // Bit 0x20 set and bit 7 clear: the receiver ends the packet at byte 4.
+    const auto shortCommand = static_cast<std::uint8_t>((command | ShortCommandBit) & ~HighBit);
+    ClearPacket(*FPacket);
+    BuildPacket(*FPacket, from, shortCommand, std::string());
+    return std::string(FramePrefix) + GetWireText(*FPacket);
+}

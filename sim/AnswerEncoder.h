@@ -22,6 +22,9 @@ public:
     // (0xEA for "j"); the receiver clears bit 7 again when it decodes.
     // With `badChecksum` the checksum byte is off by one (and still not 0x00).
     std::string Encode(std::uint16_t from, std::uint8_t command, const std::string &data, bool badChecksum);
+    // A short packet (4 bytes, no data) from `from`, behind its frame start:
+    // other traffic on the line, such as another device's.
+    std::string EncodeShort(std::uint16_t from, std::uint8_t command);
 
 private:
     std::unique_ptr<TLPacket> FPacket;  // ~1 MiB because of its FIFO

@@ -50,6 +50,9 @@ TFaultDecision TFaultPlan::OnRequest(std::uint8_t command)
     for (const TLateFault &fault : FSettings.Late)
         if (Hits(fault.Request, command, ordinal, FTotal))
             decision.DelayMs = fault.DelayMs;
+    for (const TCountedFault &fault : FSettings.Stray)
+        decision.Stray = decision.Stray || Hits(fault, command, ordinal, FTotal);
+    decision.FloodStarts = FSettings.FloodDuring && Hits(*FSettings.FloodDuring, command, ordinal, FTotal);
     return decision;
 }
 

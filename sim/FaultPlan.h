@@ -26,8 +26,10 @@ struct TFaultSettings {
     std::set<std::uint8_t> Silent;        // never answered
     std::vector<TCountedFault> SilentAt;  // these requests alone go unanswered
     bool SilentAll = false;
-    std::vector<TLateFault> Late;         // answered after a delay
-    std::optional<TCountedFault> Hangup;  // the line goes down at this request
+    std::vector<TLateFault> Late;              // answered after a delay
+    std::optional<TCountedFault> Hangup;       // the line goes down at this request
+    std::vector<TCountedFault> Stray;          // a copy of the last answer comes first
+    std::optional<TCountedFault> FloodDuring;  // the flood starts at this request
 };
 
 struct TFaultDecision {
@@ -35,6 +37,8 @@ struct TFaultDecision {
     bool Silent = false;
     bool Wrong = false;
     int DelayMs = 0;
+    bool Stray = false;        // repeat the last answer before this one
+    bool FloodStarts = false;  // the flood goes out first, the answer behind it
 };
 
 class TFaultPlan {

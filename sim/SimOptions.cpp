@@ -26,8 +26,12 @@ enum TOptionId : int {
     OptSilent,
     OptNoise,
     OptFlood,
+    OptFloodAt,
     OptBadChecksum,
     OptSplit,
+    OptFragment,
+    OptOthers,
+    OptStray,
     OptLate,
     OptPaced,
     OptAdapterLatency,
@@ -59,8 +63,12 @@ constexpr TSimOption SimOptions[] = {
     {{"silent", 0, Value}, OptSilent},
     {{"noise", 0, Value}, OptNoise},
     {{"flood", 0, Value}, OptFlood},
+    {{"flood-at", 0, Value}, OptFloodAt},
     {{"bad-checksum"}, OptBadChecksum},
     {{"split"}, OptSplit},
+    {{"fragment", 0, Value}, OptFragment},
+    {{"others", 0, Value}, OptOthers},
+    {{"stray", 0, Value}, OptStray},
     {{"late", 0, Value}, OptLate},
     {{"paced"}, OptPaced},
     {{"adapter-latency", 0, Value}, OptAdapterLatency},
@@ -230,8 +238,54 @@ TSimOptionsResult ParseSimOptions(int argc, char **argv)
             options.FloodBytes = *count;
             break;
         }
+        case OptFloodAt:
+            if (value == "open") {
+                options.FloodAtOpen = true;
+                options.Faults.FloodDuring.reset();
+            } else if (const auto fault = ParseCountedFault(value, false)) {
+                options.FloodAtOpen = false;
+                options.Faults.FloodDuring = *fault;
+            } else {
+                return fail("--flood-at needs 'open' or COMMAND:K, got " + shown);
+            }
+            break;
         case OptBadChecksum: options.BadChecksum = true; break;
-        case OptSplit: options.Split = true; break;
+        case OptSplit: options.Fragment = TFragmentMode::Bytes; break;
+        case OptFragment:
+            if (value == "whole") {
+                options.Fragment = TFragmentMode::Whole;
+            } else if (value == "bytes") {
+                options.Fragment = TFragmentMode::Bytes;
+            } else if (value.starts_with("at:")) {
+                const auto at = ParseNumber<std::size_t>(value.substr(3), 1, 64);
+                if (!at)
+                    return fail("--fragment at:N needs N from 1 to 64, got " + shown);
+                options.Fragment = TFragmentMode::At;
+                options.FragmentAt = *at;
+            } else if (value.starts_with("random:")) {
+                const auto seed = ParseNumber<std::uint32_t>(value.substr(7), 0, UINT32_MAX);
+                if (!seed)
+                    return fail("--fragment random:SEED needs a number, got " + shown);
+                options.Fragment = TFragmentMode::Random;
+                options.FragmentSeed = *seed;
+            } else {
+                return fail("--fragment needs whole, bytes, at:N or random:SEED, got " + shown);
+            }
+            break;
+        case OptOthers: {
+            const auto count = ParseNumber<int>(value, 0, 64);
+            if (!count)
+                return fail("--others needs a count from 0 to 64, got " + shown);
+            options.Others = *count;
+            break;
+        }
+        case OptStray: {
+            const auto fault = ParseCountedFault(value, false);
+            if (!fault)
+                return fail("--stray needs COMMAND:K, got " + shown);
+            options.Faults.Stray.push_back(*fault);
+            break;
+        }
         case OptLate: {
             const auto fault = ParseLateFault(value);
             if (!fault)
@@ -318,8 +372,22 @@ Faults (any may be combined; K counts requests of that command from 1):
                        noise (random bytes, every 64th one 0x00), as fast
                        as the line takes them, in 64 KiB slices; an answer
                        due meanwhile goes out between two slices
+  --flood-at open      start the flood as soon as the line is up instead
+  --flood-at C:K       start it when the K-th request C comes; that
+                       request's answer follows the whole flood
   --bad-checksum       every answer with a wrong checksum
-  --split              write answers one byte per write()
+  --fragment MODE      how each answer is cut into writes: whole (one
+                       write, the default), bytes (one byte per write),
+                       at:N (the first N bytes, then the rest), random:SEED
+                       (one to three pieces cut at random, from a generator
+                       seeded with SEED); the pieces of at:N and random go
+                       out 500 us apart, as a UART driver hands them over
+  --split              the same as --fragment bytes
+  --others N           N short packets from address 9049 behind each
+                       answer, in the same write (0 to 64)
+  --stray C:K          before the answer to the K-th request C, a copy of
+                       the answer sent last; the answer itself follows
+                       50 ms later
   --late C:K:MS        answer the K-th request C after MS ms, reading and
                        answering on meanwhile; repeatable
   --paced              each byte, received or sent, takes 10 bit times at

@@ -4,9 +4,18 @@
 #include "sim/DeviceIdentity.h"
 #include "sim/FaultPlan.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
+
+// How each answer is cut into writes on the line.
+enum class TFragmentMode {
+    Whole,   // one write per answer
+    Bytes,   // one byte per write
+    At,      // the first FragmentAt bytes, then the rest
+    Random,  // one to three pieces, cut where a generator seeded with FragmentSeed says
+};
 
 struct TSimOptions {
     std::string DevicePath;  // empty: create a pseudo-terminal pair
@@ -17,9 +26,13 @@ struct TSimOptions {
     TDeviceIdentity Identity = TDeviceIdentity::Defaults();
     TFaultSettings Faults;
     int NoiseBytes = 0;
-    std::uint32_t FloodBytes = 0;  // line noise after the first answer
+    std::uint32_t FloodBytes = 0;  // line noise after the first answer (or as FloodAtOpen says)
+    bool FloodAtOpen = false;      // ... as soon as the line is up instead
     bool BadChecksum = false;
-    bool Split = false;
+    TFragmentMode Fragment = TFragmentMode::Whole;
+    std::size_t FragmentAt = 0;
+    std::uint32_t FragmentSeed = 0;
+    int Others = 0;  // short packets from another address behind each answer
     bool Paced = false;
     int AdapterLatencyMs = 0;  // 0: no USB adapter between the device and the tool
     std::optional<std::uint32_t> Seed;

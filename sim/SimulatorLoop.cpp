@@ -1,5 +1,6 @@
 #include "sim/SimulatorLoop.h"
 
+#include "sim/AnswerFragments.h"
 #include "sim/LineSpeed.h"
 #include "sim/ReportWriter.h"
 
@@ -20,6 +21,11 @@ namespace {
 
 constexpr std::uint32_t DefaultSpeed = 9600;
 constexpr std::size_t ReadChunk = 4096;
+// Other traffic: short packets from the device's own address.
+constexpr std::uint16_t OtherAddress = 0x9049;
+constexpr std::uint8_t OtherCommand = 'h';
+// A stray copy of an answer comes this long before the real one.
+constexpr int StrayLeadMs = 50;
 
 sigset_t ControlSignals()
 {
@@ -58,9 +64,15 @@ TSimulatorLoop::TSimulatorLoop(TSimOptions options, std::unique_ptr<TSimPort> po
       FReceiver(std::make_unique<TLPacket>()),
       FInbound(FOptions.Paced),
       FOutbound(FOptions.Paced),
-      FRandom(RandomSeed(FOptions))
+      FRandom(RandomSeed(FOptions)),
+      FFragmentRandom(FOptions.FragmentSeed)
 {
     ResetPacketRecord(*FReceiver);
+    // A flood that starts at open or at a given request is not the first answer's.
+    if (FOptions.FloodAtOpen || FOptions.Faults.FloodDuring)
+        FFloodArmed = true;
+    if (FOptions.FloodAtOpen)
+        StartFlood();
 }
 
 TSimulatorLoop::~TSimulatorLoop()
@@ -198,15 +210,27 @@ void TSimulatorLoop::HandleRequest(const TDeviceRequest &request, TClock::time_p
         return;
 
     const std::string data = decision.Wrong ? TDeviceModel::Refusal : FModel.AnswerData(request);
-    std::string bytes =
-        NoiseBytes()
-        + FEncoder.Encode(FOptions.AnswerAddress,
-                          FOptions.AnswerLetter != 0 ? FOptions.AnswerLetter : request.Command, data,
-                          FOptions.BadChecksum);
+    const std::string answer = FEncoder.Encode(
+        FOptions.AnswerAddress, FOptions.AnswerLetter != 0 ? FOptions.AnswerLetter : request.Command, data,
+        FOptions.BadChecksum);
+    std::string bytes = NoiseBytes() + answer;
+    for (int k = 0; k < FOptions.Others; ++k)
+        bytes += FEncoder.EncodeShort(OtherAddress, OtherCommand);
     const bool acknowledgesBlock = request.Command == CommandBlock && data == TDeviceModel::Acknowledge;
-    if (decision.DelayMs > 0) {
+    int delayMs = decision.DelayMs;
+    if (decision.Stray && !FLastAnswer.empty()) {
+        SendAnswer(FLastAnswer, false, arrived);
+        delayMs = std::max(delayMs, StrayLeadMs);
+    }
+    FLastAnswer = answer;
+    if (decision.FloodStarts && FOptions.FloodBytes > 0) {
+        StartFlood();
+        FBehindFlood.push_back({arrived, std::move(bytes), acknowledgesBlock});
+        return;
+    }
+    if (delayMs > 0) {
         FDelayed.push_back(
-            {arrived + std::chrono::milliseconds(decision.DelayMs), std::move(bytes), acknowledgesBlock});
+            {arrived + std::chrono::milliseconds(delayMs), std::move(bytes), acknowledgesBlock});
         return;
     }
     SendAnswer(std::move(bytes), acknowledgesBlock, arrived);
@@ -220,13 +244,20 @@ void TSimulatorLoop::SendAnswer(std::string bytes, bool acknowledgesBlock, TCloc
 {
     if (acknowledgesBlock)
         FRecorder.OnBlockAcknowledged();
-    const TWireRun run = FOutbound.Book(bytes.size(), earliest, CurrentSpeed());
-    std::vector<TDeliveryChunk> chunks =
-        FOptions.AdapterLatencyMs > 0
-            ? ChunksThroughAdapter(bytes, run, std::chrono::milliseconds(FOptions.AdapterLatencyMs))
-            : ChunksAsDelivered(bytes, run);
-    for (TDeliveryChunk &chunk : chunks)
-        FOutbox.push_back(std::move(chunk));
+    // Each piece is handed over apart from the one before it.
+    const std::vector<std::string> pieces =
+        AnswerPieces(bytes, FOptions.Fragment, FOptions.FragmentAt, FFragmentRandom);
+    TClock::time_point pieceEarliest = earliest;
+    for (const std::string &piece : pieces) {
+        const TWireRun run = FOutbound.Book(piece.size(), pieceEarliest, CurrentSpeed());
+        std::vector<TDeliveryChunk> chunks =
+            FOptions.AdapterLatencyMs > 0
+                ? ChunksThroughAdapter(piece, run, std::chrono::milliseconds(FOptions.AdapterLatencyMs))
+                : ChunksAsDelivered(piece, run);
+        for (TDeliveryChunk &chunk : chunks)
+            FOutbox.push_back(std::move(chunk));
+        pieceEarliest = run.End() + FragmentGap;
+    }
 }
 
 void TSimulatorLoop::ReleaseDueAnswers(TClock::time_point now)
@@ -255,7 +286,12 @@ void TSimulatorLoop::WritePending()
 {
     TakeFloodBytes();
     while (!FWriteBuffer.empty()) {
-        const std::size_t count = FOptions.Split ? 1 : FWriteBuffer.size();
+        // Flood bytes go in slices whatever the answers' fragmenting.
+        std::size_t count = FWriteBuffer.size();
+        if (FFloodInBuffer > 0)
+            count = FFloodInBuffer;
+        else if (FOptions.Fragment == TFragmentMode::Bytes)
+            count = 1;
         const ssize_t n = write(FPort->LineFd(), FWriteBuffer.data(), count);
         if (n < 0) {
             if (errno == EINTR)
@@ -270,12 +306,19 @@ void TSimulatorLoop::WritePending()
         }
         FRecorder.OnAnswerWrite();
         FWriteBuffer.erase(0, static_cast<std::size_t>(n));
+        FFloodInBuffer -= std::min(FFloodInBuffer, static_cast<std::size_t>(n));
         TakeFloodBytes();
     }
 }
 
-// The flood follows the first answer onto the wire in slices, so the write
-// buffer stays small; answers booked meanwhile wait behind it.
+void TSimulatorLoop::StartFlood()
+{
+    FFloodLeft = FOptions.FloodBytes;
+}
+
+// The flood goes onto the wire in slices, so the write buffer stays small;
+// answers booked meanwhile go out between two slices. The answer of the
+// request the flood started at follows its last slice.
 void TSimulatorLoop::TakeFloodBytes()
 {
     constexpr std::uint32_t Slice = 65536;
@@ -286,7 +329,14 @@ void TSimulatorLoop::TakeFloodBytes()
     FWriteBuffer.resize(count);
     for (std::uint32_t i = 0; i < count; ++i)
         FWriteBuffer[i] = (sent + i) % 64 == 0 ? '\0' : static_cast<char>(FRandom());
+    FFloodInBuffer = count;
     FFloodLeft -= count;
+    if (FFloodLeft > 0)
+        return;
+    const TClock::time_point now = TClock::now();
+    for (TDelayedAnswer &answer : FBehindFlood)
+        SendAnswer(std::move(answer.Bytes), answer.AcknowledgesBlock, std::max(answer.Due, now));
+    FBehindFlood.clear();
 }
 
 void TSimulatorLoop::ArmTimer()

@@ -58,6 +58,7 @@ private:
     void WriteReport(const char *reason);
     std::string NoiseBytes();
     void TakeFloodBytes();
+    void StartFlood();
 
     TSimOptions FOptions;
     std::unique_ptr<TSimPort> FPort;
@@ -73,7 +74,11 @@ private:
     std::string FWriteBuffer;      // due, not yet taken by the line
     std::uint32_t FFloodLeft = 0;  // flood bytes still to go, once the first answer is out
     bool FFloodArmed = false;
+    std::size_t FFloodInBuffer = 0;            // flood bytes at the front of FWriteBuffer
+    std::vector<TDelayedAnswer> FBehindFlood;  // answers that go out once the flood is through
+    std::string FLastAnswer;                   // the answer packet sent last, for a stray copy
     std::mt19937 FRandom;
+    std::mt19937 FFragmentRandom;
     int FSignalFd = -1;
     int FTimerFd = -1;
     bool FRunning = true;

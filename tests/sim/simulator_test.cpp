@@ -216,6 +216,91 @@ TEST_F(Simulator, SplitAnswersStillDecode)
     EXPECT_EQ(report->AnswerWrites, 2 * 11);
 }
 
+// Each fragmenting writes every answer's bytes, in the writes it names.
+TEST_F(Simulator, FragmentsCutEachAnswerIntoItsWrites)
+{
+    const struct {
+        QStringList Arguments;
+        qint64 MinWrites, MaxWrites;  // for two answers of 8 bytes
+    } cases[] = {
+        {{"--fragment", "whole"}, 2, 2},    {{"--fragment", "bytes"}, 16, 16}, {{"--fragment", "at:5"}, 4, 4},
+        {{"--fragment", "at:8"}, 2, 2},  // nothing left after the first 8 bytes
+        {{"--fragment", "random:7"}, 2, 6},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Arguments.join(' ').toStdString());
+        Start(c.Arguments);
+        EXPECT_EQ(Exchange("j"), "0");
+        EXPECT_EQ(Exchange("H05"), "0");
+        const auto report = Sim.Stop();
+        ASSERT_TRUE(report);
+        EXPECT_GE(report->AnswerWrites, c.MinWrites);
+        EXPECT_LE(report->AnswerWrites, c.MaxWrites);
+    }
+}
+
+// Other traffic behind each answer, in the same write: short packets from 9049.
+TEST_F(Simulator, OthersFollowEachAnswer)
+{
+    Start({"--others", "2"});
+    Line->Send("9049j");
+    const auto answer = Line->ReadAnswer();
+    ASSERT_TRUE(answer);
+    EXPECT_TRUE(answer->IsAnswer);
+    for (int k = 0; k < 2; ++k) {
+        const auto other = Line->ReadAnswer();
+        ASSERT_TRUE(other) << k;
+        EXPECT_EQ(other->Address, 0x9049);
+        EXPECT_FALSE(other->IsAnswer);
+    }
+    const auto report = Sim.Stop();
+    ASSERT_TRUE(report);
+    EXPECT_EQ(report->AnswerWrites, 1);
+}
+
+// A stray copy of the last answer, then the answer itself.
+TEST_F(Simulator, StrayCopyComesBeforeTheAnswer)
+{
+    Start({"--stray", "m:1", "--wrong", "m:1"});
+    EXPECT_EQ(Exchange("N" + Block1), "0");
+    Line->Send("9049m");
+    const auto stray = Line->ReadAnswer();
+    ASSERT_TRUE(stray);
+    EXPECT_EQ(stray->Command, 'N');
+    EXPECT_EQ(stray->Text, "0");
+    const auto refusal = Line->ReadAnswer();
+    ASSERT_TRUE(refusal);
+    EXPECT_EQ(refusal->Command, 'm');
+    EXPECT_EQ(refusal->Text, "1");
+}
+
+// The flood at open comes before any request; during a request, that
+// request's answer follows all of it.
+TEST_F(Simulator, FloodStartsWhereItIsTold)
+{
+    constexpr int FloodBytes = 20000;
+    for (const char *at : {"open", "j:1"}) {
+        SCOPED_TRACE(at);
+        Start({"--flood", QString::number(FloodBytes), "--flood-at", at, "--seed", "3"});
+        if (std::string(at) == "open") {
+            // The noise is there before anything was asked.
+            const auto first = Line->ReadAnswer();
+            ASSERT_TRUE(first);
+        }
+        Line->Send("9049j");
+        int before = 0;
+        std::optional<TDecodedAnswer> answer;
+        while ((answer = Line->ReadAnswer())
+               && !(answer->IsAnswer && answer->ChecksumOk && answer->Command == 'j'))
+            ++before;
+        ASSERT_TRUE(answer);
+        if (std::string(at) == "j:1") {
+            EXPECT_GE(before, FloodBytes / 64 - 2) << "the answer did not wait for the flood";
+        }
+        ASSERT_TRUE(Sim.Stop());
+    }
+}
+
 TEST_F(Simulator, LateAnswerComesAfterLaterRequestsAreAnswered)
 {
     // Late by far more than a loaded machine can delay the "j" behind it.
@@ -335,7 +420,10 @@ TEST(SimulatorOptions, BadOptionsExitWithAMessage)
     for (const QStringList &arguments :
          {QStringList{"--wrong", "N"}, QStringList{"--from", "0100"}, QStringList{"--key", "00"},
           QStringList{"--letter", "HH"}, QStringList{"--letter", "5"}, QStringList{"--adapter-latency", "0"},
-          QStringList{"--adapter-latency", "256"}, QStringList{"--bogus"}}) {
+          QStringList{"--adapter-latency", "256"}, QStringList{"--fragment", "at:0"},
+          QStringList{"--fragment", "halves"}, QStringList{"--fragment", "random:x"},
+          QStringList{"--others", "65"}, QStringList{"--flood-at", "soon"}, QStringList{"--stray", "m"},
+          QStringList{"--bogus"}}) {
         TSimulatorProcess sim;
         EXPECT_FALSE(sim.Start(arguments)) << arguments.join(' ').toStdString();
         ASSERT_TRUE(sim.WaitForExit());

@@ -369,7 +369,8 @@ Faults (any may be combined; K counts requests of that command from 1):
   --from HHHH          see above
   --noise N            N random non-zero bytes before every answer
   --flood N            right after the first answer, N bytes of line
-                       noise (random bytes, every 64th one 0x00), as fast
+                       noise (random non-zero bytes, every 64th one 0x00,
+                       never an answering address behind a 0x00), as fast
                        as the line takes them, in 64 KiB slices; an answer
                        due meanwhile goes out between two slices
   --flood-at open      start the flood as soon as the line is up instead

@@ -26,6 +26,10 @@ constexpr std::uint16_t OtherAddress = 0x9049;
 constexpr std::uint8_t OtherCommand = 'h';
 // A stray copy of an answer comes this long before the real one.
 constexpr int StrayLeadMs = 50;
+// The flood is frames of 64 bytes, each a frame start and 63 non-zero bytes;
+// the one at FloodAddressHigh stands where an address's high byte would.
+constexpr std::uint32_t FloodFrame = 64;
+constexpr std::uint32_t FloodAddressHigh = 2;
 
 sigset_t ControlSignals()
 {
@@ -327,8 +331,16 @@ void TSimulatorLoop::TakeFloodBytes()
     const std::uint32_t count = std::min(FFloodLeft, Slice);
     const std::uint32_t sent = FOptions.FloodBytes - FFloodLeft;
     FWriteBuffer.resize(count);
-    for (std::uint32_t i = 0; i < count; ++i)
-        FWriteBuffer[i] = (sent + i) % 64 == 0 ? '\0' : static_cast<char>(FRandom());
+    std::uniform_int_distribution<int> nonZeroByte(1, 255);
+    for (std::uint32_t i = 0; i < count; ++i) {
+        const std::uint32_t position = (sent + i) % FloodFrame;
+        int byte = position == 0 ? 0 : nonZeroByte(FRandom);
+        // Noise never reads as an answer: no answering address's high byte
+        // where a packet's would be, so a wait ends only with the device's answer.
+        if (position == FloodAddressHigh && (byte == 0x09 || byte == 0x01))
+            byte |= 0x80;
+        FWriteBuffer[i] = static_cast<char>(byte);
+    }
     FFloodInBuffer = count;
     FFloodLeft -= count;
     if (FFloodLeft > 0)

@@ -89,6 +89,29 @@ bool OthersCanOpen(const QString &path, QString &why)
     return opener.exitStatus() == QProcess::NormalExit && opener.exitCode() == 0;
 }
 
+struct TFoundLine {
+    termios Settings{};
+    bool Ok = false;
+};
+
+bool operator==(const TFoundLine &a, const TFoundLine &b)
+{
+    const termios &x = a.Settings;
+    const termios &y = b.Settings;
+    return a.Ok && b.Ok && x.c_iflag == y.c_iflag && x.c_oflag == y.c_oflag && x.c_cflag == y.c_cflag
+           && x.c_lflag == y.c_lflag && std::memcmp(x.c_cc, y.c_cc, sizeof x.c_cc) == 0
+           && cfgetispeed(&x) == cfgetispeed(&y) && cfgetospeed(&x) == cfgetospeed(&y);
+}
+
+// A line's settings whole, as another program reads them; termios requests on
+// a pseudo-terminal master act on the slave it is linked to.
+TFoundLine ReadFound(int master)
+{
+    TFoundLine line;
+    line.Ok = ::tcgetattr(master, &line.Settings) == 0;
+    return line;
+}
+
 class ProgramEndingTest : public UpdateRunTest, public ::testing::WithParamInterface<TEndingCase> {};
 
 TEST_P(ProgramEndingTest, MidUpdateLeavesTheLineAsFound)
@@ -104,6 +127,14 @@ TEST_P(ProgramEndingTest, MidUpdateLeavesTheLineAsFound)
         ASSERT_TRUE(SetLineSpeed(fd, SpeedFoundAtOpen));
         ::close(fd);
     }
+    TFoundLine found;
+    {
+        const int fd = ::open(QFile::encodeName(port).constData(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+        ASSERT_GE(fd, 0) << std::strerror(errno);
+        found = ReadFound(fd);
+        ::close(fd);
+    }
+    ASSERT_TRUE(found.Ok);
 
     QTemporaryDir childTemporary;
     ASSERT_TRUE(childTemporary.isValid()) << childTemporary.errorString().toStdString();
@@ -167,6 +198,7 @@ TEST_P(ProgramEndingTest, MidUpdateLeavesTheLineAsFound)
     const int fd = ::open(QFile::encodeName(port).constData(), O_RDWR | O_NOCTTY | O_NONBLOCK);
     ASSERT_GE(fd, 0) << std::strerror(errno);
     EXPECT_EQ(ReadLineSpeed(fd).value_or(0), SpeedFoundAtOpen);
+    EXPECT_TRUE(ReadFound(fd) == found) << "the line's modes are not as they were found";
     ::close(fd);
 }
 
@@ -224,28 +256,6 @@ TEST_F(ProgramEndingChild, UpdatesUntilASignalEndsIt)
 constexpr char ChangesChildFirstVariable[] = "KORVANA_CHANGES_CHILD_COM1";
 constexpr char ChangesChildSecondVariable[] = "KORVANA_CHANGES_CHILD_COM2";
 constexpr int PortChanges = 10000;
-
-struct TFoundLine {
-    termios Settings{};
-    bool Ok = false;
-};
-
-bool operator==(const TFoundLine &a, const TFoundLine &b)
-{
-    const termios &x = a.Settings;
-    const termios &y = b.Settings;
-    return a.Ok && b.Ok && x.c_iflag == y.c_iflag && x.c_oflag == y.c_oflag && x.c_cflag == y.c_cflag
-           && x.c_lflag == y.c_lflag && std::memcmp(x.c_cc, y.c_cc, sizeof x.c_cc) == 0
-           && cfgetispeed(&x) == cfgetispeed(&y) && cfgetospeed(&x) == cfgetospeed(&y);
-}
-
-// Termios requests on the master act on the slave it is linked to.
-TFoundLine ReadFound(int master)
-{
-    TFoundLine line;
-    line.Ok = ::tcgetattr(master, &line.Settings) == 0;
-    return line;
-}
 
 // A cooked line at 1200 bit/s, 7E1, echo and canonical input, as a login line.
 bool MakeCooked(int master)

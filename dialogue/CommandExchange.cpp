@@ -63,7 +63,7 @@ std::string TCommandExchange::SendCommand(std::string_view command, TAnswerField
 
 void TCommandExchange::AnswerNotified(const TAnswerNotice &notice)
 {
-    // A late answer of an earlier request touches neither the storage nor the wait.
+    // A late answer, another request's, touches neither the storage nor the wait.
     if (!FLateAnswers.AnswerEndsWait(notice.Command))
         return;
     // Handled after the next send, with no answer completed since, the

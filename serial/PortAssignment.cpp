@@ -77,15 +77,17 @@ TAssignmentError ReadBounded(const fs::path &file, std::string &text)
     // Never blocks on a FIFO put in its place, and never takes a terminal.
     const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0) {
-        if (errno == ENOENT)
+        const int failure = errno;
+        if (failure == ENOENT)
             return {};
-        return {TAssignmentFault::ReadFailed, file, 0, errno};
+        return {TAssignmentFault::ReadFailed, file, 0, failure};
     }
     TAssignmentError error;
     struct stat info {};
-    if (::fstat(fd, &info) != 0)
-        error = {TAssignmentFault::ReadFailed, file, 0, errno};
-    else if (!S_ISREG(info.st_mode))
+    if (::fstat(fd, &info) != 0) {
+        const int failure = errno;
+        error = {TAssignmentFault::ReadFailed, file, 0, failure};
+    } else if (!S_ISREG(info.st_mode))
         error = {TAssignmentFault::NotAFile, file};
     std::array<char, 8192> buffer{};
     while (!error) {
@@ -93,7 +95,8 @@ TAssignmentError ReadBounded(const fs::path &file, std::string &text)
         if (got < 0 && errno == EINTR)
             continue;
         if (got < 0) {
-            error = {TAssignmentFault::ReadFailed, file, 0, errno};
+            const int failure = errno;
+            error = {TAssignmentFault::ReadFailed, file, 0, failure};
             break;
         }
         if (got == 0)

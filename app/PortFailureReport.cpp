@@ -1,5 +1,6 @@
 #include "app/PortFailureReport.h"
 
+#include "serial/ConfigDialog.h"
 #include "serial/PortAssignment.h"
 #include "serial/PortFailureText.h"
 #include "serial/Ucomm.h"
@@ -37,10 +38,9 @@ void ShowPortMenuState(QMenu *menu, int current, const std::string &failureReaso
     const QList<QAction *> items = menu->actions();
     for (int port = 0; port < items.size(); ++port) {
         const std::string name = TnrComm::PortName(static_cast<TComPort>(port));
-        std::string tip = name + ": " + ComDeviceText(name);
+        QString text = QString::fromStdString(name) + QStringLiteral(": ") + ComDeviceShown(name);
         if (port == current && !failureReason.empty())
-            tip += ": cannot open: " + failureReason;
-        const QString text = QString::fromLocal8Bit(tip.data(), static_cast<qsizetype>(tip.size()));
+            text += QStringLiteral(u": не открывается: ") + ReasonShown(failureReason);
         items[port]->setChecked(port == current);
         items[port]->setToolTip(text);
         items[port]->setStatusTip(text);

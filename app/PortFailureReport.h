@@ -18,6 +18,7 @@ std::string PortNotOpenLogLine(const TnrComm &comm);
 
 // The port menu as the operator reads it: the COM name in use marked, and
 // each item's tooltip and status tip naming the device it opens, e.g.
-// "COM2: /dev/serial/by-id/usb-FTDI_…-port0 (assigned)"; the one in use
-// also says why it is not open ("…: cannot open: not found").
+// "COM2: /dev/serial/by-id/usb-FTDI_…-port0 (назначен)"; the one in use
+// also says why it is not open ("…: не открывается: устройство не найдено",
+// failureReason in Windows-1251 bytes).
 void ShowPortMenuState(QMenu *menu, int current, const std::string &failureReason);

@@ -1,5 +1,6 @@
 #include "serial/ConfigDialog.h"
 
+#include "protocol/Cp1251.h"
 #include "serial/DeviceWatch.h"
 #include "serial/PortAssignment.h"
 #include "serial/PortFailureText.h"
@@ -18,6 +19,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cerrno>
 #include <vector>
 
 namespace {
@@ -54,6 +56,30 @@ QString AccessText(TPortAccess access)
     return {};
 }
 
+// The kind of a listed device in the window's words.
+QString KindShown(TPortKind kind)
+{
+    switch (kind) {
+    case TPortKind::Uart: return QStringLiteral("UART");
+    case TPortKind::UsbSerial: return QStringLiteral(u"USB-адаптер");
+    case TPortKind::UsbModem: return QStringLiteral(u"USB-модем");
+    case TPortKind::ById: return QStringLiteral(u"ссылка by-id");
+    }
+    return {};
+}
+
+// Room for the longest status (a by-id path and the permission hint), so
+// that the fields below it stay where they are whatever it says.
+constexpr int StatusLines = 4;
+constexpr int NoteLines = 1;
+
+void ReserveLines(QLabel *label, int lines)
+{
+    label->setWordWrap(true);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    label->setFixedHeight(label->fontMetrics().lineSpacing() * lines + 2);
+}
+
 // The path a row assigns: its by-id link, which outlives a renumbering.
 QString RowPath(const TListedPort &port)
 {
@@ -69,6 +95,25 @@ T SelectedData(const QComboBox *box, T fallback)
 
 }  // namespace
 
+QString ComDeviceShown(const std::string &name)
+{
+    const auto device = ResolveComName(name);
+    if (!device)
+        return {};
+    const QString path = Text(device->Path);
+    switch (device->Source) {
+    case TComSource::Environment: return path + QStringLiteral(" (KORVANA_") + Text(name) + QLatin1Char(')');
+    case TComSource::Assignment: return path + QStringLiteral(u" (назначен)");
+    case TComSource::Default: break;
+    }
+    return path;
+}
+
+QString ReasonShown(const std::string &reasonCp1251)
+{
+    return QString::fromStdString(Cp1251ToUtf8(reasonCp1251));
+}
+
 TConfigDialog::TConfigDialog(const QString &portName, QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("ConfigDialog"));
@@ -79,7 +124,7 @@ TConfigDialog::TConfigDialog(const QString &portName, QWidget *parent) : QDialog
         cbComName->addItem(QString::fromStdString(TnrComm::PortName(static_cast<TComPort>(port))));
     lPortDevice = new QLabel(this);
     lPortDevice->setObjectName(QStringLiteral("lPortDevice"));
-    lPortDevice->setWordWrap(true);
+    ReserveLines(lPortDevice, StatusLines);
     lPortDevice->setTextInteractionFlags(Qt::TextSelectableByMouse);
     lvDevices = new QTreeWidget(this);
     lvDevices->setObjectName(QStringLiteral("lvDevices"));
@@ -93,6 +138,10 @@ TConfigDialog::TConfigDialog(const QString &portName, QWidget *parent) : QDialog
     eDevicePath->setObjectName(QStringLiteral("eDevicePath"));
     eDevicePath->setPlaceholderText(QStringLiteral(u"по умолчанию"));
     eDevicePath->setClearButtonEnabled(true);
+    lDevicePathNote = new QLabel(this);
+    lDevicePathNote->setObjectName(QStringLiteral("lDevicePathNote"));
+    ReserveLines(lDevicePathNote, NoteLines);
+    connect(eDevicePath, &QLineEdit::textChanged, this, [this] { CheckTypedPath(); });
     connect(cbComName, &QComboBox::currentIndexChanged, this, [this] { ShowChosenPort(); });
     connect(lvDevices, &QTreeWidget::itemSelectionChanged, this, [this] { DeviceChosen(); });
 
@@ -135,6 +184,7 @@ TConfigDialog::TConfigDialog(const QString &portName, QWidget *parent) : QDialog
     port->addRow(QStringLiteral(u"Порт:"), cbComName);
     port->addRow(QString(), lPortDevice);
     port->addRow(QStringLiteral(u"Устройство:"), eDevicePath);
+    port->addRow(QString(), lDevicePathNote);
     auto *fields = new QFormLayout;
     fields->addRow(QStringLiteral(u"Бит в секунду:"), cbBaudRate);
     fields->addRow(QStringLiteral(u"Биты данных:"), cbDataBits);
@@ -188,10 +238,11 @@ void TConfigDialog::SetCurrentPort(const std::string &name, const std::string &f
 void TConfigDialog::ShowChosenPort()
 {
     const std::string name = ChosenName();
-    QString text = Text(name + " \u2192 " + ComDeviceText(name));
+    setWindowTitle(QStringLiteral(u"Параметры порта ") + cbComName->currentText());
+    QString text = cbComName->currentText() + QStringLiteral(u" → ") + ComDeviceShown(name);
     if (name == FCurrentName)
         text += FCurrentReason.empty() ? QStringLiteral(u": открыт")
-                                       : QStringLiteral(u": не открывается: ") + Text(FCurrentReason);
+                                       : QStringLiteral(u": не открывается: ") + ReasonShown(FCurrentReason);
     lPortDevice->setText(text);
     const auto assignments = ReadPortAssignments();
     const auto assigned = assignments.find(name);
@@ -199,8 +250,26 @@ void TConfigDialog::ShowChosenPort()
     lvDevices->clearSelection();
 }
 
+void TConfigDialog::SetDeviceTree(const TDeviceTree *tree)
+{
+    FTree = tree;
+    CheckTypedPath();
+}
+
+// Said before OK, and OK still saves it: the device may come later.
+void TConfigDialog::CheckTypedPath()
+{
+    const TDeviceTree &tree = FTree ? *FTree : SystemDeviceTree();
+    const std::string path = ChosenDevice();
+    const TPortError problem = TypedDeviceProblem(tree, path, FDevices);
+    lDevicePathNote->setText(problem == TPortError::None
+                                 ? QString()
+                                 : ReasonShown(PortFailureReasonCp1251({problem, 0}, path, tree)));
+}
+
 void TConfigDialog::SetDevices(const std::vector<TListedPort> &devices)
 {
+    FDevices = devices;
     const QString kept = eDevicePath->text();
     lvDevices->clear();
     for (const TListedPort &port : devices) {
@@ -210,12 +279,13 @@ void TConfigDialog::SetDevices(const std::vector<TListedPort> &devices)
         QString driver = Text(port.Driver);
         if (port.LatencyTimerMs >= 0)
             driver += QStringLiteral(u", таймер %1 мс").arg(port.LatencyTimerMs);
-        auto *row =
-            new QTreeWidgetItem(lvDevices, {Text(port.ById), Text(port.Path), Text(PortKindText(port.Kind)),
-                                            driver, AccessText(port.Access)});
+        auto *row = new QTreeWidgetItem(lvDevices, {Text(port.ById), Text(port.Path), KindShown(port.Kind),
+                                                    driver, AccessText(port.Access)});
         row->setData(0, Qt::UserRole, RowPath(port));
         if (port.Access == TPortAccess::NoPermission)
-            row->setToolTip(4, Text("no permission; " + PermissionHint(port.Group)));
+            row->setToolTip(4,
+                            ReasonShown(PortFailureReasonCp1251({TPortError::AccessDenied, EACCES}, port.Path,
+                                                                FTree ? *FTree : SystemDeviceTree())));
     }
     // A re-plug keeps the path typed or chosen; its row is chosen again if it is back.
     for (int i = 0; i < lvDevices->topLevelItemCount(); ++i) {
@@ -226,6 +296,7 @@ void TConfigDialog::SetDevices(const std::vector<TListedPort> &devices)
         }
     }
     eDevicePath->setText(kept);
+    CheckTypedPath();  // a device that came or went changes what the path is
 }
 
 void TConfigDialog::FollowDevices(TDeviceWatch *watch, std::function<std::vector<TListedPort>()> list)

@@ -14,11 +14,20 @@
 #include <vector>
 
 class QComboBox;
+class TDeviceTree;
 class QDialogButtonBox;
 class QLabel;
 class QLineEdit;
 class QTreeWidget;
 class TDeviceWatch;
+
+// The device behind a COM name in the window's words: the path, and where it
+// comes from when not the default, e.g. "/dev/serial/by-id/usb-FTDI_…-port0
+// (назначен)", "/tmp/sim (KORVANA_COM1)", "/dev/ttyS1".
+QString ComDeviceShown(const std::string &name);
+
+// A reason in Windows-1251 bytes (PortFailureReasonCp1251) as the window shows it.
+QString ReasonShown(const std::string &reasonCp1251);
 
 class TConfigDialog : public QDialog {
     Q_OBJECT
@@ -32,12 +41,15 @@ public:
     TLineSettings Settings() const;
 
     // The COM name shown first (the port in use), and what its last open
-    // said: empty when it is open, else the reason in words.
+    // said: empty when it is open, else the reason (Windows-1251 bytes).
     void SetCurrentPort(const std::string &name, const std::string &failureReason);
     // The devices present, as the listing has them; the list follows them
     // from now on while watch reports devices coming and going.
     void SetDevices(const std::vector<TListedPort> &devices);
     void FollowDevices(TDeviceWatch *watch, std::function<std::vector<TListedPort>()> list);
+    // Where a typed path is looked up (the system's unless a test's); it
+    // must outlive the dialog.
+    void SetDeviceTree(const TDeviceTree *tree);
 
     // The COM name chosen, and the device to assign to it: a row's by-id
     // link where it has one, else its node, or a path typed in; empty for
@@ -53,6 +65,7 @@ public:
     QLabel *lPortDevice = nullptr;  // the device behind the chosen name, and why it is not open
     QTreeWidget *lvDevices = nullptr;
     QLineEdit *eDevicePath = nullptr;
+    QLabel *lDevicePathNote = nullptr;  // a typed path that is missing or no serial line, said so
     QComboBox *cbBaudRate = nullptr;
     QComboBox *cbDataBits = nullptr;
     QComboBox *cbParity = nullptr;
@@ -62,10 +75,13 @@ public:
 
 private:
     void ShowChosenPort();
+    void CheckTypedPath();
     void DeviceChosen();
     void AcceptChoice();
 
     TLineSettings FSettings;
+    const TDeviceTree *FTree = nullptr;
+    std::vector<TListedPort> FDevices;
     std::string FCurrentName;
     std::string FCurrentReason;
 };

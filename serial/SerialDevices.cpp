@@ -5,6 +5,8 @@
 #include <fstream>
 #include <optional>
 #include <string_view>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <system_error>
 
 namespace fs = std::filesystem;
@@ -224,6 +226,46 @@ std::vector<TListedPort> ListSerialPorts(const TDeviceTree &tree)
     AddTtyPorts(tree, ports);
     AddByIdLinks(tree, ports);
     return ports;
+}
+
+namespace {
+
+// Unix 98 pseudo-terminal slaves (/dev/pts/N): majors 136 to 143.
+constexpr unsigned FirstPtySlaveMajor = 136;
+constexpr unsigned LastPtySlaveMajor = 143;
+
+bool IsTerminalDevice(const TDeviceTree &tree, const std::filesystem::path &node)
+{
+    struct stat status {};
+    if (::stat(node.c_str(), &status) != 0 || !S_ISCHR(status.st_mode))
+        return false;
+    const unsigned majorNumber = major(status.st_rdev);
+    if (majorNumber >= FirstPtySlaveMajor && majorNumber <= LastPtySlaveMajor)
+        return true;
+    std::error_code error;
+    const std::filesystem::path subsystem =
+        std::filesystem::read_symlink(tree.InTree("/sys/dev/char/" + std::to_string(majorNumber) + ":"
+                                                  + std::to_string(minor(status.st_rdev)) + "/subsystem"),
+                                      error);
+    return !error && subsystem.filename() == "tty";
+}
+
+}  // namespace
+
+TPortError TypedDeviceProblem(const TDeviceTree &tree, const std::string &path,
+                              const std::vector<TListedPort> &listed)
+{
+    if (path.empty())
+        return TPortError::None;
+    const std::filesystem::path node = tree.InTree(path);
+    std::error_code error;
+    if (!std::filesystem::exists(node, error))
+        return TPortError::NotFound;
+    const std::string resolved = tree.ResolvedPath(path);
+    const bool found = std::any_of(listed.begin(), listed.end(), [&](const TListedPort &port) {
+        return port.Path == resolved || port.Path == path || (!port.ById.empty() && port.ById == path);
+    });
+    return found || IsTerminalDevice(tree, node) ? TPortError::None : TPortError::NotATerminal;
 }
 
 std::string PortKindText(TPortKind kind)

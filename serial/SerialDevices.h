@@ -29,6 +29,14 @@ struct TListedPort {
 // USB id and latency timer.
 std::vector<TListedPort> ListSerialPorts(const TDeviceTree &tree = SystemDeviceTree());
 
+// What is wrong with a path typed for a COM name, before anything opens it
+// (an open would toggle a real line's control lines): NotFound when nothing
+// is there, NotATerminal when it is no serial line, None otherwise. A serial
+// line is a device the listing found, a terminal device of the kernel's
+// (its /sys/dev/char entry is of the tty subsystem) or a pseudo-terminal.
+TPortError TypedDeviceProblem(const TDeviceTree &tree, const std::string &path,
+                              const std::vector<TListedPort> &listed);
+
 // The kind in words: "UART", "USB serial", "USB modem", "by-id link".
 std::string PortKindText(TPortKind kind);
 

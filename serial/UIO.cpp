@@ -255,6 +255,7 @@ void TFormIO::FormCreate()
         const TDeviceTree &tree = Comm->DeviceTree();
         if (!FDeviceWatchTried)
             SetDeviceMonitor(nullptr);
+        dialog.SetDeviceTree(&tree);
         dialog.FollowDevices(FDeviceWatch, [&tree] { return ListSerialPorts(tree); });
         const std::string deviceBefore = PortDevicePath(portName);
         dialog.Assign = [](const std::string &name, const std::string &device) {
@@ -580,7 +581,7 @@ std::string TFormIO::PortFailureText() const
 {
     if (Comm->Active())
         return {};
-    return PortFailureReason(Comm->LastError(), Comm->OpenedDevice(), Comm->DeviceTree());
+    return PortFailureReasonCp1251(Comm->LastError(), Comm->OpenedDevice(), Comm->DeviceTree());
 }
 
 void TFormIO::bbDumpClick()

@@ -102,7 +102,8 @@ public:
     // default, opened at the first CONFIG).
     void SetDeviceTree(const TDeviceTree *tree);
     void SetDeviceMonitor(std::unique_ptr<TDeviceMonitor> monitor);
-    // Why the port in use did not open at its last try, in words; empty when open.
+    // Why the port in use did not open at its last try, in the window's
+    // words (Windows-1251 bytes); empty when open.
     std::string PortFailureText() const;
     void bbDumpClick();
 

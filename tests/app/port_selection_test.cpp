@@ -131,7 +131,8 @@ TEST_F(PortSelectionTest, TheMenuMarksThePortInUseAndNamesEachDevice)
     EXPECT_TRUE(Main().pmSelectPort->toolTipsVisible());
     EXPECT_EQ(checked(), (std::vector<bool>{true, false, false, false}));
     EXPECT_EQ(items[0]->toolTip().toStdString(), "COM1: " + FLine.SlavePath() + " (KORVANA_COM1)");
-    EXPECT_EQ(items[1]->toolTip(), QStringLiteral("COM2: /nonexistent/by-id/usb-FTDI-if00-port0 (assigned)"));
+    EXPECT_EQ(items[1]->toolTip(),
+              QStringLiteral(u"COM2: /nonexistent/by-id/usb-FTDI-if00-port0 (назначен)"));
     EXPECT_EQ(items[2]->toolTip(), QStringLiteral("COM3: /dev/ttyS2"));
     EXPECT_EQ(items[3]->statusTip(), QStringLiteral("COM4: /dev/ttyS3"));
 
@@ -140,15 +141,15 @@ TEST_F(PortSelectionTest, TheMenuMarksThePortInUseAndNamesEachDevice)
     items[1]->trigger();
     EXPECT_EQ(checked(), (std::vector<bool>{false, true, false, false}));
     EXPECT_EQ(FormIO->Comm->OpenedDevice(), "/nonexistent/by-id/usb-FTDI-if00-port0");
-    EXPECT_EQ(
-        items[1]->toolTip(),
-        QStringLiteral("COM2: /nonexistent/by-id/usb-FTDI-if00-port0 (assigned): cannot open: not found"));
+    EXPECT_EQ(items[1]->toolTip(), QStringLiteral(u"COM2: /nonexistent/by-id/usb-FTDI-if00-port0 (назначен): "
+                                                  u"не открывается: устройство не найдено"));
     EXPECT_EQ(items[1]->statusTip(), items[1]->toolTip());
     EXPECT_EQ(FormIO->lStatus->text(), QStringLiteral("False"));
 
     items[0]->trigger();
     EXPECT_EQ(checked(), (std::vector<bool>{true, false, false, false}));
-    EXPECT_EQ(items[1]->toolTip(), QStringLiteral("COM2: /nonexistent/by-id/usb-FTDI-if00-port0 (assigned)"));
+    EXPECT_EQ(items[1]->toolTip(),
+              QStringLiteral(u"COM2: /nonexistent/by-id/usb-FTDI-if00-port0 (назначен)"));
 }
 
 }  // namespace

@@ -114,4 +114,26 @@ TEST(SerialDevices, KindsInWords)
     EXPECT_EQ(PortKindText(TPortKind::ById), "by-id link");
 }
 
+// A typed path on this system's own tree: a character device that is no
+// terminal, a terminal of the kernel's, a file, nothing at all.
+TEST(SerialDevices, TypedPathsThatNameNoSerialLine)
+{
+    TTempTree tree;
+    const std::string file = tree.File("notes.txt", "text\n").string();
+    const struct {
+        std::string Path;
+        TPortError Problem;
+    } cases[] = {
+        {"/dev/null", TPortError::NotATerminal},
+        {"/dev/tty", TPortError::None},
+        {"/dev/ptmx", TPortError::None},
+        {file, TPortError::NotATerminal},
+        {tree.Root().string(), TPortError::NotATerminal},
+        {tree.Root().string() + "/nothing-here", TPortError::NotFound},
+        {"", TPortError::None},
+    };
+    for (const auto &typed : cases)
+        EXPECT_EQ(TypedDeviceProblem(SystemDeviceTree(), typed.Path, {}), typed.Problem) << typed.Path;
+}
+
 }  // namespace

@@ -173,12 +173,12 @@ TEST_F(ConfigDevicesTest, ListsTheDevicesAndSaysWhyThePortIsNotOpen)
     PressWith([this](TConfigDialog &dialog) {
         EXPECT_EQ(dialog.cbComName->currentText(), QStringLiteral("COM2"));
         EXPECT_EQ(dialog.lPortDevice->text(),
-                  QStringLiteral(u"COM2 → /dev/ttyS1: не открывается: not found"));
+                  QStringLiteral(u"COM2 → /dev/ttyS1: не открывается: устройство не найдено"));
         ASSERT_EQ(dialog.lvDevices->topLevelItemCount(), 2);
         QTreeWidgetItem *ftdi = Row(dialog, QStringLiteral("/dev/ttyUSB0"));
         ASSERT_NE(ftdi, nullptr);
         EXPECT_EQ(ftdi->text(0).toStdString(), FtdiLink);
-        EXPECT_EQ(ftdi->text(2), QStringLiteral("USB serial"));
+        EXPECT_EQ(ftdi->text(2), QStringLiteral(u"USB-адаптер"));
         EXPECT_EQ(ftdi->text(3), QStringLiteral(u"ftdi_sio, таймер 16 мс"));
         EXPECT_EQ(ftdi->text(4), QStringLiteral(u"да"));
         QTreeWidgetItem *modem = Row(dialog, QStringLiteral("/dev/ttyACM0"));
@@ -211,6 +211,58 @@ TEST_F(ConfigDevicesTest, OkAssignsTheRowsByIdLinkAndOpensIt)
     });
     EXPECT_EQ(ReadPortAssignments(), (std::map<std::string, std::string>{{"COM2", FtdiLink}}));
     EXPECT_EQ(PortChanges, 1);
+}
+
+// The title names the COM name chosen, and the fields below the status line
+// keep their places whatever it says (a long reason, a short one, none).
+TEST_F(ConfigDevicesTest, TitleFollowsTheChoiceAndTheFieldsStayPut)
+{
+    PressWith([](TConfigDialog &dialog) {
+        EXPECT_EQ(dialog.windowTitle(), QStringLiteral(u"Параметры порта COM2"));
+        const QRect path = dialog.eDevicePath->geometry();
+        const QRect speed = dialog.cbBaudRate->geometry();
+        const QSize size = dialog.size();
+        for (const int port : {cpCOM3, cpCOM1, cpCOM2}) {
+            dialog.cbComName->setCurrentIndex(port);
+            QApplication::processEvents();
+            SCOPED_TRACE(dialog.cbComName->currentText().toStdString());
+            EXPECT_EQ(dialog.windowTitle(),
+                      QStringLiteral(u"Параметры порта ") + dialog.cbComName->currentText());
+            EXPECT_EQ(dialog.eDevicePath->geometry(), path);
+            EXPECT_EQ(dialog.cbBaudRate->geometry(), speed);
+            EXPECT_EQ(dialog.size(), size);
+        }
+        dialog.bbButtons->button(QDialogButtonBox::Cancel)->click();
+    });
+}
+
+// A typed path that names nothing, or no serial line, is said so beside the
+// field as it is typed; OK still keeps it (the adapter may be plugged later).
+TEST_F(ConfigDevicesTest, TypedPathThatIsNoLineIsSaidSoAndStillSaved)
+{
+    Tree.File("home/notes.txt", "not a line\n");
+    Tree.Link("dev/ttyV0", Adapter.SlavePath());  // not listed: known by its device alone
+    struct TTyped {
+        std::string Path;
+        QString Note;
+    };
+    const TTyped typed[] = {
+        {"/dev/ttyUSB9", QStringLiteral(u"устройство не найдено")},
+        {"/home/notes.txt", QStringLiteral(u"это не последовательный порт")},
+        {"/dev/ttyUSB0", QString()},  // listed
+        {FtdiLink, QString()},        // its by-id link
+        {"/dev/ttyV0", QString()},    // a pseudo-terminal, as the simulator's
+        {"", QString()},              // the default
+        {"/dev/ttyUSB9", QStringLiteral(u"устройство не найдено")},
+    };
+    PressWith([&](TConfigDialog &dialog) {
+        for (const TTyped &path : typed) {
+            dialog.eDevicePath->setText(QString::fromStdString(path.Path));
+            EXPECT_EQ(dialog.lDevicePathNote->text(), path.Note) << path.Path;
+        }
+        dialog.bbButtons->button(QDialogButtonBox::Ok)->click();
+    });
+    EXPECT_EQ(ReadPortAssignments(), (std::map<std::string, std::string>{{"COM2", "/dev/ttyUSB9"}}));
 }
 
 // Another COM name can be assigned while COM2 stays in use: no port change.

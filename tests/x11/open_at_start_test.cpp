@@ -36,6 +36,8 @@ TEST_F(OpenAtStartTest, LoadsAsAChosenFileAndStartUpdates)
     X().Type(PackagePath());
     X().Key("Return");
     ASSERT_TRUE(X().WaitForNoWindow(FileDialogName, ReactDeadlineMs, true));
+    // The keys that copy the log go to the main window once it has the keyboard back.
+    ASSERT_TRUE(X().WaitForKeyboard(Main(), ReactDeadlineMs));
     const std::optional<QStringList> chosen = LogOnceShown();
     ASSERT_TRUE(chosen);
     EXPECT_EQ(*atStart, *chosen);

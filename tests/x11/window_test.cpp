@@ -141,6 +141,91 @@ TEST_F(WindowTest, KeysForFileStartAndExit)
     EXPECT_TRUE(S().WaitForProgramExit(ReactDeadlineMs)) << "Alt+X did not close the window";
 }
 
+// Where the white fields of a dialog begin, top to bottom, along a line
+// three quarters across: the path, the device list, the line settings.
+std::vector<int> WhiteFieldTops(const QImage &shot)
+{
+    std::vector<int> tops;
+    const int x = shot.width() * 3 / 4;
+    bool white = false;
+    for (int y = 0; y < shot.height(); ++y) {
+        const bool now = shot.pixel(x, y) == qRgb(255, 255, 255);
+        if (now && !white)
+            tops.push_back(y);
+        white = now;
+    }
+    return tops;
+}
+
+// CONFIG by keys. A path typed that names nothing is still saved. The title
+// names the COM name chosen, and the fields below the status line stay where
+// they were when the status grows (COM2's long path against COM1's short
+// one), so the next click lands where the operator saw the field.
+TEST_F(WindowTest, ConfigTitleFollowsTheChoiceAndTheFieldsStayPut)
+{
+    const auto terminal = OpenTerminalByKeyboard();
+    ASSERT_TRUE(terminal) << "the terminal window did not open";
+    Tabs(4, false);  // CONFIG, the terminal's second button
+    X().Key("space");
+    auto config = X().WaitForWindow(ConfigDialogName, ReactDeadlineMs, true);
+    ASSERT_TRUE(config) << "the CONFIG dialog did not open";
+    ASSERT_TRUE(X().WaitForKeyboard(*config, ReactDeadlineMs));
+    // Words with blanks between them: the status takes more lines for it.
+    const QString adapter =
+        QStringLiteral("/media/operator/line of the test bench two/adapter not plugged in yet");
+    X().Key("Down");  // COM2
+    Tabs(2, false);   // from the name box to the device's path
+    X().Type(adapter);
+    X().Key("Return");
+    ASSERT_TRUE(X().WaitForNoWindow(ConfigDialogName, ReactDeadlineMs, true)) << "OK did not save the path";
+    QFile ports(FWork.filePath(QStringLiteral(".home/config/korvana/ports.conf")));
+    ASSERT_TRUE(ports.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(QString::fromUtf8(ports.readAll()).contains(adapter));
+
+    // CONFIG keeps the terminal's focus: Space opens it again, on COM1.
+    ASSERT_TRUE(X().WaitForKeyboard(*terminal, ReactDeadlineMs));
+    X().Key("space");
+    config = X().WaitForWindow(ConfigDialogName, ReactDeadlineMs, true);
+    ASSERT_TRUE(config) << "the CONFIG dialog did not open again";
+    EXPECT_EQ(X().NetWmName(*config), ConfigDialogName + QStringLiteral(" COM1"));
+    ASSERT_TRUE(X().WaitForKeyboard(*config, ReactDeadlineMs));
+    const QRect place = X().Geometry(*config);
+    // Drawn: its bottom corners show the dialog's own light grey, and the
+    // fields stand where they stood a moment before.
+    const auto drawn = [](const QImage &shot) {
+        for (const QPoint corner :
+             {QPoint(2, shot.height() - 3), QPoint(shot.width() - 3, shot.height() - 3)}) {
+            const QColor colour = shot.pixelColor(corner);
+            if (colour.red() != colour.green() || colour.green() != colour.blue() || colour.red() < 200)
+                return false;
+        }
+        return true;
+    };
+    std::vector<int> before;
+    ASSERT_TRUE(X().WaitUntil(
+        [&] {
+            const QImage shot = X().Grab(*config);
+            const std::vector<int> tops = WhiteFieldTops(shot);
+            const bool settled = drawn(shot) && tops.size() >= 3 && tops == before;
+            before = tops;
+            return settled;
+        },
+        ReactDeadlineMs, 200));
+    X().Key("Down");  // COM2
+    ASSERT_TRUE(
+        X().WaitUntil([&] { return X().NetWmName(*config) == ConfigDialogName + QStringLiteral(" COM2"); },
+                      ReactDeadlineMs))
+        << "the title reads " << X().NetWmName(*config).toStdString();
+    EXPECT_EQ(X().Geometry(*config), place);
+    std::vector<int> after;
+    EXPECT_TRUE(X().WaitUntil([&] { return (after = WhiteFieldTops(X().Grab(*config))) == before; },
+                              ReactDeadlineMs, 200))
+        << "the fields moved: their tops were at " << ::testing::PrintToString(before) << ", now at "
+        << ::testing::PrintToString(after);
+    X().Key("Escape");
+    EXPECT_TRUE(X().WaitForNoWindow(ConfigDialogName, ReactDeadlineMs, true));
+}
+
 // A bare X session has no window manager to give a window the keyboard: the
 // main window takes it at start, each dialog as it shows, and the main
 // window again when the dialog closes. The pointer stays off the windows, so

@@ -23,7 +23,8 @@ class TDeviceWatch;
 
 // The device behind a COM name in the window's words: the path, and where it
 // comes from when not the default, e.g. "/dev/serial/by-id/usb-FTDI_…-port0
-// (назначен)", "/tmp/sim (KORVANA_COM1)", "/dev/ttyS1".
+// (назначен)", "/tmp/sim (KORVANA_COM1)", "/dev/ttyS1", or "нет устройства: "
+// and the error of the file that keeps the assignments.
 QString ComDeviceShown(const std::string &name);
 
 // A reason in Windows-1251 bytes (PortFailureReasonCp1251) as the window shows it.

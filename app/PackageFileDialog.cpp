@@ -1,11 +1,42 @@
 #include "app/PackageFileDialog.h"
 
+#include <QDateTime>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileSystemModel>
 #include <QHeaderView>
+#include <QIdentityProxyModel>
+#include <QLocale>
 #include <QTreeView>
 
 namespace {
+
+// The dialog's file system model writes sizes and dates in the system's
+// locale (often C: "244.29 KiB", English dates); the window speaks Russian.
+// The type column takes the mime type's comment in the default locale,
+// which start-up sets to Russian.
+class TRussianDetails : public QIdentityProxyModel {
+public:
+    using QIdentityProxyModel::QIdentityProxyModel;
+
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        const auto *files = qobject_cast<const QFileSystemModel *>(sourceModel());
+        if (role != Qt::DisplayRole || !files
+            || (index.column() != SizeColumn && index.column() != DateColumn))
+            return QIdentityProxyModel::data(index, role);
+        const QModelIndex file = mapToSource(index);
+        const QLocale russian(QLocale::Russian, QLocale::Russia);
+        if (index.column() == SizeColumn)
+            return files->isDir(file) ? QIdentityProxyModel::data(index, role)
+                                      : QVariant(russian.formattedDataSize(files->size(file)));
+        return russian.toString(files->lastModified(file), QLocale::ShortFormat);
+    }
+
+private:
+    static constexpr int SizeColumn = 1;
+    static constexpr int DateColumn = 3;
+};
 
 // Size, type and date as wide as their texts at any scale and in any
 // language; the name takes the rest.
@@ -39,6 +70,7 @@ std::optional<QString> ChoosePackageFile(QWidget *parent, QString &directory, QF
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setOption(QFileDialog::HideNameFilterDetails);  // shows "Korvana!" alone
     dialog.setNameFilter(QStringLiteral("Korvana! (*.kvn)"));
+    dialog.setProxyModel(new TRussianDetails(&dialog));
     ShowWholeDetails(dialog);
     shown = &dialog;
     const bool accepted = dialog.exec() == QDialog::Accepted;

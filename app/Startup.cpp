@@ -70,6 +70,9 @@ int RunKorvana(int argc, char **argv, const std::string &packagePath)
     DisplayPlatformStarted();
     KeepNoQtSettingsFile();
     InstallQtTranslation();
+    // Qt's own formats in the windows' language too: the file dialog's type
+    // names (a mime type's Russian comment) and its sizes and dates.
+    QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
     // The application title. No display name: Qt would append it to every
     // window's caption.
     QApplication::setApplicationName(QStringLiteral("KORVANA!"));

@@ -11,18 +11,21 @@
 #include "protocol/Cp1251.h"
 #include "tests/package/TestPictures.h"
 
+#include <QAbstractProxyModel>
 #include <QCryptographicHash>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFileSystemModel>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QTest>
 #include <QTreeView>
 
 #include <filesystem>
@@ -373,6 +376,33 @@ TEST_F(FileActionTest, AnUnsafeTrustLocationRefusesThePackage)
     RunFileAction(Main(), path);
     EXPECT_EQ(Log(), Utf8Lines(SplitNoteLines(contents.Notes)));
     EXPECT_TRUE(Main().StartEnabled());
+}
+
+// The open dialog lists a package's size and date as a Russian operator
+// reads them, whatever locale the system runs in.
+TEST_F(FileActionTest, DialogShowsSizesAndDatesInRussian)
+{
+    const QString path = Package(SamplePackageContents());
+    const QLocale russian(QLocale::Russian, QLocale::Russia);
+    const QFileInfo file(path);
+    QString size, date;
+    RunFileAction(Main(), QString(), [&](QFileDialog *dialog) {
+        dialog->setDirectory(FFilesDir->path());
+        auto *files = dialog->findChild<QFileSystemModel *>();
+        auto *view = dialog->findChild<QTreeView *>(QStringLiteral("treeView"));
+        ASSERT_NE(files, nullptr);
+        ASSERT_NE(view, nullptr);
+        const auto row = [&](int column) {
+            return dialog->proxyModel()->mapFromSource(files->index(path)).siblingAtColumn(column);
+        };
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return row(1).isValid() && !row(1).data().toString().isEmpty(); }, 10000));
+        size = view->model()->data(row(1)).toString();
+        date = view->model()->data(row(3)).toString();
+    });
+    EXPECT_EQ(size, russian.formattedDataSize(file.size()));
+    EXPECT_NE(size, QLocale::c().formattedDataSize(file.size()));
+    EXPECT_EQ(date, russian.toString(file.lastModified(), QLocale::ShortFormat));
 }
 
 TEST_F(FileActionTest, BadTrailerAfterAValidPackage)

@@ -6,6 +6,7 @@
 #include <QMargins>
 #include <QScreen>
 #include <QWidget>
+#include <QWindow>
 
 #include <algorithm>
 
@@ -31,14 +32,13 @@ bool IsPlacedWindow(const QWidget *widget)
 }
 
 // The frame the window manager puts around a window: known once it has
-// framed this window, until then the one it put around another.
+// framed this window, until then the one it put around another. Asked of
+// the window system each time (Qt's own copy in the widget lags behind).
 QMargins FrameMargins(const QWidget *window)
 {
     const auto margins = [](const QWidget *framed) {
-        const QRect frame = framed->frameGeometry();
-        const QRect inner = framed->geometry();
-        return QMargins(inner.left() - frame.left(), inner.top() - frame.top(), frame.right() - inner.right(),
-                        frame.bottom() - inner.bottom());
+        const QWindow *handle = framed->windowHandle();
+        return handle ? handle->frameMargins() : QMargins();
     };
     const QMargins own = margins(window);
     if (!own.isNull())
@@ -75,7 +75,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
         const QEvent::Type type = event->type();
-        if ((type != QEvent::Show && type != QEvent::Move) || !watched->isWidgetType())
+        if ((type != QEvent::Show && type != QEvent::Paint) || !watched->isWidgetType())
             return false;
         auto *window = static_cast<QWidget *>(watched);
         if (!IsPlacedWindow(window))
@@ -84,9 +84,9 @@ protected:
             // Before the window maps: its own code has placed it by now.
             FitOnScreen(window);
             window->setProperty(SettlingProperty, true);
-        } else if (type == QEvent::Move && window->property(SettlingProperty).toBool()
-                   && window->frameGeometry() != window->geometry()) {
-            // The window manager has framed it; a frame taller than guessed may stick out.
+        } else if (type == QEvent::Paint && window->property(SettlingProperty).toBool()) {
+            // Its first paint: it is on the screen, inside the frame a window
+            // manager put around it by then, which may stick out where none did.
             window->setProperty(SettlingProperty, false);
             FitOnScreen(window);
         }

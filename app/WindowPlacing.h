@@ -13,6 +13,6 @@
 QPoint FrameInside(const QRect &frame, const QRect &area);
 
 // Watches every window of the application from now on, each time it shows
-// and once more when a window manager has put its frame around it. Needs the
-// application.
+// and once more at its first paint after, when a window manager has put its
+// frame around it. Needs the application.
 void KeepWindowsOnScreen();

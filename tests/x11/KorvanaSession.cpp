@@ -90,6 +90,8 @@ bool TKorvanaSession::Start(const QString &workDir, const QStringList &simulator
         FError = FX->ErrorText();
         return false;
     }
+    if (FFramingWm && !StartWindowManager(timeoutMs))
+        return false;
     if (!FSim.Start(simulatorOptions, timeoutMs)) {
         FError = FSim.ErrorText();
         return false;
@@ -130,6 +132,28 @@ bool TKorvanaSession::Start(const QString &workDir, const QStringList &simulator
     // the pictures at their own size, so only unscaled).
     if (scale == 1.0 && !FX->WaitUntil([this] { return ButtonsPassive(); }, timeoutMs)) {
         FError = QStringLiteral("the main window was not drawn as designed");
+        return false;
+    }
+    return true;
+}
+
+bool TKorvanaSession::StartWindowManager(int timeoutMs)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("DISPLAY"), FDisplay.Name());
+    FWindowManager.setProcessEnvironment(environment);
+    FWindowManager.start(QStringLiteral(KORVANA_FRAMING_WM_PATH), {});
+    // It says "ready" once it holds the display's windows.
+    QDeadlineTimer deadline(timeoutMs);
+    QByteArray said;
+    while (!said.contains("ready\n") && FWindowManager.state() != QProcess::NotRunning
+           && !deadline.hasExpired()) {
+        FWindowManager.waitForReadyRead(static_cast<int>(deadline.remainingTime()));
+        said += FWindowManager.readAllStandardOutput();
+    }
+    if (!said.contains("ready\n")) {
+        FError = QStringLiteral("the window manager did not start: ")
+                 + QString::fromLocal8Bit(FWindowManager.readAllStandardError());
         return false;
     }
     return true;
@@ -305,6 +329,7 @@ void TKorvanaSession::KillDisplay()
 void TKorvanaSession::Stop()
 {
     EndChildProcess(FProgram);
+    EndChildProcess(FWindowManager);
     FSim.Stop();
     FX.reset();
     FDisplay.Stop();

@@ -66,6 +66,9 @@ public:
     // Before Start: the virtual screen's size; empty: one that fits the
     // windows at the scale.
     void SetScreen(QSize size) { FScreen = size; }
+    // Before Start: a window manager that frames the windows runs on the
+    // display (tests/x11/framing_wm_main.cpp); without it, none does.
+    void SetWindowManager(bool framing) { FFramingWm = framing; }
     // Before Start: the program's command line.
     void SetProgramArguments(const QStringList &arguments) { FArguments = arguments; }
 
@@ -135,6 +138,8 @@ public:
     void Stop();
 
 private:
+    bool StartWindowManager(int timeoutMs);
+
     TVirtualDisplay FDisplay;
     TSimulatorProcess FSim;
     QProcess FProgram;
@@ -147,4 +152,6 @@ private:
     QString FScale;
     QSize FScreen;
     QStringList FArguments;
+    bool FFramingWm = false;
+    QProcess FWindowManager;
 };

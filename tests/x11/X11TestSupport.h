@@ -27,6 +27,7 @@ protected:
         FSession.SetScale(Scale());
         FSession.SetScreen(Screen());
         FSession.SetProgramArguments(ProgramArguments());
+        FSession.SetWindowManager(FramingWindowManager());
         ASSERT_TRUE(FSession.Start(FWork.path(), {}, ShowDeadlineMs)) << FSession.ErrorText().toStdString();
     }
 
@@ -57,6 +58,9 @@ protected:
     virtual QString Scale() const { return {}; }
     // The virtual screen; empty: one that fits the windows at the scale.
     virtual QSize Screen() const { return {}; }
+    // Whether a window manager frames the windows (the suite's own, a border
+    // and a title strip); without it the display runs none.
+    virtual bool FramingWindowManager() const { return false; }
     // The program's command line; the folder holds sample.kvn before it starts.
     virtual QStringList ProgramArguments() const { return {}; }
     double ScaleFactor() const { return Scale().isEmpty() ? 1.0 : Scale().toDouble(); }

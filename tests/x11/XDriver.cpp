@@ -123,27 +123,68 @@ QString TXDriver::NetWmName(TXWindowId window)
     return TextProperty(window, "_NET_WM_NAME");
 }
 
-std::optional<TXWindowId> TXDriver::FindWindow(const QString &name, bool prefix)
+QString TXDriver::ShownName(TXWindowId window)
+{
+    const QString shown = NetWmName(window);
+    return shown.isEmpty() ? WmName(window) : shown;
+}
+
+namespace {
+
+std::vector<Window> Children(Display *display, Window window)
 {
     Window root = 0, parent = 0;
     Window *children = nullptr;
     unsigned int count = 0;
-    if (!XQueryTree(FDisplay, FRoot, &root, &parent, &children, &count))
-        return std::nullopt;
-    std::optional<TXWindowId> found;
-    for (unsigned int i = 0; i < count && !found; ++i) {
-        XWindowAttributes attributes;
-        if (!XGetWindowAttributes(FDisplay, children[i], &attributes) || attributes.map_state != IsViewable)
-            continue;
-        QString shown = NetWmName(children[i]);
-        if (shown.isEmpty())
-            shown = WmName(children[i]);
-        if (prefix ? shown.startsWith(name) : shown == name)
-            found = children[i];
-    }
+    std::vector<Window> all;
+    if (XQueryTree(display, window, &root, &parent, &children, &count) && children)
+        all.assign(children, children + count);
     if (children)
         XFree(children);
-    return found;
+    return all;
+}
+
+}  // namespace
+
+std::optional<TXWindowId> TXDriver::FindWindow(const QString &name, bool prefix)
+{
+    // A window manager's frame has no name: the window is its child.
+    for (const Window top : Children(FDisplay, FRoot)) {
+        XWindowAttributes attributes;
+        if (!XGetWindowAttributes(FDisplay, top, &attributes) || attributes.map_state != IsViewable)
+            continue;
+        std::vector<Window> candidates{top};
+        if (ShownName(top).isEmpty())
+            candidates = Children(FDisplay, top);
+        for (const Window window : candidates) {
+            const QString shown = ShownName(window);
+            if (XGetWindowAttributes(FDisplay, window, &attributes) && attributes.map_state == IsViewable
+                && (prefix ? shown.startsWith(name) : shown == name))
+                return window;
+        }
+    }
+    return std::nullopt;
+}
+
+TXWindowId TXDriver::TopLevel(TXWindowId window)
+{
+    for (;;) {
+        Window root = 0, parent = 0;
+        Window *children = nullptr;
+        unsigned int count = 0;
+        if (!XQueryTree(FDisplay, window, &root, &parent, &children, &count))
+            return window;
+        if (children)
+            XFree(children);
+        if (parent == root || parent == 0)
+            return window;
+        window = parent;
+    }
+}
+
+QRect TXDriver::FrameGeometry(TXWindowId window)
+{
+    return Geometry(TopLevel(window));
 }
 
 std::optional<TXWindowId> TXDriver::WaitForWindow(const QString &name, int timeoutMs, bool prefix)
@@ -166,7 +207,7 @@ void TXDriver::KillClient(TXWindowId window)
 
 void TXDriver::Activate(TXWindowId window)
 {
-    XRaiseWindow(FDisplay, window);
+    XRaiseWindow(FDisplay, TopLevel(window));
     XSetInputFocus(FDisplay, window, RevertToPointerRoot, CurrentTime);
     Sync();
 }

@@ -38,7 +38,8 @@ public:
     QString WmName(TXWindowId window);
     QString NetWmName(TXWindowId window);
     // Raises the window and gives it the keyboard, as a window manager does
-    // with a window that appears (the virtual display runs none).
+    // with a window that appears (the virtual display runs none, unless a
+    // test asks for the framing one).
     void Activate(TXWindowId window);
     // The window that has the keyboard now (0: none, or the pointer's).
     TXWindowId KeyboardWindow();
@@ -46,6 +47,9 @@ public:
     bool WaitForKeyboard(TXWindowId window, int timeoutMs);
     // The window's area on the screen (root coordinates).
     QRect Geometry(TXWindowId window);
+    // The area of the frame a window manager put around it; the window's
+    // own without one.
+    QRect FrameGeometry(TXWindowId window);
 
     // Closes the connection of the client that owns the window, as a window
     // manager's kill does.
@@ -80,6 +84,9 @@ private:
     void Sync();
     void WaitForEvents(int timeoutMs);
     QString TextProperty(TXWindowId window, const char *property);
+    QString ShownName(TXWindowId window);
+    // The window itself, or the frame around it: the root's child it lies in.
+    TXWindowId TopLevel(TXWindowId window);
 
     struct _XDisplay *FDisplay = nullptr;
     TXWindowId FRoot = 0;

@@ -228,9 +228,16 @@ TEST_F(WindowTest, ConfigTitleFollowsTheChoiceAndTheFieldsStayPut)
 
 // A bare X session has no window manager to give a window the keyboard: the
 // main window takes it at start, each dialog as it shows, and the main
-// window again when the dialog closes. The pointer stays off the windows, so
-// no key reaches one only for lying under it.
-TEST_F(WindowTest, KeysWithoutWindowManager)
+// window again when the dialog closes; with a window manager (one that
+// gives a window the keyboard when it maps, and nothing when it goes) the
+// keys work the same. The pointer stays off the windows, so no key reaches
+// one only for lying under it, and the test never hands the keyboard over.
+class KeyboardTest : public X11Test, public ::testing::WithParamInterface<bool> {
+protected:
+    bool FramingWindowManager() const override { return GetParam(); }
+};
+
+TEST_P(KeyboardTest, CtrlOF5AndAltXWithoutAClick)
 {
     const QPoint offTheWindows = -X().Geometry(Main()).topLeft() + QPoint(2, 2);
     X().MoveTo(Main(), offTheWindows);
@@ -272,6 +279,9 @@ TEST_F(WindowTest, KeysWithoutWindowManager)
     X().Key("x", {"Alt_L"});
     EXPECT_TRUE(S().WaitForProgramExit(ReactDeadlineMs)) << "Alt+X did not close the window";
 }
+
+INSTANTIATE_TEST_SUITE_P(WindowManager, KeyboardTest, ::testing::Bool(),
+                         [](const auto &param) { return std::string(param.param ? "Framing" : "None"); });
 
 // Nothing of a run stays in the user's folders: the file dialog, used and
 // left, writes no history (QtProject.conf) or anything else.

@@ -65,6 +65,8 @@ std::string ReportJson(const TRequestRecord &record, std::string_view reason)
     AppendArray(out, record.Commands, [&](const std::string &c) { AppendJsonString(out, c); });
     out += ",\n  \"speeds\": ";
     AppendArray(out, record.Speeds, [&](std::uint32_t s) { out += std::to_string(s); });
+    out += ",\n  \"arrivalsUs\": ";
+    AppendArray(out, record.ArrivalsUs, [&](std::int64_t us) { out += std::to_string(us); });
     out += ",\n  \"iParams\": ";
     AppendArray(out, record.Parameters, [&](const std::string &p) { AppendJsonString(out, Hex(p)); });
     out += ",\n  \"image\": ";

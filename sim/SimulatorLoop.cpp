@@ -202,7 +202,7 @@ void TSimulatorLoop::FeedReceiver(std::string_view bytes, const TWireRun &run)
 
 void TSimulatorLoop::HandleRequest(const TDeviceRequest &request, TClock::time_point arrived)
 {
-    FRecorder.OnRequest(request, CurrentSpeed());
+    FRecorder.OnRequest(request, CurrentSpeed(), arrived);
     const TFaultDecision decision = FFaults.OnRequest(request.Command);
     if (decision.Hangup) {
         FHangup = true;

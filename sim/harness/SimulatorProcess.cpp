@@ -29,6 +29,8 @@ std::optional<TSimReport> TSimReport::FromJson(const QByteArray &text)
         report.Commands.append(v.toString());
     for (const QJsonValue &v : o.value("speeds").toArray())
         report.Speeds.append(v.toInteger());
+    for (const QJsonValue &v : o.value("arrivalsUs").toArray())
+        report.ArrivalsUs.append(v.toInteger());
     for (const QJsonValue &v : o.value("iParams").toArray())
         report.IParams.append(v.toString());
     report.Image = QByteArray::fromHex(o.value("image").toString().toLatin1());

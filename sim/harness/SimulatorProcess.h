@@ -24,11 +24,12 @@
 
 // The simulator's JSON report, read back.
 struct TSimReport {
-    QString Reason;        // "running" (on request), "terminated", "hangup", "line-lost"
-    QStringList Commands;  // "j", "I0A0B0C0D", "H05", "G07", "N", "L...", "k", "m", in order
-    QList<qint64> Speeds;  // line speed at each command
-    QStringList IParams;   // hex data of every "I"
-    QByteArray Image;      // data of all "N" blocks, in order (raw bytes)
+    QString Reason;            // "running" (on request), "terminated", "hangup", "line-lost"
+    QStringList Commands;      // "j", "I0A0B0C0D", "H05", "G07", "N", "L...", "k", "m", in order
+    QList<qint64> Speeds;      // line speed at each command
+    QList<qint64> ArrivalsUs;  // when each command was in, µs after the first
+    QStringList IParams;       // hex data of every "I"
+    QByteArray Image;          // data of all "N" blocks, in order (raw bytes)
     int Blocks = 0;
     bool BlocksInOrder = true;  // each block 16 bytes and sent only after the previous "0"
     QMap<QString, int> Counts;  // per command letter

@@ -379,9 +379,11 @@ TEST_F(Simulator, PacedAnswersTakeTheirWireTimeAndComeInFewWrites)
     cases.push_back({"N" + Block1, 8});
 
     std::size_t mostWrites = 0;
+    std::vector<std::size_t> requestBytes;
     for (const TPacedCase &c : cases) {
         const auto before = std::chrono::steady_clock::now();
         const std::string request = Line->Send("9049" + c.Command);
+        requestBytes.push_back(request.size());
         const auto answer = Line->ReadAnswer();
         const auto elapsed = std::chrono::steady_clock::now() - before;
         ASSERT_TRUE(answer) << c.Command;
@@ -397,6 +399,19 @@ TEST_F(Simulator, PacedAnswersTakeTheirWireTimeAndComeInFewWrites)
     // found two due at once.
     EXPECT_LE(report->AnswerWrites, static_cast<qint64>(mostWrites));
     EXPECT_GE(report->AnswerWrites, static_cast<qint64>(cases.size()));
+    // Each request arrived no sooner than the answer before it and its own
+    // bytes could cross the wire (the report keeps whole microseconds).
+    ASSERT_EQ(report->ArrivalsUs.size(), report->Commands.size());
+    ASSERT_EQ(report->ArrivalsUs.size(), static_cast<qsizetype>(cases.size()));
+    EXPECT_EQ(report->ArrivalsUs.front(), 0);
+    for (std::size_t i = 1; i < cases.size(); ++i) {
+        const auto wireUs = std::chrono::duration_cast<std::chrono::microseconds>(
+            wireTime(cases[i - 1].AnswerBytes + requestBytes[i]));
+        EXPECT_GE(report->ArrivalsUs[static_cast<qsizetype>(i)]
+                      - report->ArrivalsUs[static_cast<qsizetype>(i - 1)],
+                  wireUs.count() - 1)
+            << cases[i].Command;
+    }
 }
 
 // Behind a simulated USB adapter every answer comes at least its latency

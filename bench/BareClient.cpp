@@ -2,7 +2,7 @@
 // package over TRawLine on DEVICE, in a process of its own with one thread
 // and no Qt, as the flasher runs in one. Prints one JSON line with the run's
 // figures: its time from the first request to the last answer, the wire time
-// of its bytes, and its CPU over the update (user + system, read before and
+// of its bytes (and of the median exchange's), and its CPU over the update (user + system, read before and
 // after it, so the start of the process is not counted).
 //
 // Exit status 0 when the update completed, 1 when it did not, 2 on a usage
@@ -15,10 +15,12 @@
 #include "dialogue/FirmwareUpdate.h"
 #include "tools/sample/SamplePackage.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <span>
+#include <vector>
 
 int main(int argc, char **argv)
 {
@@ -46,10 +48,14 @@ int main(int argc, char **argv)
         return 1;
     }
     const TExchangeFigures f = FiguresOf(timed);
+    std::vector<double> wire = raw.ExchangeWireSeconds();
+    std::sort(wire.begin(), wire.end());
+    const double wireMedianMs = wire.empty() ? 0 : wire[wire.size() / 2] * 1000.0;
     std::printf(
         "{\"exchanges\":%zu,\"wall_s\":%.6f,\"exchanges_per_s\":%.3f,\"median_ms\":%.6f,"
-        "\"p99_ms\":%.6f,\"max_ms\":%.6f,\"cpu_s\":%.6f,\"wire_s\":%.6f,\"peak_rss_mb\":%.3f}\n",
+        "\"p99_ms\":%.6f,\"max_ms\":%.6f,\"cpu_s\":%.6f,\"wire_s\":%.6f,\"wire_median_ms\":%.6f,"
+        "\"peak_rss_mb\":%.3f}\n",
         f.Exchanges, f.WallSeconds, f.ExchangesPerSecond, f.MedianMs, f.P99Ms, f.MaxMs,
-        after.CpuSeconds - before.CpuSeconds, raw.WireSeconds(), after.PeakRssMB);
+        after.CpuSeconds - before.CpuSeconds, raw.WireSeconds(), wireMedianMs, after.PeakRssMB);
     return 0;
 }

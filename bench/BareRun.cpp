@@ -1,7 +1,8 @@
 #include "bench/BareRun.h"
 
-#include "bench/BenchReport.h"
 #include "bench/ChildRun.h"
+#include "bench/DeviceExchangeTimes.h"
+#include "bench/FiguresJson.h"
 #include "dialogue/FirmwareUpdate.h"
 #include "sim/harness/SimulatorProcess.h"
 
@@ -38,5 +39,7 @@ TExchangeFigures MeasureBareClient(const QStringList &simulatorArguments)
     const auto report = simulator.Stop();
     if (!report || report->Blocks != static_cast<int>(FirmwareBytesToSend / 16) || !report->BlocksInOrder)
         throw std::runtime_error("the simulator did not receive the whole image from the bare client");
-    return FiguresFromJson(json.object());
+    TExchangeFigures figures = FiguresFromJson(json.object());
+    figures.DeviceExchangeMs = ExchangeTimesMs(*report);
+    return figures;
 }

@@ -1,6 +1,6 @@
 #include "bench/DisplayRuns.h"
 
-#include "bench/BenchReport.h"
+#include "bench/FiguresJson.h"
 
 #include <QCoreApplication>
 #include <QJsonDocument>

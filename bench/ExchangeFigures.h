@@ -4,6 +4,7 @@
 #include "bench/TimedLine.h"
 
 #include <cstddef>
+#include <vector>
 
 struct TExchangeFigures {
     std::size_t Exchanges = 0;
@@ -15,8 +16,12 @@ struct TExchangeFigures {
     double CpuSeconds = 0;   // user + system of this process over the run
     double CpuMedianUs = 0;  // of this process, within one exchange
     double CpuP99Us = 0;
-    double WireSeconds = 0;  // the bytes' own time on the line (bare client only)
-    double PeakRssMB = 0;    // this process's high-water mark when the run ended
+    double WireSeconds = 0;   // the bytes' own time on the line (bare client only)
+    double WireMedianMs = 0;  // the median exchange's bytes on the line (bare client only)
+    // The time from each request to the next, as the simulator received
+    // them (ExchangeTimesMs): the same clock for every client.
+    std::vector<double> DeviceExchangeMs;
+    double PeakRssMB = 0;  // this process's high-water mark when the run ended
 
     // The process's CPU over the run divided by its exchanges.
     double CpuUsPerExchange() const

@@ -1,12 +1,15 @@
 #include "bench/FlasherRuns.h"
 
 #include "bench/ChildRun.h"
+#include "bench/DescriptorLimit.h"
+#include "bench/DeviceExchangeTimes.h"
 #include "dialogue/FirmwareUpdate.h"
 #include "sim/harness/SimulatorProcess.h"
 
 #include <QByteArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMap>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -21,6 +24,12 @@
 double TFlasherRun::SlowestDeviceSeconds() const
 {
     return DeviceSeconds.empty() ? 0 : *std::max_element(DeviceSeconds.begin(), DeviceSeconds.end());
+}
+
+double TFlasherRun::CpuUsPerDeviceExchange() const
+{
+    const double exchanges = static_cast<double>(Exchanges) * Devices;
+    return exchanges > 0 ? CpuSeconds * 1e6 / exchanges : 0;
 }
 
 TMachineLoad ReadMachineLoad()
@@ -41,11 +50,12 @@ QString FlasherExecutablePath()
     return QStringLiteral(KORVANA_FLASH_PATH);
 }
 
-TFlasherRun MeasureFlasher(const QString &packagePath, int devices, const QStringList &simulatorArguments)
+TFlasherRun MeasureFlasherOn(const QString &packagePath, const std::vector<QStringList> &deviceArguments)
 {
+    RaiseDescriptorLimit(DescriptorsForDevices(deviceArguments.size()));
     std::vector<std::unique_ptr<TSimulatorProcess>> simulators;
     std::vector<std::string> arguments{FlasherExecutablePath().toStdString(), packagePath.toStdString()};
-    for (int i = 0; i < devices; ++i) {
+    for (const QStringList &simulatorArguments : deviceArguments) {
         auto simulator = std::make_unique<TSimulatorProcess>();
         if (!simulator->Start(simulatorArguments))
             throw std::runtime_error("simulator for the flasher: " + simulator->ErrorText().toStdString());
@@ -65,25 +75,43 @@ TFlasherRun MeasureFlasher(const QString &packagePath, int devices, const QStrin
         throw std::runtime_error("korvana-flash failed (status " + std::to_string(exit.Status)
                                  + "): " + FileTail(errorPath.toStdString()));
 
+    const int devices = static_cast<int>(deviceArguments.size());
     TFlasherRun run;
     run.Devices = devices;
     run.WallSeconds = exit.WallSeconds;
     run.CpuSeconds = exit.CpuSeconds;
     run.PeakRssMB = exit.PeakRssMB;
+    // Each device's line names its port; the results come as the devices finish.
+    QMap<QString, double> secondsOfPort;
     for (const QByteArray &line : exit.Out.split('\n')) {
         const QJsonObject device = QJsonDocument::fromJson(line).object();
         if (device.contains(QStringLiteral("seconds")))
-            run.DeviceSeconds.push_back(device.value(QStringLiteral("seconds")).toDouble());
+            secondsOfPort.insert(device.value(QStringLiteral("port")).toString(),
+                                 device.value(QStringLiteral("seconds")).toDouble());
     }
-    if (static_cast<int>(run.DeviceSeconds.size()) != devices)
-        throw std::runtime_error("korvana-flash printed " + std::to_string(run.DeviceSeconds.size())
-                                 + " device results for " + std::to_string(devices)
-                                 + " devices: " + exit.Out.left(2000).toStdString());
+    for (const auto &simulator : simulators) {
+        const auto seconds = secondsOfPort.constFind(simulator->SlavePath());
+        if (seconds == secondsOfPort.constEnd())
+            throw std::runtime_error("korvana-flash printed no result for "
+                                     + simulator->SlavePath().toStdString() + ": "
+                                     + exit.Out.left(2000).toStdString());
+        run.DeviceSeconds.push_back(*seconds);
+    }
 
     for (auto &simulator : simulators) {
         const auto report = simulator->Stop();
         if (!report || report->Blocks != static_cast<int>(FirmwareBytesToSend / 16) || !report->BlocksInOrder)
             throw std::runtime_error("a simulator did not receive the whole image from korvana-flash");
+        if (run.DeviceExchangeMs.empty()) {
+            run.Exchanges = static_cast<std::size_t>(report->Commands.size());
+            run.DeviceExchangeMs = ExchangeTimesMs(*report);
+        }
     }
     return run;
+}
+
+TFlasherRun MeasureFlasher(const QString &packagePath, int devices, const QStringList &simulatorArguments)
+{
+    return MeasureFlasherOn(packagePath,
+                            std::vector<QStringList>(static_cast<std::size_t>(devices), simulatorArguments));
 }

@@ -74,7 +74,11 @@ std::string TRawLine::Exchange(const std::string &command)
     if (write(FDescriptor, wire.data(), wire.size()) != static_cast<ssize_t>(wire.size()))
         return noAnswer;
     std::size_t wireBytes = wire.size();
-    const auto countWire = [&] { FWireSeconds += static_cast<double>(wireBytes) * 10.0 / FSpeed; };
+    const auto countWire = [&] {
+        const double seconds = static_cast<double>(wireBytes) * 10.0 / FSpeed;
+        FWireSeconds += seconds;
+        FExchangeWireSeconds.push_back(seconds);
+    };
 
     std::uint8_t chunk[16384];
     for (;;) {

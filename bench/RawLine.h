@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 struct TLPacket;
 
@@ -33,12 +34,15 @@ public:
     // request with its prefix and each answer with its 0x00, 10 bits a byte
     // at the speed of its exchange.
     double WireSeconds() const { return FWireSeconds; }
+    // The same for each exchange on its own, in order.
+    const std::vector<double> &ExchangeWireSeconds() const { return FExchangeWireSeconds; }
 
 private:
     int FDescriptor = -1;
     std::uint16_t FAddress;
     std::uint32_t FSpeed = 9600;
     double FWireSeconds = 0;
+    std::vector<double> FExchangeWireSeconds;
     std::unique_ptr<TLPacket> FSend;
     std::unique_ptr<TLPacket> FReceive;
 };

@@ -2,6 +2,7 @@
 
 #include "app/StatusLog.h"
 #include "app/UMain.h"
+#include "bench/DeviceExchangeTimes.h"
 #include "bench/ProcessUsage.h"
 #include "dialogue/FirmwareUpdate.h"
 #include "package/PackageLayout.h"
@@ -51,6 +52,7 @@ TExchangeFigures MeasureWindowsRun(const QString &packagePath, const QStringList
     const auto report = simulator.Stop();
     if (!report || report->Blocks != static_cast<int>(FirmwareBytesToSend / 16) || !report->BlocksInOrder)
         throw std::runtime_error("the simulator did not receive the whole image from the windows");
+    figures.DeviceExchangeMs = ExchangeTimesMs(*report);
     return figures;
 }
 

@@ -4,9 +4,10 @@
 // client on a paced line in alternated rounds of three; the windows under
 // Xvfb against offscreen; the program's CPU while a request waits out its
 // timeout, in a quiet and in a busy working folder; and the program on a
-// chatty line; and the command-line flasher, the executable itself, on the
-// pty, on the paced line and on many paced devices at once. It reports; it
-// fails only when it cannot set a measurement up.
+// chatty line; the command-line flasher, the executable itself, on the pty
+// and on each count of paced devices at once; and the update behind a
+// simulated USB adapter's latency timers. It reports, as tables, JSON and
+// pictures; it fails only when it cannot set a measurement up.
 
 #include "app/ProgramOptions.h"
 #include "app/Startup.h"
@@ -17,9 +18,10 @@
 #include "bench/BusyFolder.h"
 #include "bench/ChattyLine.h"
 #include "bench/DisplayRuns.h"
+#include "bench/FiguresJson.h"
 #include "bench/FlasherRuns.h"
 #include "bench/ProcessUsage.h"
-#include "bench/WakeUpLatency.h"
+#include "bench/RunMachine.h"
 #include "bench/WindowRuns.h"
 #include "protocol/AnswerText.h"
 #include "sim/harness/SimulatorProcess.h"
@@ -32,16 +34,18 @@
 #include <QJsonDocument>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
 #include <stdexcept>
+#include <vector>
 
 namespace {
 
 const TProgramOption BenchOptions[] = {
     {"--pairs", true},
-    {"--paced-pairs", true},
+    {"--paced-rounds", true},
     {"--xvfb-runs", true},
     {"--busy-files", true},
     {"--chatty-seconds", true},
@@ -50,7 +54,9 @@ const TProgramOption BenchOptions[] = {
     {"--flasher-devices", true},
     {"--flasher-only"},
     {"--adapter-rounds", true},
+    {"--adapter-only"},
     {"--no-flasher"},
+    {"--out", true},
     {"--quick"},
     // The bench's own child processes.
     {"--windows-run-only"},
@@ -63,27 +69,28 @@ const TProgramOption BenchOptions[] = {
 
 const TProgramUsage BenchUsage{
     "korvana-bench",
-    "[--quick] [--pairs N] [--paced-pairs N] [--xvfb-runs N] [--busy-files N] [--chatty-seconds S] "
-    "[--chatty-only] [--flasher-pairs N] [--flasher-devices N] [--flasher-only | --no-flasher] | "
-    "--adapter-rounds N | --help | "
-    "--version",
+    "[--quick] [--pairs N] [--paced-rounds N] [--xvfb-runs N] [--busy-files N] [--chatty-seconds S] "
+    "[--chatty-only] [--flasher-pairs N] [--flasher-devices N,N,...] [--flasher-only | --no-flasher] "
+    "[--adapter-rounds N] [--adapter-only] [--out DIR] | --help | --version",
     R"(Measures a full firmware update through the program's windows (offscreen)
 against korvana-sim and the same update from the bare client
 (korvana-bare-client: one thread, no Qt, poll/read/write and the protocol
 core), in alternated pairs on a pseudo-terminal; the windows, korvana-flash
 and the bare client, each in a process of its own, in alternated rounds on a
 paced line; the windows in processes of their own under Xvfb and offscreen;
-and the program's CPU while one request waits out its timeout; then
-korvana-flash itself against the bare client, on one paced device and on
-many at once. Prints tables and, as its last line, the same figures as one
-JSON object. Exit status 2 when a measurement cannot be set up.
+the program's CPU while one request waits out its timeout; korvana-flash
+itself against the bare client, and on each count of paced devices at once;
+and one update behind a simulated USB adapter's latency timers. Every target
+is a ratio to a client of the same run, printed with the median, the least
+and the most of its rounds. Prints tables and, as its last line, the same
+figures as one JSON object; writes that JSON and SVG pictures into a folder.
+Exit status 2 when a measurement cannot be set up.
 
   --pairs N           alternated windows/bare pairs on the unpaced pty (3)
-  --paced-pairs N     alternated rounds of the windows, the flasher and the
+  --paced-rounds N    alternated rounds of the windows, the flasher and the
                       bare client on korvana-sim --paced, about 45 s a run
-                      (3; 0 leaves the paced line out); with them the
-                      machine's wake-up latency (a timer, a pty) and the
-                      wire-time floor it makes
+                      (4; 0 leaves the paced line out); the bare client's own
+                      runs are the floor
   --xvfb-runs N       windows runs under Xvfb, each followed by one offscreen,
                       in processes of their own (2; 0 leaves them out)
   --busy-files N      files in the busy working folder of the idle figure,
@@ -93,17 +100,23 @@ JSON object. Exit status 2 when a measurement cannot be set up.
   --chatty-only       measures the chatty line alone
   --flasher-pairs N   alternated korvana-flash/bare pairs on the unpaced pty
                       (3)
-  --flasher-devices N korvana-flash on one paced device, then on N paced
-                      devices at once, about 45 s each (64; 0 leaves the
-                      paced flasher runs out)
+  --flasher-devices N,N,...
+                      korvana-flash on each count of paced devices at once,
+                      on simulators of their own, about 45 s a count
+                      (1,16,64,128,256; one device is always measured; 0
+                      leaves the paced devices out)
   --flasher-only      measures the flasher alone
-  --adapter-rounds N  measures, alone, N rounds of one update through a
-                      simulated USB adapter with a 16 ms and a 1 ms latency
-                      timer beside the wire alone, about 3.5 min a round
-  --no-flasher        leaves the flasher out
-  --quick             --pairs 1 --paced-pairs 0 --xvfb-runs 0
+  --adapter-rounds N  rounds of one update through six paced simulators at
+                      once: no adapter, and a simulated USB adapter with a
+                      latency timer of 1, 2, 4, 8 and 16 ms, about 3 min a
+                      round (1; 0 leaves it out)
+  --adapter-only      measures the adapter rounds alone
+  --no-flasher        leaves the flasher and the adapter out
+  --out DIR           where bench.json and the pictures go (out/bench)
+  --quick             --pairs 1 --paced-rounds 0 --xvfb-runs 0
                       --chatty-seconds 0 --flasher-pairs 1
-                      --flasher-devices 4; options after it still count
+                      --flasher-devices 1,4 --adapter-rounds 0; options after
+                      it still count
   -h, --help          this text
   -V, --version       the program's version
 
@@ -118,16 +131,18 @@ constexpr int FileDialogShownMs = 1000;
 
 struct TBenchOptions {
     int Pairs = 3;
-    int PacedPairs = 3;
+    int PacedRounds = 4;
     int XvfbRuns = 2;
     int BusyFiles = 10000;
     double ChattySeconds = 120;
     bool ChattyOnly = false;
     int FlasherPairs = 3;
-    int FlasherDevices = 64;
+    std::vector<int> FlasherDevices{1, 16, 64, 128, 256};  // rising, one first; empty: none
     bool FlasherOnly = false;
-    int AdapterRounds = 0;
+    int AdapterRounds = 1;
+    bool AdapterOnly = false;
     bool NoFlasher = false;
+    QString Out = QStringLiteral("out/bench");
     bool WindowsRunOnly = false;
     bool PacedLine = false;  // the windows-only run on korvana-sim --paced
     bool WaitOnly = false;
@@ -143,6 +158,22 @@ int Count(const QString &option, const QString &value, int least)
     return count;
 }
 
+// "1,16,64": the counts in rising order, one device first; "0": none.
+std::vector<int> DeviceCounts(const QString &option, const QString &value)
+{
+    std::vector<int> counts;
+    for (const QString &item : value.split(QLatin1Char(',')))
+        counts.push_back(Count(option, item.trimmed(), 0));
+    if (counts == std::vector<int>{0})
+        return {};
+    if (std::find(counts.begin(), counts.end(), 0) != counts.end())
+        throw std::runtime_error(option.toStdString() + " needs counts of at least 1, or 0 alone");
+    counts.push_back(1);
+    std::sort(counts.begin(), counts.end());
+    counts.erase(std::unique(counts.begin(), counts.end()), counts.end());
+    return counts;
+}
+
 // AnswerProgramOptions has checked the names and that each value is there.
 TBenchOptions ParseOptions(const QStringList &arguments)
 {
@@ -152,25 +183,30 @@ TBenchOptions ParseOptions(const QStringList &arguments)
         const auto value = [&] { return arguments.value(++i); };
         if (argument == QStringLiteral("--quick")) {
             options.Pairs = 1;
-            options.PacedPairs = 0;
+            options.PacedRounds = 0;
             options.XvfbRuns = 0;
             options.ChattySeconds = 0;
             options.FlasherPairs = 1;
-            options.FlasherDevices = 4;
+            options.FlasherDevices = {1, 4};
+            options.AdapterRounds = 0;
         } else if (argument == QStringLiteral("--flasher-pairs")) {
             options.FlasherPairs = Count(argument, value(), 1);
         } else if (argument == QStringLiteral("--flasher-devices")) {
-            options.FlasherDevices = Count(argument, value(), 0);
+            options.FlasherDevices = DeviceCounts(argument, value());
         } else if (argument == QStringLiteral("--adapter-rounds")) {
             options.AdapterRounds = Count(argument, value(), 0);
+        } else if (argument == QStringLiteral("--adapter-only")) {
+            options.AdapterOnly = true;
+        } else if (argument == QStringLiteral("--out")) {
+            options.Out = value();
         } else if (argument == QStringLiteral("--flasher-only")) {
             options.FlasherOnly = true;
         } else if (argument == QStringLiteral("--no-flasher")) {
             options.NoFlasher = true;
         } else if (argument == QStringLiteral("--pairs")) {
             options.Pairs = Count(argument, value(), 1);
-        } else if (argument == QStringLiteral("--paced-pairs")) {
-            options.PacedPairs = Count(argument, value(), 0);
+        } else if (argument == QStringLiteral("--paced-rounds")) {
+            options.PacedRounds = Count(argument, value(), 0);
         } else if (argument == QStringLiteral("--xvfb-runs")) {
             options.XvfbRuns = Count(argument, value(), 0);
         } else if (argument == QStringLiteral("--busy-files")) {
@@ -190,8 +226,13 @@ TBenchOptions ParseOptions(const QStringList &arguments)
                 throw std::runtime_error("--chatty-seconds needs a number of seconds");
         }
     }
-    if (options.FlasherOnly && (options.NoFlasher || options.ChattyOnly))
-        throw std::runtime_error("--flasher-only goes with neither --no-flasher nor --chatty-only");
+    if (options.FlasherOnly + options.ChattyOnly + options.AdapterOnly > 1
+        || ((options.FlasherOnly || options.AdapterOnly) && options.NoFlasher))
+        throw std::runtime_error(
+            "--flasher-only, --adapter-only and --chatty-only go alone, and none of the first two with "
+            "--no-flasher");
+    if (options.AdapterOnly && options.AdapterRounds == 0)
+        throw std::runtime_error("--adapter-only needs --adapter-rounds of at least 1");
     return options;
 }
 
@@ -280,7 +321,8 @@ void MeasureUnderXvfb(int runs, TBenchResults &results)
     }
 }
 
-// Pairs on the unpaced pty, then one paced device alone and many at once.
+// Pairs on the unpaced pty, then each count of paced devices at once on
+// simulators of its own, one device first.
 TFlasherResults MeasureFlasherRuns(const QString &packagePath, const TBenchOptions &options)
 {
     TFlasherResults results;
@@ -290,45 +332,40 @@ TFlasherResults MeasureFlasherRuns(const QString &packagePath, const TBenchOptio
         pair.Bare = MeasureBareClient();
         results.PtyPairs.push_back(pair);
     }
-    if (options.FlasherDevices > 0) {
-        const QStringList paced{QStringLiteral("--paced")};
-        results.PacedAlone = MeasureFlasher(packagePath, 1, paced);
-        results.MachineBefore = ReadMachineLoad();
-        results.PacedMany = MeasureFlasher(packagePath, options.FlasherDevices, paced);
-        results.MachineAfter = ReadMachineLoad();
+    const QStringList paced{QStringLiteral("--paced")};
+    for (const int devices : options.FlasherDevices) {
+        TDevicesStep step;
+        step.Before = ReadMachineLoad();
+        step.Run = MeasureFlasher(packagePath, devices, paced);
+        step.After = ReadMachineLoad();
+        results.Devices.push_back(step);
     }
     return results;
 }
 
-TBenchResults RunBenchmark(const TBenchOptions &options)
+// The parts the options name; the one that runs alone, when one does.
+void MeasureParts(const TBenchOptions &options, TBenchResults &results)
 {
-    TBenchResults results;
-    if (options.FlasherOnly) {
-        results.UpdateMeasured = false;
-        QTemporaryDir files;
-        if (!files.isValid())
-            throw std::runtime_error("no temporary directory");
-        results.Flasher = MeasureFlasherRuns(WriteOwnPackage(files), options);
-        return results;
-    }
-    if (options.ChattyOnly) {
-        results.UpdateMeasured = false;
-        ShowProgramWindows();
-        if (options.ChattySeconds > 0)
-            results.ChattyLine = MeasureChattyLine(options.ChattySeconds);
-        return results;
-    }
-
     QTemporaryDir files;
     if (!files.isValid())
         throw std::runtime_error("no temporary directory");
     const QString packagePath = WriteOwnPackage(files);
+    if (options.FlasherOnly || options.AdapterOnly || options.ChattyOnly) {
+        results.UpdateMeasured = false;
+        if (options.FlasherOnly)
+            results.Flasher = MeasureFlasherRuns(packagePath, options);
+        if (options.AdapterOnly)
+            results.Adapter = MeasureAdapterRounds(packagePath, options.AdapterRounds);
+        if (options.ChattyOnly && options.ChattySeconds > 0) {
+            ShowProgramWindows();
+            results.ChattyLine = MeasureChattyLine(options.ChattySeconds);
+        }
+        return;
+    }
     ShowProgramWindows();
 
     results.PtyPairs = MeasurePtyPairs(packagePath, options.Pairs);
-    results.PacedRounds = MeasurePacedRounds(packagePath, options.PacedPairs);
-    if (options.PacedPairs > 0)
-        results.WakeUp = MeasureWakeUpLatency();
+    results.PacedRounds = MeasurePacedRounds(packagePath, options.PacedRounds);
     results.PeakRssMB = ReadProcessUsage().PeakRssMB;
     results.QuietWait = MeasureWaitOnSilentLine();
     results.BusyWait = MeasureWaitInBusyFolder(options.BusyFiles);
@@ -336,20 +373,22 @@ TBenchResults RunBenchmark(const TBenchOptions &options)
     results.RenamesPerSecond = RenamesPerSecond;
     if (options.XvfbRuns > 0)
         MeasureUnderXvfb(options.XvfbRuns, results);
-    if (!options.NoFlasher)
+    if (!options.NoFlasher) {
         results.Flasher = MeasureFlasherRuns(packagePath, options);
+        if (options.AdapterRounds > 0)
+            results.Adapter = MeasureAdapterRounds(packagePath, options.AdapterRounds);
+    }
     if (options.ChattySeconds > 0)
         results.ChattyLine = MeasureChattyLine(options.ChattySeconds);
-    return results;
 }
 
-// The adapter figures alone: korvana-flash and the simulator, no window.
-void RunAdapterRounds(int rounds)
+TBenchResults RunBenchmark(const TBenchOptions &options)
 {
-    QTemporaryDir files;
-    if (!files.isValid())
-        throw std::runtime_error("no temporary directory");
-    PrintAdapterRounds(MeasureAdapterRounds(WriteOwnPackage(files), rounds), std::cout);
+    TBenchResults results;
+    results.Machine = ReadRunMachine();
+    MeasureParts(options, results);
+    results.Machine.AtEnd = ReadMachineLoad();
+    return results;
 }
 
 // A child: File used once in the working folder, then one request's wait.
@@ -373,7 +412,7 @@ void RunWindowsOnly(bool pacedLine)
     const TExchangeFigures figures = pacedLine ? MeasureWindowsRun(packagePath, {QStringLiteral("--paced")},
                                                                    TTimedLine::TCpuPerExchange::Left)
                                                : MeasureWindowsRun(packagePath);
-    std::cout << QJsonDocument(FiguresJson(figures)).toJson(QJsonDocument::Compact).toStdString()
+    std::cout << QJsonDocument(FiguresJson(figures, pacedLine)).toJson(QJsonDocument::Compact).toStdString()
               << std::endl;
 }
 
@@ -415,10 +454,8 @@ int main(int argc, char **argv)
             RunWindowsOnly(options.PacedLine);
         else if (options.WaitOnly)
             RunWaitOnly();
-        else if (options.AdapterRounds > 0)
-            RunAdapterRounds(options.AdapterRounds);
         else
-            PrintBenchReport(RunBenchmark(options), std::cout);
+            PrintBenchReport(RunBenchmark(options), std::cout, options.Out);
     } catch (const std::exception &error) {
         std::cerr << "korvana-bench: " << error.what() << std::endl;
         status = 2;

@@ -12,6 +12,7 @@ KORVANA_BUILD_PACKAGES=(cmake ninja-build g++ qt6-base-dev libgl-dev libgtest-de
     fonts-liberation2  # Liberation Mono: the dump window's "Courier New", metric-compatible
     qt6-translations-l10n  # Qt's own dialogs and buttons in Russian
     libudev-dev  # serial devices coming and going
+    qt6-svg-dev  # the benchmark's pictures (QSvgGenerator)
     pkgconf libxtst-dev xvfb)  # the last three: real input under a virtual X display
 
 # How long apt-get waits for another package manager's lock before it fails.

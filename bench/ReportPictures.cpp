@@ -18,6 +18,8 @@ const QColor FlasherColor(230, 120, 20);
 const QColor BareColor(44, 160, 44);
 const QColor WireColor(110, 110, 110);
 const QColor LimitColor(200, 40, 40);
+constexpr double LegendHeight = 44;     // two rows below the plots
+constexpr double LeftRoomOfPlots = 62;  // where a plot's frame begins
 
 QString CaptionOf(const TRunMachine &machine)
 {
@@ -79,6 +81,12 @@ std::vector<QPointF> CumulativeCurve(const std::vector<double> &sorted)
     return points;
 }
 
+QString RoundsText(std::size_t rounds)
+{
+    return QStringLiteral("%1 %2").arg(rounds).arg(rounds == 1 ? QStringLiteral("round")
+                                                               : QStringLiteral("rounds"));
+}
+
 QString Thousands(std::size_t n)
 {
     return QLocale(QLocale::English).toString(static_cast<qulonglong>(n));
@@ -117,40 +125,55 @@ void WriteExchangeTimes(const TBenchResults &r, const QString &path)
             throw std::runtime_error("no device times for " + client.Name.toStdString());
         std::sort(client.Ms.begin(), client.Ms.end());
         least = std::min(least, Quantile(client.Ms, 0.002));
-        most = std::max(most, Quantile(client.Ms, 0.99));
+        most = std::max(most, Quantile(client.Ms, 0.999));
     }
     const double wireMs = Median(wire);
     least = std::min(least, wireMs) * 0.98;
-    most *= 1.03;
+    most *= 1.02;
 
     std::vector<TSeries> series;
     for (const TClientTimes &client : clients) {
         TSeries s;
-        s.Name = QStringLiteral("%1: median %2 ms, mean %3 ms, %4 exchanges")
+        s.Name = QStringLiteral("%1: median %2 ms, mean %3 ms")
                      .arg(client.Name)
                      .arg(Median(client.Ms), 0, 'f', 3)
                      .arg(std::accumulate(client.Ms.begin(), client.Ms.end(), 0.0)
                               / static_cast<double>(client.Ms.size()),
-                          0, 'f', 3)
-                     .arg(Thousands(client.Ms.size()));
+                          0, 'f', 3);
         s.Color = client.Color;
         s.Points = CumulativeCurve(client.Ms);
         series.push_back(s);
     }
-    const QSize size(960, 560);
-    TSvgChart chart(path, size,
-                    QStringLiteral("Time per exchange on the paced line, as the device saw it (%1 rounds)")
-                        .arg(r.PacedRounds.size()),
-                    CaptionOf(r.Machine));
+    const std::size_t exchanges = clients.front().Ms.size();
+    const QSize size(1200, 600);
+    TSvgChart chart(
+        path, size,
+        QStringLiteral("Time per exchange on the paced line, as the device saw it: %1, %2 exchanges "
+                       "a client")
+            .arg(RoundsText(r.PacedRounds.size()), Thousands(exchanges)),
+        CaptionOf(r.Machine));
     CheckOpen(chart, path);
-    TAxis y = AxisOver(QStringLiteral("share of exchanges at most that long"), 0, 1, 5);
-    chart.Plot(
-        QRectF(0, 34, size.width(), size.height() - 34 - 26),
-        QStringLiteral("From each request to the next; the curves end at the 99th percentile of the slowest"),
-        AxisOver(QStringLiteral("time per exchange, ms"), least, most, 8), y, series,
-        {{QStringLiteral("wire: %1 ms, the median exchange's bytes").arg(wireMs, 0, 'f', 3), wireMs,
-          WireColor}},
-        Qt::AlignBottom | Qt::AlignRight);
+    const TAxis share = AxisOver(QStringLiteral("share of exchanges at most that long"), 0, 1, 5);
+    const std::vector<TMark> marks{{wireMs, WireColor}};
+    std::vector<TSeries> legend = series;
+    legend.push_back(
+        {QStringLiteral("wire: %1 ms, the median exchange's bytes at 10 bits each").arg(wireMs, 0, 'f', 3),
+         WireColor,
+         {},
+         true,
+         false,
+         true});
+    const double half = size.width() / 2.0;
+    const QRectF left(0, 34, half, size.height() - 34 - 26 - LegendHeight);
+    chart.Plot(left, QStringLiteral("Near the wire's time"),
+               AxisOver(QStringLiteral("time per exchange, ms"), wireMs * 0.97, wireMs * 1.10, 6), share,
+               series, marks, Qt::Alignment());
+    chart.Plot(left.translated(half, 0),
+               QStringLiteral("All of them, to the 99.9th percentile of the slowest"),
+               AxisOver(QStringLiteral("time per exchange, ms"), least, most, 6), share, series, marks,
+               Qt::Alignment());
+    chart.Legend(QRectF(LeftRoomOfPlots, left.bottom() + 4, size.width() - LeftRoomOfPlots, LegendHeight),
+                 legend);
 }
 
 TAxis DevicesAxis(const std::vector<TDevicesStep> &steps)
@@ -234,8 +257,8 @@ void WriteAdapterTimer(const TBenchResults &r, const QString &path)
     }
     const QSize size(860, 520);
     TSvgChart chart(path, size,
-                    QStringLiteral("One update behind a simulated USB adapter, korvana-flash, %1 round(s)")
-                        .arg(a.Rounds.size()),
+                    QStringLiteral("One update behind a simulated USB adapter, korvana-flash, %1")
+                        .arg(RoundsText(a.Rounds.size())),
                     CaptionOf(r.Machine));
     CheckOpen(chart, path);
     TAxis timers;

@@ -62,9 +62,11 @@ void PrintRow(std::ostream &out, const std::string &name, const TSpread &spread,
         figure.insert("met", met);
     }
     char line[400];
-    std::snprintf(line, sizeof line, "%-56s %10s  %-27s %s\n", name.c_str(),
+    std::snprintf(line, sizeof line, "%-56s %10s  %-27s %s", name.c_str(),
                   Format(format, spread.Median).c_str(), range.c_str(), verdict.c_str());
-    out << line;
+    std::string text = line;
+    text.erase(text.find_last_not_of(' ') + 1);
+    out << text << "\n";
     json.insert(QString::fromStdString(key), figure);
 }
 

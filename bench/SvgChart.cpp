@@ -16,6 +16,7 @@ constexpr double LeftRoom = 62;    // tick labels and the vertical axis's label
 constexpr double BottomRoom = 46;  // tick labels and the horizontal axis's label
 constexpr double TopRoom = 26;     // the plot's heading
 constexpr double RightRoom = 14;
+constexpr double LegendRowHeight = 18;
 
 QFont TextFont(double pixels, bool bold = false)
 {
@@ -38,6 +39,16 @@ double Position(const TAxis &axis, double value)
     const double least = Scaled(axis, axis.Least);
     const double span = Scaled(axis, axis.Most) - least;
     return span > 0 ? (Scaled(axis, value) - least) / span : 0;
+}
+
+// A short line in the series' pen and its name, centred on at's height.
+void DrawLegendEntry(QPainter &p, const TSeries &s, const QPointF &at, double width)
+{
+    p.fillRect(QRectF(at.x(), at.y() - 9, width, 17), QColor(255, 255, 255, 220));
+    p.setPen(QPen(s.Color, 2, s.Dashed ? Qt::DashLine : Qt::SolidLine));
+    p.drawLine(QPointF(at.x() + 4, at.y()), QPointF(at.x() + 24, at.y()));
+    p.setPen(Qt::black);
+    p.drawText(QRectF(at.x() + 30, at.y() - 9, width - 30, 17), Qt::AlignLeft | Qt::AlignVCenter, s.Name);
 }
 
 }  // namespace
@@ -121,35 +132,46 @@ void TSvgChart::Plot(const QRectF &area, const QString &heading, const TAxis &x,
     p.drawText(QRectF(-frame.height() / 2, -10, frame.height(), 18), Qt::AlignCenter, y.Label);
     p.restore();
 
-    p.save();
-    p.setClipRect(frame.adjusted(-4, -4, 4, 4));
+    // Drawn only within the axes: the SVG output keeps no clip of its own.
+    const auto inside = [&](const QPointF &point) {
+        return point.x() >= x.Least && point.x() <= x.Most && point.y() >= y.Least && point.y() <= y.Most;
+    };
     for (const TMark &mark : marks) {
+        if (mark.X < x.Least || mark.X > x.Most)
+            continue;
         const QPointF bottom = at(mark.X, y.Least);
         p.setPen(QPen(mark.Color, 1.5, Qt::DashLine));
         p.drawLine(QPointF(bottom.x(), frame.top()), QPointF(bottom.x(), frame.bottom()));
-        p.drawText(QRectF(bottom.x() + 4, frame.top() + 2, 260, 16), Qt::AlignLeft | Qt::AlignTop,
-                   mark.Label);
     }
     for (const TSeries &s : series) {
-        if (s.Points.empty())
-            continue;
-        QPen pen(s.Color, 2, s.Dashed ? Qt::DashLine : Qt::SolidLine);
-        p.setPen(pen);
-        if (s.Line && s.Points.size() > 1) {
-            QPainterPath path(at(s.Points.front().x(), s.Points.front().y()));
-            for (const QPointF &point : s.Points)
-                path.lineTo(at(point.x(), point.y()));
+        p.setPen(QPen(s.Color, 2, s.Dashed ? Qt::DashLine : Qt::SolidLine));
+        if (s.Line) {
+            QPainterPath path;
+            bool drawing = false;
+            for (const QPointF &point : s.Points) {
+                if (!inside(point)) {
+                    drawing = false;
+                    continue;
+                }
+                if (drawing)
+                    path.lineTo(at(point.x(), point.y()));
+                else
+                    path.moveTo(at(point.x(), point.y()));
+                drawing = true;
+            }
             p.setBrush(Qt::NoBrush);
             p.drawPath(path);
         }
         if (s.Dots) {
             p.setBrush(s.Color);
             for (const QPointF &point : s.Points)
-                p.drawEllipse(at(point.x(), point.y()), 3.5, 3.5);
+                if (inside(point))
+                    p.drawEllipse(at(point.x(), point.y()), 3.5, 3.5);
         }
     }
-    p.restore();
 
+    if (legend == Qt::Alignment())
+        return;
     // The legend, in the corner asked for, inside the frame.
     std::vector<const TSeries *> listed;
     double widest = 0;
@@ -158,17 +180,33 @@ void TSvgChart::Plot(const QRectF &area, const QString &heading, const TAxis &x,
             listed.push_back(&s);
             widest = std::max(widest, metrics.horizontalAdvance(s.Name) + 34);
         }
-    const double rowHeight = 18;
     const double left = legend & Qt::AlignRight ? frame.right() - widest - 12 : frame.left() + 8;
     double row = legend & Qt::AlignBottom
-                     ? frame.bottom() - 12 - rowHeight * static_cast<double>(listed.size() - 1)
+                     ? frame.bottom() - 12 - LegendRowHeight * static_cast<double>(listed.size() - 1)
                      : frame.top() + 22;
     for (const TSeries *s : listed) {
-        p.fillRect(QRectF(left, row - 9, widest, 17), QColor(255, 255, 255, 220));
-        p.setPen(QPen(s->Color, 2, s->Dashed ? Qt::DashLine : Qt::SolidLine));
-        p.drawLine(QPointF(left + 4, row), QPointF(left + 24, row));
-        p.setPen(Qt::black);
-        p.drawText(QRectF(left + 30, row - 9, widest, 17), Qt::AlignLeft | Qt::AlignVCenter, s->Name);
-        row += rowHeight;
+        DrawLegendEntry(p, *s, QPointF(left, row), widest);
+        row += LegendRowHeight;
+    }
+}
+
+void TSvgChart::Legend(const QRectF &area, const std::vector<TSeries> &series)
+{
+    if (!FOpen)
+        return;
+    FPainter.setFont(TextFont(11));
+    const QFontMetricsF metrics(FPainter.font());
+    double widest = 0;
+    for (const TSeries &s : series)
+        widest = std::max(widest, metrics.horizontalAdvance(s.Name) + 44);
+    const int perRow = std::max(1, static_cast<int>(area.width() / std::max(widest, 1.0)));
+    int index = 0;
+    for (const TSeries &s : series) {
+        if (s.Name.isEmpty())
+            continue;
+        const QPointF at(area.left() + (index % perRow) * widest,
+                         area.top() + 9 + (index / perRow) * LegendRowHeight);
+        DrawLegendEntry(FPainter, s, at, widest);
+        ++index;
     }
 }

@@ -31,9 +31,8 @@ struct TSeries {
     bool Dashed = false;
 };
 
-// A vertical line across the plot at X, labelled at its top.
+// A dashed vertical line across the plot at X.
 struct TMark {
-    QString Label;
     double X = 0;
     QColor Color;
 };
@@ -50,10 +49,14 @@ public:
     QSize Size() const { return FSize; }
 
     // One plot within area (the axes' labels inside it too); points outside
-    // the axes are clipped.
+    // the axes are left out. The legend goes in the corner asked for; with
+    // no alignment, there is none (Legend draws one for several plots).
     void Plot(const QRectF &area, const QString &heading, const TAxis &x, const TAxis &y,
               const std::vector<TSeries> &series, const std::vector<TMark> &marks = {},
               Qt::Alignment legend = Qt::AlignTop | Qt::AlignLeft);
+
+    // The named series in rows across area, as many to a row as fit.
+    void Legend(const QRectF &area, const std::vector<TSeries> &series);
 
 private:
     QSvgGenerator FGenerator;

@@ -107,9 +107,14 @@ void PrintBenchReport(const TBenchResults &r, std::ostream &out, const QString &
         const QString jsonPath = QDir(folder).filePath(QStringLiteral("bench.json"));
         WriteFile(jsonPath, QJsonDocument(json).toJson(QJsonDocument::Indented));
         out << "Written: " << jsonPath.toStdString();
-        for (const QString &picture : WriteReportPictures(r, folder))
-            out << ", " << QFileInfo(picture).fileName().toStdString();
-        out << "\n";
+        // The figures are measured by now: a picture that fails costs only itself.
+        try {
+            for (const QString &picture : WriteReportPictures(r, folder))
+                out << ", " << QFileInfo(picture).fileName().toStdString();
+            out << "\n";
+        } catch (const std::exception &error) {
+            out << "\nThe pictures were not all written: " << error.what() << "\n";
+        }
     }
     out << line.toStdString() << std::endl;
 }

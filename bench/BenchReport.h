@@ -9,5 +9,6 @@
 #include <ostream>
 
 // Prints the report; unless folder is empty, writes bench.json and the
-// pictures there too (std::runtime_error when it cannot).
+// pictures there too (std::runtime_error when bench.json cannot be; a
+// picture that cannot be is said in the report).
 void PrintBenchReport(const TBenchResults &results, std::ostream &out, const QString &folder);

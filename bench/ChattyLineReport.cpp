@@ -42,6 +42,7 @@ void ReportChattyLine(const TChattyLineFigures &c, std::ostream &out, QJsonObjec
                                    {"lateness_p99_ms", c.LatenessP99Ms},
                                    {"lateness_max_ms", c.LatenessMaxMs},
                                    {"capture_bytes", static_cast<qint64>(c.CaptureBytes)},
+                                   {"expected_capture_bytes", static_cast<qint64>(c.ExpectedCaptureBytes)},
                                    {"capture_complete", c.CaptureComplete},
                                });
 }

@@ -104,9 +104,7 @@ QString ComDeviceShown(const std::string &name)
     switch (device->Source) {
     case TComSource::Environment: return path + QStringLiteral(" (KORVANA_") + Text(name) + QLatin1Char(')');
     case TComSource::Assignment: return path + QStringLiteral(u" (назначен)");
-    // The file's own error names the file and the line; it has no Russian words yet.
-    case TComSource::Unreadable:
-        return QStringLiteral(u"нет устройства: ") + Text(AssignmentErrorText(device->Error));
+    case TComSource::Unreadable: return ReasonShown(AssignmentErrorCp1251(device->Error));
     case TComSource::Default: break;
     }
     return path;

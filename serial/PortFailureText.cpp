@@ -156,23 +156,6 @@ std::string SystemTextCp1251(int error)
     return untranslated != nullptr ? untranslated : "errno " + std::to_string(error);
 }
 
-// Why a COM name has no device, as the file of assignments is now.
-std::string AssignmentErrorCp1251(const TAssignmentError &error)
-{
-    if (!error)
-        return NoDeviceRu + AssignmentFileRu.substr(0, AssignmentFileRu.size() - 1) + NotReadRu;
-    const std::string file = AssignmentFileRu + Utf8ToCp1251(error.File.string());
-    switch (error.Fault) {
-    case TAssignmentFault::BadLine:
-        return NoDeviceRu + file + LineNumberRu + std::to_string(error.Line) + BadLineRu;
-    case TAssignmentFault::TooLarge: return NoDeviceRu + file + TooLargeRu;
-    case TAssignmentFault::NotAFile: return NoDeviceRu + file + NotAFileRu;
-    case TAssignmentFault::ReadFailed:
-    case TAssignmentFault::None: break;
-    }
-    return NoDeviceRu + file + NotReadRu + ": " + SystemTextCp1251(error.Errno);
-}
-
 std::string DescriptorsExhaustedCp1251(int error)
 {
     const std::string_view name = error == EMFILE ? "EMFILE" : "ENFILE";
@@ -191,6 +174,22 @@ std::string DeviceGroup(const std::string &group)
 }
 
 }  // namespace
+
+std::string AssignmentErrorCp1251(const TAssignmentError &error)
+{
+    if (!error)
+        return NoDeviceRu + AssignmentFileRu.substr(0, AssignmentFileRu.size() - 1) + NotReadRu;
+    const std::string file = AssignmentFileRu + Utf8ToCp1251(error.File.string());
+    switch (error.Fault) {
+    case TAssignmentFault::BadLine:
+        return NoDeviceRu + file + LineNumberRu + std::to_string(error.Line) + BadLineRu;
+    case TAssignmentFault::TooLarge: return NoDeviceRu + file + TooLargeRu;
+    case TAssignmentFault::NotAFile: return NoDeviceRu + file + NotAFileRu;
+    case TAssignmentFault::ReadFailed:
+    case TAssignmentFault::None: break;
+    }
+    return NoDeviceRu + file + NotReadRu + ": " + SystemTextCp1251(error.Errno);
+}
 
 std::string PortHolders(const std::string &device, const TDeviceTree &tree)
 {

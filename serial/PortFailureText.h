@@ -4,6 +4,7 @@
 // and records.
 
 #include "serial/DeviceTree.h"
+#include "serial/PortAssignment.h"
 #include "serial/SerialPort.h"
 
 #include <string>
@@ -33,6 +34,12 @@ std::string PortFailureReason(const TPortFailure &failure, const std::string &de
 //   ("система отказала в открытии" without one).
 std::string PortFailureReasonCp1251(const TPortFailure &failure, const std::string &device,
                                     const TDeviceTree &tree = SystemDeviceTree());
+
+// Why a COM name has no device while the file of assignments cannot be read
+// (error, none when even its error is unknown), in Russian as Windows-1251
+// bytes: "нет устройства: файл назначений портов …, строка 3: ...". The
+// window's port texts all take it from here.
+std::string AssignmentErrorCp1251(const TAssignmentError &error);
 
 // The hint for a device of group (empty or root: dialout, the serial lines' group).
 std::string PermissionHint(const std::string &group);

@@ -19,6 +19,8 @@
 #include <QTimer>
 #include <QTreeWidget>
 
+#include <filesystem>
+#include <fstream>
 #include <functional>
 
 namespace {
@@ -68,6 +70,19 @@ TEST(ConfigDialog, ShowsAndReturnsEverySetting)
     // A speed text that is no speed keeps the speed shown first.
     dialog.cbBaudRate->setCurrentText(QString());
     EXPECT_EQ(dialog.Settings().BaudRate, 19200u);
+}
+
+// A COM name left without a device by a ports.conf line that cannot be read
+// is named as the log names it: in Russian, with the file and the line.
+TEST(ConfigDialog, AnUnreadableAssignmentIsSaidInTheWindowsWords)
+{
+    TPrivateConfig config;
+    const std::filesystem::path file = PortAssignmentFile();
+    std::filesystem::create_directories(file.parent_path());
+    std::ofstream(file) << "COM2=/dev/ttyUSB2\ncom1=/dev/ttyUSB1\n";
+    EXPECT_EQ(ComDeviceShown("COM1"), QStringLiteral(u"нет устройства: файл назначений портов %1, строка 2: "
+                                                     u"строка не читается (нужно COMn=устройство)")
+                                          .arg(QString::fromStdString(file.string())));
 }
 
 TEST(ConfigDialog, ControlsCarryTheirNames)

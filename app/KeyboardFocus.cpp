@@ -1,5 +1,7 @@
 #include "app/KeyboardFocus.h"
 
+#include "app/OperatorWindow.h"
+
 #include <QApplication>
 #include <QEvent>
 #include <QPointer>
@@ -7,15 +9,6 @@
 #include <QWidget>
 
 namespace {
-
-// A window the operator works in: the main window and the dialogs.
-bool TakesKeyboard(const QWidget *widget)
-{
-    if (!widget->isWindow())
-        return false;
-    const Qt::WindowType type = widget->windowType();
-    return type == Qt::Window || type == Qt::Dialog;
-}
 
 class TKeyboardFollower : public QObject {
 public:
@@ -29,7 +22,7 @@ protected:
             || !watched->isWidgetType())
             return false;
         auto *widget = static_cast<QWidget *>(watched);
-        if (!TakesKeyboard(widget))
+        if (!IsOperatorWindow(widget))
             return false;
         if (event->type() == QEvent::Show)
             Activate(widget);

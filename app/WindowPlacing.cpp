@@ -1,5 +1,7 @@
 #include "app/WindowPlacing.h"
 
+#include "app/OperatorWindow.h"
+
 #include <QApplication>
 #include <QEvent>
 #include <QGuiApplication>
@@ -23,14 +25,6 @@ namespace {
 
 const char *const SettlingProperty = "korvanaFrameSettling";
 
-bool IsPlacedWindow(const QWidget *widget)
-{
-    if (!widget->isWindow())
-        return false;
-    const Qt::WindowType type = widget->windowType();
-    return type == Qt::Window || type == Qt::Dialog;
-}
-
 // The frame the window manager puts around a window: known once it has
 // framed this window, until then the one it put around another. Asked of
 // the window system each time (Qt's own copy in the widget lags behind).
@@ -44,7 +38,7 @@ QMargins FrameMargins(const QWidget *window)
     if (!own.isNull())
         return own;
     for (const QWidget *other : QApplication::topLevelWidgets()) {
-        if (other != window && other->isVisible() && IsPlacedWindow(other) && !margins(other).isNull())
+        if (other != window && other->isVisible() && IsOperatorWindow(other) && !margins(other).isNull())
             return margins(other);
     }
     return {};
@@ -78,7 +72,7 @@ protected:
         if ((type != QEvent::Show && type != QEvent::Paint) || !watched->isWidgetType())
             return false;
         auto *window = static_cast<QWidget *>(watched);
-        if (!IsPlacedWindow(window))
+        if (!IsOperatorWindow(window))
             return false;
         if (type == QEvent::Show && !event->spontaneous()) {
             // Before the window maps: its own code has placed it by now.

@@ -34,7 +34,8 @@ TPackageFileRead ReadPackageFile(TPackageBuffer &buffer, const std::string &file
 // unexpected fault broke off the load.
 bool LoadFileToBuffer(TPackageBuffer &buffer, TPackageSums &sums, const std::string &fileName,
                       TPackageFileRead &read);
-// The same, for the File action's own procedure, which keeps only the count.
+// The same for a caller that keeps only the count (the load's tests and fuzz
+// target; the window keeps the file's identity too).
 bool LoadFileToBuffer(TPackageBuffer &buffer, TPackageSums &sums, const std::string &fileName,
                       std::size_t &loaded);
 

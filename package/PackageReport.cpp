@@ -4,7 +4,6 @@
 #include "package/NotesText.h"
 #include "package/PackageChecksum.h"
 #include "package/PackageExtract.h"
-#include "package/PackageLayout.h"
 
 #include <cstdio>
 
@@ -22,9 +21,9 @@ std::string BannerText(const std::string &banner)
     std::string text = std::to_string(banner.size()) + " bytes, ";
     if (banner.empty())
         return text + "not a BMP: the window shows an empty banner";
-    // The window's own check: what it would not show, it skips.
-    std::string fault;
-    if (BmpToShow(banner, PackageBannerShownWidth, PackageBannerShownHeight, &fault)) {
+    // The window's own rule: what it would not show, it skips.
+    const std::string fault = BmpFault(banner);
+    if (fault.empty()) {
         const TBmpInfo bmp = *ReadBmpInfo(banner);
         return text + std::to_string(bmp.Width) + " x " + std::to_string(bmp.Height) + ", "
                + std::to_string(bmp.BitsPerPixel) + " bits per pixel";

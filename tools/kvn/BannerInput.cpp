@@ -99,9 +99,9 @@ bool MakeBanner(const std::string &fileName, bool force, TBannerInput &banner, s
         }
     }
 
-    // The window's own check and form: what it shows is what is packed.
-    std::string bmpFault;
-    if (BmpToShow(bytes, ShownWidth, ShownHeight, &bmpFault)) {
+    // The window's own rule: a banner it would show is packed as it is.
+    const std::string bmpFault = BmpFault(bytes);
+    if (bmpFault.empty()) {
         if (bytes.size() <= PackageBannerMaxLength) {
             banner.Bytes = bytes;
             return true;

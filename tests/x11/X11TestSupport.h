@@ -150,14 +150,24 @@ protected:
             X().WaitUntil([this] { return S().BannerShows(S().Looks().BannerColour); }, ReactDeadlineMs))
             << "the banner did not reach 100%";
         std::optional<QStringList> log;
-        ASSERT_TRUE(X().WaitUntil(
+        ASSERT_TRUE(WaitForLastLogLine(UpdateComplete, log))
+            << "the log does not end with the completion line: " << LogText(log);
+    }
+
+    // Waits until the status log ends with line; log is the log as last
+    // copied, for the failure's message.
+    bool WaitForLastLogLine(const QString &line, std::optional<QStringList> &log)
+    {
+        return X().WaitUntil(
             [&] {
                 log = S().StatusLog(ReactDeadlineMs);
-                return log && !log->isEmpty() && log->last() == UpdateComplete;
+                return log && !log->isEmpty() && log->last() == line;
             },
-            ReactDeadlineMs, 250))
-            << "the log does not end with the completion line: "
-            << (log ? log->join('|').toStdString() : std::string("(not copied)"));
+            ReactDeadlineMs, 250);
+    }
+    static std::string LogText(const std::optional<QStringList> &log)
+    {
+        return log ? log->join('|').toStdString() : std::string("(not copied)");
     }
 
     QTemporaryDir FWork;

@@ -62,13 +62,8 @@ protected:
 TEST_F(OpenNoPackageAtStartTest, SaysSoInTheLog)
 {
     std::optional<QStringList> log;
-    ASSERT_TRUE(X().WaitUntil(
-        [&] {
-            log = S().StatusLog(ReactDeadlineMs);
-            return log && !log->isEmpty() && log->last() == QStringLiteral("Некорректный файл !");
-        },
-        ReactDeadlineMs, 250))
-        << "the log reads: " << (log ? log->join('|').toStdString() : std::string("(not copied)"));
+    ASSERT_TRUE(WaitForLastLogLine(QStringLiteral("Некорректный файл !"), log))
+        << "the log reads: " << LogText(log);
     EXPECT_EQ(log->size(), 2) << log->join('|').toStdString();
     X().MoveTo(Main(), OnBackground);
     X().MoveTo(Main(), OnStart);

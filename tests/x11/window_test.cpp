@@ -84,13 +84,8 @@ TEST_F(WindowTest, TypedNameThatDoesNotExistEndsInTheLog)
     X().Key("Return");
     ASSERT_TRUE(X().WaitForNoWindow(FileDialogName, ReactDeadlineMs, true)) << "the dialog stayed";
     std::optional<QStringList> log;
-    ASSERT_TRUE(X().WaitUntil(
-        [&] {
-            log = S().StatusLog(ReactDeadlineMs);
-            return log && !log->isEmpty() && log->last() == QStringLiteral("Некорректный файл !");
-        },
-        ReactDeadlineMs, 250))
-        << "the log reads: " << (log ? log->join('|').toStdString() : std::string("(not copied)"));
+    ASSERT_TRUE(WaitForLastLogLine(QStringLiteral("Некорректный файл !"), log))
+        << "the log reads: " << LogText(log);
 }
 
 // The picture buttons by keyboard: Ctrl+O, F5 and Alt+X do what a press

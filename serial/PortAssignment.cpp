@@ -318,20 +318,6 @@ std::string PortDevicePath(const std::string &name)
     return device ? device->Path : std::string();
 }
 
-std::string ComDeviceText(const std::string &name)
-{
-    const auto device = ResolveComName(name);
-    if (!device)
-        return {};
-    switch (device->Source) {
-    case TComSource::Environment: return device->Path + " (KORVANA_" + name + ")";
-    case TComSource::Assignment: return device->Path + " (assigned)";
-    case TComSource::Unreadable: return "no device: " + AssignmentErrorText(device->Error);
-    case TComSource::Default: break;
-    }
-    return device->Path;
-}
-
 fs::path PortAssignmentFile()
 {
     // An XDG folder given as a relative path is ignored, as the standard asks.

@@ -64,13 +64,6 @@ std::optional<TComDevice> ResolveComName(const std::string &name);
 // without a device (Unreadable).
 std::string PortDevicePath(const std::string &name);
 
-// The device behind a COM name as the window names it: the path, and where
-// it comes from when not the default, e.g.
-// "/dev/serial/by-id/usb-FTDI_…-port0 (assigned)", "/tmp/sim (KORVANA_COM1)",
-// "/dev/ttyS1", or "no device: " and the file's error. Empty for a name that
-// is not COM1 to COM256.
-std::string ComDeviceText(const std::string &name);
-
 // The file that keeps this user's assignments: "COM2=/dev/serial/by-id/…",
 // one a line; blanks around the name and the '=', comment lines ('#'),
 // blank lines, CR LF and a leading UTF-8 byte-order mark are read too.

@@ -76,7 +76,8 @@ TEST_P(AssignmentLines, AreReadOrNameTheFileAndLine)
     EXPECT_EQ(kept.Error.Fault, TAssignmentFault::BadLine);
     const std::string where = file.string() + ":" + std::to_string(c.ErrorLine) + ": ";
     EXPECT_EQ(AssignmentErrorText(device->Error), where + "cannot read this line (expected COMn=device)");
-    EXPECT_EQ(ComDeviceText(c.Name), "no device: " + where + "cannot read this line (expected COMn=device)");
+    EXPECT_EQ(PortFailureReason({TPortError::Unassigned, 0}, PortDevicePath(c.Name)),
+              "no device: " + where + "cannot read this line (expected COMn=device)");
 }
 
 const std::string Usb7 = "COM200=/dev/ttyUSB7\n";
@@ -137,7 +138,8 @@ TEST(AssignmentFile, AFifoIsNotReadAndDoesNotBlock)
     fs::create_directories(file.parent_path());
     ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
     EXPECT_EQ(LoadPortAssignments().Error.Fault, TAssignmentFault::NotAFile);
-    EXPECT_EQ(ComDeviceText("COM1"), "no device: " + file.string() + ": not a regular file");
+    EXPECT_EQ(PortFailureReason({TPortError::Unassigned, 0}, PortDevicePath("COM1")),
+              "no device: " + file.string() + ": not a regular file");
 }
 
 // The open of such a name fails with the file's error, in English for the

@@ -3,11 +3,6 @@
 #include "protocol/Cp1251.h"
 #include "protocol/HexText.h"
 #include "protocol/WireFormat.h"
-#include "serial/ConfigDialog.h"
-#include "serial/DeviceWatch.h"
-#include "serial/PortAssignment.h"
-#include "serial/PortFailureText.h"
-#include "serial/SerialDevices.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -247,31 +242,9 @@ void TFormIO::FormCreate()
         DeliverAnswers();
     });
     // CONFIG: the component reads and applies the line settings, this
-    // window's dialog edits them and the device behind each COM name.
+    // window's dialog edits them (UIOConfig.cpp).
     Comm->SetConfigEditor([this](const std::string &portName, TLineSettings &settings) {
-        TConfigDialog dialog(QString::fromStdString(portName), this);
-        dialog.SetSettings(settings);
-        dialog.SetCurrentPort(portName, PortFailureText());
-        const TDeviceTree &tree = Comm->DeviceTree();
-        if (!FDeviceWatchTried)
-            SetDeviceMonitor(nullptr);
-        dialog.SetDeviceTree(&tree);
-        dialog.FollowDevices(FDeviceWatch, [&tree] { return ListSerialPorts(tree); });
-        const std::string deviceBefore = PortDevicePath(portName);
-        dialog.Assign = [](const std::string &name, const std::string &device) {
-            const auto kept = ReadPortAssignments();
-            const auto found = kept.find(name);
-            if ((found == kept.end() ? std::string() : found->second) == device)
-                return std::string();
-            std::string error;
-            return WritePortAssignment(name, device, error) ? std::string() : error;
-        };
-        if (dialog.exec() != QDialog::Accepted)
-            return false;
-        settings = dialog.Settings();
-        // Another device behind the port in use, or a port still to open: the port change.
-        FPortChangeAfterConfig = PortDevicePath(portName) != deviceBefore || !Comm->Active();
-        return true;
+        return EditLineConfig(portName, settings);
     });
     Comm->SetOnHangUp([this](QObject *) { ComHangUp(); });
 
@@ -550,38 +523,6 @@ void TFormIO::bbOpenSwapFileClick()
     FSwapFile.setFileName(SwapFilePath());
     // Unbuffered: every line reaches the file as it is written.
     FSwapFileOpen = FSwapFile.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered);
-}
-
-void TFormIO::bbCFGClick()
-{
-    FPortChangeAfterConfig = false;
-    Comm->ShowConfigDialog();
-    if (FPortChangeAfterConfig)
-        emit PortChangeWanted();
-}
-
-void TFormIO::SetDeviceTree(const TDeviceTree *tree)
-{
-    Comm->SetDeviceTree(tree);
-}
-
-void TFormIO::SetDeviceMonitor(std::unique_ptr<TDeviceMonitor> monitor)
-{
-    FDeviceWatchTried = true;
-    if (!monitor) {
-        // No udev (a container): the list is read when the dialog opens.
-        std::string error;
-        monitor = OpenUdevMonitor(error);
-    }
-    delete FDeviceWatch;
-    FDeviceWatch = new TDeviceWatch(std::move(monitor), this);
-}
-
-std::string TFormIO::PortFailureText() const
-{
-    if (Comm->Active())
-        return {};
-    return PortFailureReasonCp1251(Comm->LastError(), Comm->OpenedDevice(), Comm->DeviceTree());
 }
 
 void TFormIO::bbDumpClick()

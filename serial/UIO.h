@@ -159,6 +159,9 @@ private:
     void CreateControls();
     void PlaceOverMain();
     void FormCreate();
+    // The CONFIG dialog over the line settings and the device behind each
+    // COM name; false when it was cancelled.
+    bool EditLineConfig(const std::string &portName, TLineSettings &settings);
     void FormClose();
     void WriteSwapFile(const std::string &line);
     void bbSendPressed();

@@ -156,7 +156,7 @@ int TSimulatorLoop::Run()
     return FLineLost ? 1 : 0;
 }
 
-void TSimulatorLoop::ReadLine()
+bool TSimulatorLoop::ReadLine()
 {
     char chunk[ReadChunk];
     const ssize_t n = read(FPort->LineFd(), chunk, sizeof chunk);
@@ -167,15 +167,25 @@ void TSimulatorLoop::ReadLine()
         FRecorder.OnBytesReceived(count);
         const TWireRun run = FInbound.Book(count, TClock::now(), CurrentSpeed());
         FeedReceiver(std::string_view(chunk, count), run);
-        return;
+        return true;
     }
     if (n < 0 && (errno == EAGAIN || errno == EINTR))
-        return;
+        return false;
     // End of file or an error on the line: the device (or the pty) is gone.
     std::fprintf(stderr, "korvana-sim: line lost: %s\n", n == 0 ? "end of file" : std::strerror(errno));
     FStopReason = "line-lost";
     FLineLost = true;
     FRunning = false;
+    return false;
+}
+
+void TSimulatorLoop::ReadWrittenLine()
+{
+    // A read that finds nothing has waited for the pseudo-terminal to pass on
+    // what its far end had written, so every byte written before this call is
+    // taken in.
+    while (FRunning && FPort->LineFd() >= 0 && ReadLine()) {
+    }
 }
 
 void TSimulatorLoop::FeedReceiver(std::string_view bytes, const TWireRun &run)
@@ -382,6 +392,11 @@ void TSimulatorLoop::HandleSignals()
     signalfd_siginfo info{};
     while (read(FSignalFd, &info, sizeof info) == static_cast<ssize_t>(sizeof info)) {
         if (info.ssi_signo == SIGUSR1) {
+            // The report counts every request written before it was asked for,
+            // though the poll that saw the signal may not have read them yet.
+            ReadWrittenLine();
+            if (!FRunning)
+                return;
             WriteReport("running");
         } else {
             FStopReason = "terminated";

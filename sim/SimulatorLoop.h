@@ -46,7 +46,10 @@ private:
 
     bool SetUpDescriptors(std::string &error);
     std::uint32_t CurrentSpeed() const;
-    void ReadLine();
+    // One read of the line; true when it took bytes in.
+    bool ReadLine();
+    // Reads until the line holds nothing more.
+    void ReadWrittenLine();
     void FeedReceiver(std::string_view bytes, const TWireRun &run);
     void HandleRequest(const TDeviceRequest &request, TClock::time_point arrived);
     void SendAnswer(std::string bytes, bool acknowledgesBlock, TClock::time_point earliest);

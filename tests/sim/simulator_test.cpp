@@ -135,6 +135,19 @@ TEST_F(Simulator, ReportOnRequestLeavesItRunning)
     EXPECT_EQ(last->Commands, QStringList({"j", "m"}));
 }
 
+// What was written before the report was asked for is in it, though the
+// simulator had not read it yet: more than one read takes in.
+TEST_F(Simulator, ReportOnRequestCountsEveryRequestWrittenBeforeIt)
+{
+    Start({"--silent", "j"});
+    constexpr int Requests = 2000;
+    for (int i = 0; i < Requests; ++i)
+        Line->Send("9049j");
+    const auto report = Sim.RequestReport();
+    ASSERT_TRUE(report) << Sim.ErrorText().toStdString();
+    EXPECT_EQ(report->Count("j"), Requests);
+}
+
 TEST_F(Simulator, SilentCommandsGetNoAnswer)
 {
     Start({"--silent", "HL"});

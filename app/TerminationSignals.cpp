@@ -1,6 +1,7 @@
 #include "app/TerminationSignals.h"
 
 #include "serial/OpenLines.h"
+#include "serial/SerialPort.h"
 
 #include <QSocketNotifier>
 
@@ -24,6 +25,9 @@ struct sigaction PreviousActions[EndingSignals.size()];
 extern "C" void NoteSignal(int signalNumber)
 {
     const int savedErrno = errno;
+    // The GUI thread may reach a request before it reads the pipe: from here
+    // on none goes out.
+    PortStopWrites();
     const auto byte = static_cast<unsigned char>(signalNumber);
     // A full pipe already holds a signal to act on.
     (void)!::write(SignalPipe[1], &byte, 1);
@@ -42,7 +46,10 @@ TTerminationSignals::TTerminationSignals(QObject *parent) : QObject(parent)
     struct sigaction action {};
     action.sa_handler = NoteSignal;
     sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
+    // No SA_RESTART: a write to a line that the signal interrupts is not
+    // started again behind the handler's back, but comes back with EINTR and
+    // sees that writes have stopped (PortStopWrites).
+    action.sa_flags = 0;
     for (std::size_t i = 0; i < EndingSignals.size(); ++i)
         ::sigaction(EndingSignals[i], &action, &PreviousActions[i]);
 }

@@ -105,9 +105,15 @@ TPortError PortQueued(int handle, std::size_t &queued);
 // Reads up to size bytes that are already queued; got is what was read.
 TPortError PortRead(int handle, void *buffer, std::size_t size, std::size_t &got);
 // Hands all size bytes to the driver, waiting while its output queue is full,
-// for at most timeout in all; written is what the driver took.
+// for at most timeout in all; written is what the driver took. After
+// PortStopWrites it hands over nothing more and fails as Interrupted.
 TPortError PortWrite(int handle, const void *buffer, std::size_t size, std::size_t &written,
                      std::chrono::milliseconds timeout);
+// For the rest of the process no line takes another byte: called by the
+// handler of a signal that ends the program, so that a request the program
+// reaches (or is waiting to hand over) before it acts on the signal does not
+// go out. Only an atomic store: safe in a signal handler and from any thread.
+void PortStopWrites();
 
 // Raises the RTS line. The main window calls it after each open and does not
 // look at the result (it fails on a closed port and on a pseudo-terminal).

@@ -9,6 +9,7 @@
 #include "serial/PortAssignment.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <fcntl.h>
@@ -19,6 +20,9 @@
 #include <unistd.h>
 
 namespace {
+
+std::atomic<bool> WritesStopped{false};
+static_assert(std::atomic<bool>::is_always_lock_free, "set from a signal handler");
 
 int PollTimeout(std::chrono::steady_clock::time_point deadline)
 {
@@ -158,6 +162,11 @@ TPortError PortRead(int handle, void *buffer, std::size_t size, std::size_t &got
     }
 }
 
+void PortStopWrites()
+{
+    WritesStopped.store(true);
+}
+
 TPortError PortWrite(int handle, const void *buffer, std::size_t size, std::size_t &written,
                      std::chrono::milliseconds timeout)
 {
@@ -165,6 +174,9 @@ TPortError PortWrite(int handle, const void *buffer, std::size_t size, std::size
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     const auto *bytes = static_cast<const std::uint8_t *>(buffer);
     while (written < size) {
+        // Looked at before every write: a signal may come while this waits for room.
+        if (WritesStopped.load())
+            return TPortError::Interrupted;
         const ssize_t n = ::write(handle, bytes + written, size - written);
         if (n > 0) {
             written += static_cast<std::size_t>(n);

@@ -28,6 +28,7 @@
 #include <stdexcept>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <termios.h>
 #include <thread>
 #include <unistd.h>
@@ -112,6 +113,20 @@ TFoundLine ReadFound(int master)
     return line;
 }
 
+// Stops a child and returns once it has stopped (or ended), without taking
+// its status from QProcess. False when the stop could not be sent or seen.
+bool HoldStill(pid_t pid)
+{
+    if (::kill(pid, SIGSTOP) != 0)
+        return false;
+    siginfo_t info{};
+    int result = 0;
+    do
+        result = ::waitid(P_PID, static_cast<id_t>(pid), &info, WSTOPPED | WEXITED | WNOWAIT);
+    while (result != 0 && errno == EINTR);
+    return result == 0 && info.si_code == CLD_STOPPED;
+}
+
 class ProgramEndingTest : public UpdateRunTest, public ::testing::WithParamInterface<TEndingCase> {};
 
 TEST_P(ProgramEndingTest, MidUpdateLeavesTheLineAsFound)
@@ -167,9 +182,20 @@ TEST_P(ProgramEndingTest, MidUpdateLeavesTheLineAsFound)
     ASSERT_GE(blocks, 300) << "the update did not get going: "
                            << program.readAllStandardOutput().toStdString();
 
+    // The requests written before the signal: held still, the program writes
+    // nothing, and a report counts every request written before it is asked for.
+    std::optional<TSimReport> beforeSignal;
     if (c.Signal != 0) {
         ASSERT_EQ(program.state(), QProcess::Running);
-        ASSERT_EQ(::kill(static_cast<pid_t>(program.processId()), c.Signal), 0);
+        const auto pid = static_cast<pid_t>(program.processId());
+        ASSERT_TRUE(HoldStill(pid)) << "the program did not stop: " << std::strerror(errno);
+        beforeSignal = FSim.RequestReport();
+        ASSERT_TRUE(beforeSignal) << FSim.ErrorText().toStdString();
+        // It takes the signal as it goes on, on its main thread, where kill()
+        // puts it for a running program; to a stopped one, kill() leaves it
+        // to whichever thread wakes first.
+        ASSERT_EQ(::tgkill(pid, pid, c.Signal), 0) << std::strerror(errno);
+        ASSERT_EQ(::kill(pid, SIGCONT), 0);
     }
     // waitForFinished is false for a child whose end was already seen.
     ASSERT_TRUE(program.state() == QProcess::NotRunning || program.waitForFinished(60000))
@@ -187,6 +213,11 @@ TEST_P(ProgramEndingTest, MidUpdateLeavesTheLineAsFound)
     // Nothing went out after the signal: the requests stop where they were.
     const auto atEnd = FSim.RequestReport();
     ASSERT_TRUE(atEnd) << FSim.ErrorText().toStdString();
+    if (beforeSignal) {
+        EXPECT_EQ(atEnd->Commands.size(), beforeSignal->Commands.size())
+            << "sent after " << c.Name << ": "
+            << atEnd->Commands.mid(beforeSignal->Commands.size()).join(QLatin1Char(' ')).toStdString();
+    }
     QTest::qWait(300);
     const auto later = FSim.RequestReport();
     ASSERT_TRUE(later) << FSim.ErrorText().toStdString();

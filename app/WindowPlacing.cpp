@@ -57,7 +57,16 @@ bool FitOnScreen(QWidget *window)
     const QPoint place = FrameInside(frame, screen->availableGeometry());
     if (place == frame.topLeft())
         return false;
-    window->move(place);
+    // Once the window manager has framed this window, Qt's copy of where its
+    // inside sits may still be the place from before the frame: move() goes by
+    // that copy and would put the frame higher by the frame's own top. The
+    // inside's own place, by the frame the window system reports, is exact.
+    const QWindow *handle = window->windowHandle();
+    const QMargins own = handle ? handle->frameMargins() : QMargins();
+    if (own.isNull())
+        window->move(place);
+    else
+        window->setGeometry(QRect(place + QPoint(own.left(), own.top()), window->size()));
     return true;
 }
 
